@@ -1,0 +1,16 @@
+# Writes a C++ file that registers each file's bytes as a binary resource.
+# Called with -DOUT=<file.cpp> -DPAIRS=<id>=<path>;...
+set(body "// Generated at build time: embedded binary resources.\n#include \"common/BinResource.h\"\n\nnamespace {\n")
+set(regs "")
+foreach(pair IN LISTS PAIRS)
+  string(REGEX REPLACE "^([0-9]+)=.*$" "\\1" id "${pair}")
+  string(REGEX REPLACE "^[0-9]+=(.*)$" "\\1" path "${pair}")
+  file(READ "${path}" hex HEX)
+  string(LENGTH "${hex}" hexlen)
+  math(EXPR size "${hexlen} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(APPEND body "const unsigned char kResource${id}[] = {${bytes}0};\n")
+  string(APPEND regs "  talvo::RegisterBinResource(${id}, kResource${id}, ${size});\n")
+endforeach()
+string(APPEND body "struct Registrar {\n  Registrar() {\n${regs}  }\n} registrar;\n}  // namespace\n")
+file(WRITE "${OUT}" "${body}")

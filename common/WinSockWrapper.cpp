@@ -1,0 +1,232 @@
+#include "common/WinSockWrapper.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+// A receive thread owns the socket it reads from; when the owner closes while the
+// thread still runs, the thread closes the descriptor itself on its way out, so a
+// descriptor number is never reused under a thread that still reads from it.
+struct CWinSockWrapper::ReceiveContext {
+    int fd = -1;
+    std::atomic<int> loopState{kLoopStopped};
+    std::mutex lock;            // guards closeOnExit and finished
+    bool closeOnExit = false;
+    bool finished = false;
+    std::thread thread;
+};
+
+CWinSockWrapper::CWinSockWrapper() = default;
+
+CWinSockWrapper::~CWinSockWrapper() {
+    StopReceiving();
+    Free();
+}
+
+void CWinSockWrapper::StopReceiving() {
+    Close();
+    std::vector<std::shared_ptr<ReceiveContext>> all;
+    {
+        std::lock_guard<std::mutex> lock(m_threadLock);
+        all.swap(m_retired);
+        if (m_current) all.push_back(std::move(m_current));
+    }
+    for (auto& ctx : all) {
+        if (ctx->thread.joinable() && ctx->thread.get_id() != std::this_thread::get_id()) ctx->thread.join();
+        else if (ctx->thread.joinable()) ctx->thread.detach();
+    }
+}
+
+bool CWinSockWrapper::CreateUdp() {
+    if (m_socket.load() != -1) {
+        m_lastError = kErrAccess;
+        return false;
+    }
+    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        m_lastError = errno;
+        return false;
+    }
+    m_socket = fd;
+    m_dataFlag = false;
+    m_receiveSize = 2048;
+    Reset();
+    m_mode = kModeDatagram;
+    m_state = kStateOpen;
+    return true;
+}
+
+bool CWinSockWrapper::Connect(const std::string& host, uint32_t port) {
+    if (m_socket.load() == -1) {
+        m_lastError = kErrNotSocket;
+        return false;
+    }
+    int state = m_state.load();
+    if ((m_mode == kModeStream && state > kStateOpen) || (m_mode == kModeDatagram && state > kStatePeerSet)) {
+        m_lastError = kErrIsConnected;
+        return false;
+    }
+    if (port > 65535) {
+        m_lastError = kErrInvalid;
+        return false;
+    }
+    std::string name = host.substr(0, 256);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    if (inet_pton(AF_INET, name.c_str(), &addr.sin_addr) != 1) {
+        addrinfo hints{};
+        hints.ai_family = AF_INET;
+        hints.ai_socktype = SOCK_DGRAM;
+        addrinfo* result = nullptr;
+        int rc = getaddrinfo(name.c_str(), nullptr, &hints, &result);
+        if (rc != 0 || !result) {
+            m_lastError = rc != 0 ? rc : EAI_NONAME;
+            return false;
+        }
+        addr.sin_addr = reinterpret_cast<sockaddr_in*>(result->ai_addr)->sin_addr;
+        freeaddrinfo(result);
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_threadLock);
+        m_peer = addr;
+    }
+    if (m_mode == kModeDatagram) {
+        m_dataFlag = true;
+        m_state = kStatePeerSet;
+        return true;
+    }
+    return false;  // stream sockets are not used by this system
+}
+
+int CWinSockWrapper::Send(int length, const void* bytes) {
+    if (m_state.load() < kStatePeerSet) {
+        m_lastError = kErrNotConnected;
+        return -1;
+    }
+    if (bytes == nullptr || length <= 0) {
+        m_lastError = kErrFault;
+        return -1;
+    }
+    if (m_mode == kModeDatagram && !m_dataFlag.load()) return 0;
+    int fd = m_socket.load();
+    sockaddr_in peer = GetPeerAddress();
+    const uint8_t* p = static_cast<const uint8_t*>(bytes);
+    int sent = 0;
+    while (sent < length) {
+        ssize_t n = ::sendto(fd, p + sent, static_cast<size_t>(length - sent), MSG_NOSIGNAL,
+                             reinterpret_cast<const sockaddr*>(&peer), sizeof(peer));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            m_lastError = errno;
+            return -1;
+        }
+        sent += static_cast<int>(n);
+    }
+    std::lock_guard<std::mutex> lock(m_threadLock);
+    if (!m_current || m_current->loopState.load() != kLoopRunning) {
+        ReapFinishedThreads();
+        if (m_current) m_retired.push_back(std::move(m_current));
+        auto ctx = std::make_shared<ReceiveContext>();
+        ctx->fd = fd;
+        ctx->loopState = kLoopRunning;
+        m_current = ctx;
+        ++m_threadStarts;
+        ctx->thread = std::thread([this, ctx] { ReceiveLoop(ctx); });
+    }
+    return sent;
+}
+
+void CWinSockWrapper::ReapFinishedThreads() {
+    for (auto it = m_retired.begin(); it != m_retired.end();) {
+        bool finished;
+        {
+            std::lock_guard<std::mutex> lock((*it)->lock);
+            finished = (*it)->finished;
+        }
+        if (finished) {
+            if ((*it)->thread.joinable()) (*it)->thread.join();
+            it = m_retired.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void CWinSockWrapper::Close() {
+    int fd = m_socket.load();
+    if (fd == -1) return;
+    m_state = kStateClosing;
+    ::shutdown(fd, SHUT_RDWR);
+    bool threadCloses = false;
+    {
+        std::lock_guard<std::mutex> lock(m_threadLock);
+        if (m_current && m_current->fd == fd) {
+            m_current->loopState.store(kLoopEnding);
+            std::lock_guard<std::mutex> ctxLock(m_current->lock);
+            if (!m_current->finished) {
+                m_current->closeOnExit = true;
+                threadCloses = true;
+            }
+        }
+        if (m_current) m_retired.push_back(std::move(m_current));
+    }
+    if (!threadCloses) ::close(fd);
+    m_socket = -1;
+    m_state = kStateNone;
+    m_lastError = 0;
+    m_dataFlag = false;
+}
+
+void CWinSockWrapper::ReceiveLoop(std::shared_ptr<ReceiveContext> ctx) {
+    std::vector<uint8_t> buffer(static_cast<size_t>(m_receiveSize > 0 ? m_receiveSize : 2048));
+    while (ctx->loopState.load() == kLoopRunning) {
+        sockaddr_in from{};
+        socklen_t fromLen = sizeof(from);
+        ssize_t n = ::recvfrom(ctx->fd, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
+        if (n < 0 && errno == EINTR) continue;
+        if (ctx->loopState.load() != kLoopRunning) break;  // the owner closed the socket
+        if (n <= 0) {
+            m_lastError = n < 0 ? errno : 0;
+            m_dataFlag = false;
+            break;
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_threadLock);
+            m_source = from;
+        }
+        m_dataFlag = true;
+        if (!OnPreReceive(buffer.data(), static_cast<int>(n))) {
+            Append(static_cast<uint32_t>(n), buffer.data());
+            OnDataReceived();
+        }
+    }
+    bool endedOnItsOwn = ctx->loopState.exchange(kLoopEnding) == kLoopRunning;
+    if (endedOnItsOwn && m_socket.load() == ctx->fd && m_state.load() > kStateClosing) {
+        m_state = kStateOpen;
+        OnClosed(1);
+    }
+    ctx->loopState = kLoopStopped;
+    std::lock_guard<std::mutex> lock(ctx->lock);
+    if (ctx->closeOnExit) ::close(ctx->fd);
+    ctx->finished = true;
+}
+
+int CWinSockWrapper::GetReceiveLoopState() const {
+    std::lock_guard<std::mutex> lock(m_threadLock);
+    return m_current ? m_current->loopState.load() : static_cast<int>(kLoopStopped);
+}
+
+sockaddr_in CWinSockWrapper::GetPeerAddress() const {
+    std::lock_guard<std::mutex> lock(m_threadLock);
+    return m_peer;
+}
+
+sockaddr_in CWinSockWrapper::GetSourceAddress() const {
+    std::lock_guard<std::mutex> lock(m_threadLock);
+    return m_source;
+}

@@ -1,0 +1,194 @@
+#include "common/LanguageText.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <mutex>
+
+#include "common/ProfileFile.h"
+#include "common/StartupUtils.h"
+#include "common/Utf.h"
+
+namespace talvo {
+namespace {
+
+struct LanguageState {
+    std::mutex lock;
+    LanguageSource source;
+    std::string name;
+    std::string currentPath;
+    std::string fallbackPath;
+};
+
+LanguageState& State() {
+    static LanguageState state;
+    return state;
+}
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
+}
+
+bool LessIgnoringCase(const std::string& a, const std::string& b) {
+    auto cmp = std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                            [](char x, char y) { return LowerAscii(x) < LowerAscii(y); });
+    if (cmp || !EqualIgnoringCase(a, b)) return cmp;
+    return a < b;  // names differing only in case keep a fixed order
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// File names in the folder ending in ".ini" (ignoring case), sorted ignoring case.
+std::vector<std::string> IniFileNames(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name.size() <= 4 || !EqualIgnoringCase(std::string_view(name).substr(name.size() - 4), ".ini")) continue;
+        if (IsRegularFile(folder + "/" + name)) names.push_back(std::move(name));
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end(), LessIgnoringCase);
+    return names;
+}
+
+std::string LanguageFolder(const LanguageSource& source) {
+    std::string base = source.baseFolder.empty() ? GetExeFolder() : source.baseFolder;
+    return base + "/language/" + source.subFolder;
+}
+
+// The file of that language. The platform this comes from ignores case in file names, and the
+// settings may hold "korean" for "Korean.ini": an exact name wins, else one differing in case.
+std::string LanguageFilePath(const std::string& folder, const std::string& name) {
+    std::string fileName = name + ".ini";
+    std::string exact = folder + "/" + fileName;
+    if (IsRegularFile(exact)) return exact;
+    for (const auto& candidate : IniFileNames(folder))
+        if (EqualIgnoringCase(candidate, fileName)) return folder + "/" + candidate;
+    return exact;
+}
+
+void RebuildPaths(LanguageState& state) {
+    std::string folder = LanguageFolder(state.source);
+    state.currentPath = LanguageFilePath(folder, state.name);
+    state.fallbackPath =
+        state.source.fallbackName.empty() ? std::string() : LanguageFilePath(folder, state.source.fallbackName);
+}
+
+std::string Unescape(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == 'n' || text[i + 1] == 'r')) {
+            out += text[++i] == 'n' ? '\n' : '\r';
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::string ReadText(const std::string& path, std::string_view key) {
+    CProfileFile file;
+    if (path.empty() || !file.Load(path)) return std::string();
+    return Unescape(file.GetString("STRING", key));
+}
+
+}  // namespace
+
+void SetLanguageSource(const LanguageSource& source) {
+    LanguageState& state = State();
+    std::lock_guard<std::mutex> lock(state.lock);
+    state.source = source;
+    RebuildPaths(state);
+}
+
+void SetLanguage() {
+    LanguageState& state = State();
+    std::lock_guard<std::mutex> lock(state.lock);
+    if (state.source.store) state.name = CutToUtf16Units(state.source.store->GetLanguageName(), kMaxLanguageNameLength);
+    RebuildPaths(state);
+}
+
+bool SetLanguage(const std::string& name) {
+    LanguageState& state = State();
+    std::lock_guard<std::mutex> lock(state.lock);
+    state.name = CutToUtf16Units(name, kMaxLanguageNameLength);
+    bool stored = state.source.store ? state.source.store->StoreLanguageName(state.name) : true;
+    RebuildPaths(state);
+    return stored;
+}
+
+std::string GetLanguageName() {
+    LanguageState& state = State();
+    std::lock_guard<std::mutex> lock(state.lock);
+    return state.name;
+}
+
+std::string GetLanguageFilePath() {
+    LanguageState& state = State();
+    std::lock_guard<std::mutex> lock(state.lock);
+    return state.currentPath;
+}
+
+std::string GetFallbackFilePath() {
+    LanguageState& state = State();
+    std::lock_guard<std::mutex> lock(state.lock);
+    return state.fallbackPath;
+}
+
+std::string LoadText(std::string_view key) {
+    std::string current, fallback;
+    {
+        LanguageState& state = State();
+        std::lock_guard<std::mutex> lock(state.lock);
+        current = state.currentPath;
+        fallback = state.fallbackPath;
+    }
+    std::string text = ReadText(current, key);
+    if (text.empty() && !fallback.empty() && !EqualIgnoringCase(current, fallback)) text = ReadText(fallback, key);
+    return text;
+}
+
+std::string TextBeforeLastBreakOf(const std::string& text) {
+    auto pos = text.rfind('\n');
+    return (pos != std::string::npos && pos > 0) ? text.substr(0, pos) : text;
+}
+
+std::string TextAfterLastBreakOf(const std::string& text) {
+    auto pos = text.rfind('\n');
+    return (pos != std::string::npos && pos > 0) ? text.substr(pos + 1) : std::string();
+}
+
+std::string TextBeforeLastBreak(std::string_view key) { return TextBeforeLastBreakOf(LoadText(key)); }
+
+std::string TextAfterLastBreak(std::string_view key) { return TextAfterLastBreakOf(LoadText(key)); }
+
+std::vector<std::string> ListLanguageNames(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& file : IniFileNames(folder)) {
+        std::string name = file.substr(0, file.rfind('.'));
+        if (!name.empty()) names.push_back(std::move(name));
+    }
+    return names;
+}
+
+std::vector<std::string> ListLanguageNames() {
+    LanguageSource source;
+    {
+        LanguageState& state = State();
+        std::lock_guard<std::mutex> lock(state.lock);
+        source = state.source;
+    }
+    return ListLanguageNames(LanguageFolder(source));
+}
+
+}  // namespace talvo

@@ -61,6 +61,8 @@ std::string LowerKey(std::string_view s) {
 
 bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
+bool HoldsNul(std::string_view s) { return s.find('\0') != std::string_view::npos; }
+
 // Reads at most limit + 1 bytes so that an over-long file is recognised without reading it all.
 bool ReadLimited(const std::string& path, std::size_t limit, std::string& bytes) {
     bytes.clear();
@@ -254,10 +256,8 @@ std::vector<std::string> CProfileFile::GetKeyNames(std::string_view section) con
 bool CProfileFile::SetString(std::string_view section, std::string_view key, std::string_view value) {
     section = Trim(section);
     key = Trim(key);
-    auto holdsNul = [](std::string_view s) { return s.find('\0') != std::string_view::npos; };
-    if (section.empty() || key.empty() || HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value) ||
-        holdsNul(section) || holdsNul(key) || holdsNul(value) || section.find(']') != std::string_view::npos ||
-        key.find('=') != std::string_view::npos || key.front() == '[' || key.front() == ';')
+    if (!IsValidSectionName(section) || key.empty() || HasLineBreak(key) || HasLineBreak(value) || HoldsNul(key) ||
+        HoldsNul(value) || key.find('=') != std::string_view::npos || key.front() == '[' || key.front() == ';')
         return false;
     Line entry{std::string(key) + "=" + std::string(value), Kind::Entry};
     if (std::size_t line = FindKey(section, key); line != std::string::npos) {
@@ -276,6 +276,18 @@ bool CProfileFile::SetString(std::string_view section, std::string_view key, std
     for (std::size_t i = start + 1, end = SectionEnd(start); i < end; ++i)
         if (m_lines[i].kind == Kind::Entry) insertAt = i + 1;
     m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(insertAt), std::move(entry));
+    return true;
+}
+
+bool CProfileFile::IsValidSectionName(std::string_view section) {
+    section = Trim(section);
+    return !section.empty() && !HasLineBreak(section) && !HoldsNul(section) && section.find(']') == std::string_view::npos;
+}
+
+bool CProfileFile::AddSection(std::string_view section) {
+    section = Trim(section);
+    if (!IsValidSectionName(section)) return false;
+    if (FindSection(section) == std::string::npos) m_lines.push_back(Line{"[" + std::string(section) + "]", Kind::Section});
     return true;
 }
 

@@ -51,6 +51,9 @@ public:
     // value with a line break, which the format cannot hold.
     bool SetString(std::string_view section, std::string_view key, std::string_view value);
     bool SetInt(std::string_view section, std::string_view key, int value);
+    // Appends an empty section at the end unless it exists; false for a name the format
+    // cannot hold.
+    bool AddSection(std::string_view section);
     // Removes the key's line; false when it was not there.
     bool RemoveKey(std::string_view section, std::string_view key);
 
@@ -68,6 +71,7 @@ private:
     // One past the last line that belongs to the section starting at index.
     std::size_t SectionEnd(std::size_t sectionLine) const;
     std::size_t FindKey(std::string_view section, std::string_view key) const;
+    static bool IsValidSectionName(std::string_view section);
 
     std::vector<Line> m_lines;
     Encoding m_encoding = Encoding::Utf8;

@@ -40,7 +40,8 @@ TEST(EventLoop, TimersFireInDueOrderAndOneShotsOnce) {
     loop.startTimer(30ms, false, [&] { order.push_back(3); });
     loop.startTimer(10ms, false, [&] { order.push_back(1); });
     loop.startTimer(20ms, false, [&] { order.push_back(2); });
-    loop.runFor(100ms);
+    ASSERT_TRUE(loop.runUntil([&] { return order.size() == 3; }, 10s));
+    loop.runFor(20ms);
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
 }
 
@@ -61,11 +62,13 @@ TEST(EventLoop, PeriodicTimersFireInOrderUntilStopped) {
     int fastCount = 0;
     fast = loop.startTimer(10ms, true, [&] {
         ticks.push_back('f');
-        if (++fastCount == 3) loop.stopTimer(fast);
+        if (++fastCount < 3) return;
+        loop.stopTimer(fast);
+        // Due after several more periods of the stopped timer: none of them may fire.
+        loop.startTimer(50ms, false, [&] { ticks.push_back('s'); });
     });
-    loop.startTimer(45ms, false, [&] { ticks.push_back('s'); });
     ASSERT_TRUE(loop.runUntil([&] { return ticks.size() == 4; }, 10s));
-    loop.runFor(40ms);
+    loop.runFor(30ms);
     EXPECT_EQ(ticks, (std::vector<char>{'f', 'f', 'f', 's'})) << "a stopped periodic timer never fires again";
 }
 

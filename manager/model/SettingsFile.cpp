@@ -175,7 +175,10 @@ bool CSettingsFile::Save(const ManagerSettings& in) const {
 
 bool CSettingsFile::SaveValue(const char* section, const char* key, const std::string& value) const {
     CProfileFile file;
-    file.Load(m_path);
+    const bool loaded = file.Load(m_path);
+    // OPENFILE is written after every edit of the project; a value already in the file
+    // needs no new file.
+    if (std::string stored; loaded && file.GetString(section, key, stored) && stored == value) return true;
     return file.SetString(section, key, value) && file.Save(m_path);
 }
 

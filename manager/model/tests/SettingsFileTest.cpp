@@ -262,6 +262,11 @@ TEST(SettingsFile, SingleKeyWritesChangeOnlyTheirLine) {
     ASSERT_TRUE(f.data.SaveOpenFileSetting());
     EXPECT_EQ(f.SettingsText(), "[DEFAULT]\r\nLANGUAGE=Korean\r\nOPENFILE=\r\nAPP_STARTUP=1\r\n")
         << "an emptied OPENFILE keeps its key";
+    ::chmod(f.data.SettingsPath().c_str(), 0640);
+    ASSERT_TRUE(f.data.SaveOpenFileSetting());
+    struct stat st{};
+    ASSERT_EQ(::stat(f.data.SettingsPath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u) << "writing the value the file already holds leaves the file alone";
     f.data.settings.openFile = "/a\nb.xml";
     EXPECT_FALSE(f.data.SaveOpenFileSetting()) << "a value the format cannot hold is refused";
 }

@@ -1,0 +1,80 @@
+#pragma once
+// The owner of one site's link. It lives on the user-interface thread: it receives the link's
+// notices there, retries a link that is down every 3 seconds (timer 1) and repeats a status
+// request that went unanswered (timer 21). What a change means for the site's row is left to
+// the row view it reports to.
+#include <memory>
+#include <string>
+
+#include "common/Dispatcher.h"
+#include "manager/link/ErrorWatchSettings.h"
+#include "manager/link/KeldraNotice.h"
+#include "manager/link/SockKELDRA.h"
+
+class CKELDRA;
+
+// The grid view that holds the site rows.
+class IKeldraRowView {
+public:
+    virtual ~IKeldraRowView() = default;
+    // Interprets the link's change and redraws the site's row; runs on the user-interface
+    // thread while a notifying link thread waits.
+    virtual void RefreshRow(CKELDRA& site) = 0;
+};
+
+class CKELDRA {
+public:
+    static constexpr int kTimerReconnect = 1;
+    static constexpr int kTimerStatusRetry = 21;
+    static constexpr std::chrono::milliseconds kTickInterval{1000};
+    static constexpr int kTicksBeforeReconnect = 3;
+    static constexpr std::chrono::milliseconds kStatusRetryDelay{1000};
+
+    // Construct and destroy on the dispatcher's thread.
+    CKELDRA(talvo::IDispatcher& dispatcher, IKeldraRowView& view, int row, std::string address,
+            const talvo::keldra::IErrorWatchSettings& errorWatch);
+    // Closes the link (sending the disconnect message when connected), stops and joins its
+    // threads and releases it.
+    ~CKELDRA();
+    CKELDRA(const CKELDRA&) = delete;
+    CKELDRA& operator=(const CKELDRA&) = delete;
+
+    // Creates the link and starts the reconnect timer.
+    bool Create();
+    void SetAddress(std::string address) { m_address = std::move(address); }
+    // Connects the link to the stored address; on success queues the connection request.
+    bool Connect();
+    // Moves the site to another address: the old controller gets the disconnect message first.
+    void ChangeAddress(const std::string& address);
+
+    CSockKELDRA* GetLink() const { return m_link.get(); }
+    IKeldraRowView& GetView() const { return m_view; }
+    int GetRow() const { return m_row; }
+    void SetRow(int row) { m_row = row; }
+    const std::string& GetAddress() const { return m_address; }
+    int GetReconnectTicks() const { return m_reconnectTicks; }
+
+    // The window procedure of the link's notices.
+    void OnNotice(const talvo::keldra::KeldraNotice& notice);
+
+private:
+    void OnRxData(int code, int argument, const std::vector<uint8_t>& bytes);
+    void OnRxTimeout(int code, int argument);
+    void OnReconnectTimer();
+    void OnStatusRetryTimer();
+    void MarkLinkLost();
+    void Refresh();
+    // The reconnect timer only has work while the link is not connected, so it runs only then.
+    void UpdateReconnectTimer();
+    void StopTimers();
+
+    talvo::IDispatcher& m_dispatcher;
+    IKeldraRowView& m_view;
+    int m_row;
+    std::string m_address;
+    const talvo::keldra::IErrorWatchSettings& m_errorWatch;
+    std::unique_ptr<CSockKELDRA> m_link;
+    int m_reconnectTicks = 0;
+    talvo::TimerId m_reconnectTimer = 0;
+    talvo::TimerId m_statusRetryTimer = 0;
+};

@@ -1,0 +1,20 @@
+#pragma once
+// Command line of keldra-sim.
+#include <string>
+#include <vector>
+
+#include "sim/keldra/KeldraSimulator.h"
+
+namespace talvo::sim {
+
+struct SimCommandLine {
+    KeldraSimOptions options;
+    double seconds = 0;  // run time; 0 until interrupted
+    bool quiet = false;
+};
+
+// Fills the command line from the arguments (argv[1..]); false with a reason in error.
+bool ParseSimCommandLine(const std::vector<std::string>& args, SimCommandLine& out, std::string* error);
+std::string SimUsage();
+
+}  // namespace talvo::sim

@@ -1,0 +1,69 @@
+#pragma once
+// Append-only journal beside a day file: every event is written here the moment it is logged and
+// flushed to disk within a fifth of a second, so that it survives a crash or power cut that
+// comes before the workbook is saved. The next Open of the day file replays it.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "manager/log/LogRow.h"
+
+namespace talvo {
+
+struct JournalEntry {
+    uint64_t index = 0; // position of the row among the day file's rows
+    LogRow row;
+};
+
+enum class JournalOpen { Opened, InUse, Failed };
+
+class CLogJournal {
+public:
+    CLogJournal() = default;
+    ~CLogJournal();
+    CLogJournal(const CLogJournal&) = delete;
+    CLogJournal& operator=(const CLogJournal&) = delete;
+
+    // Opens or creates the journal, takes the writer's lock on it (InUse when another writer
+    // holds it) and reads its entries; a torn entry at the end is cut off. Starts flushing.
+    JournalOpen Open(const std::string& path, std::vector<JournalEntry>& entries);
+    // Writes one entry (one write call; it reaches the disk with the next flush).
+    bool Append(uint64_t index, const LogRow& row);
+    // Drops every entry: called once they are all safely in the workbook.
+    bool Clear();
+    // Gives the journal a new name (it follows its workbook when that moves aside).
+    bool Rename(const std::string& path);
+    // Stops flushing, flushes and closes; with remove the file is deleted.
+    void Close(bool remove);
+
+    bool IsOpen() const { return m_fd >= 0; }
+
+    // Text of the last failure ("" when none).
+    std::string LastError() const;
+
+    // The journal's file name for a day file.
+    static std::string PathFor(const std::string& workbookPath) { return workbookPath + ".journal"; }
+    static constexpr const char* kSuffix = ".journal";
+
+private:
+    void FlushLoop();
+    void Flush();
+
+    std::string m_path;
+    int m_fd = -1;
+    std::atomic<bool> m_dirty{false};
+    mutable std::mutex m_writeLock; // appends, clearing and the error text
+    std::string m_lastError;
+
+    std::mutex m_flushLock;
+    std::condition_variable m_flushWake;
+    bool m_stopFlushing = false;
+    std::thread m_flusher;
+};
+
+} // namespace talvo

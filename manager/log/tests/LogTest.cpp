@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+
+#include "manager/log/CompoundFile.h"
+#include "manager/log/Log.h"
+#include "manager/log/LogJournal.h"
+#include "manager/log/tests/IndependentReaders.h"
+#include "manager/log/tests/LogTestSupport.h"
+
+using namespace talvo;
+using namespace talvo::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+const LocalTime kMorning = At(2024, 3, 5, 9, 7, 2, 2);
+
+std::vector<LogRow> RowsOf(const std::string& path) {
+    std::vector<LogRow> rows;
+    EXPECT_TRUE(ReadDayFile(path, rows)) << path << " is not a readable log workbook";
+    return rows;
+}
+
+std::vector<std::string> Descriptions(const std::vector<LogRow>& rows) {
+    std::vector<std::string> out;
+    for (const LogRow& r : rows)
+        out.push_back(r[7]);
+    return out;
+}
+
+void WriteEvent(CLog& log, const std::string& text) {
+    log.Write("Tab", "Group", "Site", "10.0.0.5", "Sort", text);
+}
+
+} // namespace
+
+TEST(Log, ARowHoldsTheTimeTheModelAndTheGivenTextsAsTyped) {
+    TempFolder dir;
+    CFakeClock clock(kMorning);
+    CLog log(clock);
+    log.Start(dir.path(), true);
+    ASSERT_TRUE(log.IsOpen());
+    EXPECT_EQ(log.DayFilePath(), dir.file("20240305.xls"));
+    log.Write("1층", "그룹 'B'", "O'Brien", "10.1.2.3:5000", "연결정보", "연결됨");
+    log.Write("", "", "", "", "IDS_LOG_SORT_APPINFO", "started");
+    log.Stop();
+
+    std::vector<LogRow> rows = RowsOf(dir.file("20240305.xls"));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], (LogRow{"2024/03/05 09:07:02", "TALVO", "1층", "그룹 'B'", "O'Brien", "10.1.2.3:5000",
+                               "연결정보", "연결됨"}));
+    EXPECT_EQ(rows[1], (LogRow{"2024/03/05 09:07:02", "TALVO", "", "", "", "", "IDS_LOG_SORT_APPINFO", "started"}));
+    EXPECT_FALSE(fs::exists(dir.file("20240305.xls.journal"))) << "a clean stop leaves no journal";
+}
+
+TEST(Log, ARestartOnTheSameDayAppendsBelowTheEarlierRowsWithOneHeader) {
+    TempFolder dir;
+    CFakeClock clock(kMorning);
+    {
+        CLog log(clock);
+        log.Start(dir.path(), true);
+        WriteEvent(log, "first run 1");
+        WriteEvent(log, "first run 2");
+    }
+    {
+        CLog log(clock);
+        log.Start(dir.path(), true);
+        WriteEvent(log, "second run");
+        log.Stop();
+    }
+    std::vector<LogRow> rows = RowsOf(dir.file("20240305.xls"));
+    EXPECT_EQ(Descriptions(rows), (std::vector<std::string>{"first run 1", "first run 2", "second run"}));
+    EXPECT_EQ(CheckWithXlrd(dir.file("20240305.xls"), ExpectedFor(rows), dir.path()), "");
+}
+
+TEST(Log, NewRowsReachTheWorkbookOnDiskWithinSecondsWithoutClosing) {
+    TempFolder dir;
+    CFakeClock clock(kMorning);
+    CLog log(clock);
+    log.Start(dir.path(), true);
+    WriteEvent(log, "visible soon");
+    EXPECT_TRUE(WaitUntil([&] {
+        std::vector<LogRow> rows;
+        return ReadDayFile(dir.file("20240305.xls"), rows) && rows.size() == 1;
+    }));
+}
+
+TEST(Log, AtMidnightTheNextEventGoesToTheNextDaysFile) {
+    TempFolder dir;
+    CFakeClock clock(At(2024, 3, 5, 23, 59, 59));
+    CLog log(clock);
+    log.Start(dir.path(), true);
+    WriteEvent(log, "last second of the day");
+    clock.Set(At(2024, 3, 6, 0, 0, 2));
+    WriteEvent(log, "two seconds after midnight");
+    EXPECT_EQ(log.DayFilePath(), dir.file("20240306.xls"));
+
+    // Without any event the day watcher moves on by itself within about a second.
+    clock.Set(At(2024, 3, 7, 0, 0, 0));
+    EXPECT_TRUE(WaitUntil([&] { return log.DayFilePath() == dir.file("20240307.xls"); }));
+    EXPECT_TRUE(fs::exists(dir.file("20240307.xls")));
+    log.Stop();
+
+    EXPECT_EQ(Descriptions(RowsOf(dir.file("20240305.xls"))), std::vector<std::string>{"last second of the day"});
+    std::vector<LogRow> next = RowsOf(dir.file("20240306.xls"));
+    EXPECT_EQ(Descriptions(next), std::vector<std::string>{"two seconds after midnight"});
+    EXPECT_EQ(next[0][0], "2024/03/06 00:00:02");
+    EXPECT_TRUE(RowsOf(dir.file("20240307.xls")).empty());
+}
+
+TEST(Log, AFileThatIsNotOurWorkbookIsNeverOverwrittenAndLoggingContinuesBesideIt) {
+    std::string otherHeader = BuildCompoundFile(u"Workbook", CXlsLogBook().BuildStream());
+    otherHeader.replace(otherHeader.find("SORT"), 4, "KIND");
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"a text file under the day file's name", "not a workbook\n"},
+        {"another program's compound file", BuildCompoundFile(u"Book", std::string(5000, 'b'))},
+        {"a workbook with other columns", otherHeader},
+    };
+    for (const Case& c : cases) {
+        TempFolder dir;
+        dir.write("20240305.xls", c.bytes);
+        CFakeClock clock(kMorning);
+        for (const char* run : {"first run", "second run"}) {
+            CLog log(clock);
+            log.Start(dir.path(), true);
+            EXPECT_EQ(log.DayFilePath(), dir.file("20240305_2.xls")) << c.what;
+            WriteEvent(log, run);
+        }
+        EXPECT_EQ(TempFolder::read(dir.file("20240305.xls")), c.bytes) << c.what;
+        EXPECT_EQ(Descriptions(RowsOf(dir.file("20240305_2.xls"))),
+                  (std::vector<std::string>{"first run", "second run"}))
+            << c.what;
+    }
+}
+
+TEST(Log, AFileReplacedByAnotherProgramWhileOpenIsKeptAndTheRowsMoveBesideIt) {
+    TempFolder dir;
+    CFakeClock clock(kMorning);
+    CLog log(clock);
+    log.Start(dir.path(), true);
+    WriteEvent(log, "before");
+    ASSERT_TRUE(log.CopyDayFile()); // saves the workbook
+    dir.write("20240305.xls", "the operator saved something else here");
+    WriteEvent(log, "after");
+    log.Stop();
+    EXPECT_EQ(TempFolder::read(dir.file("20240305.xls")), "the operator saved something else here");
+    EXPECT_EQ(Descriptions(RowsOf(dir.file("20240305_2.xls"))), (std::vector<std::string>{"before", "after"}));
+}
+
+TEST(Log, AFailedSaveIsReportedOnceAndLoggingGoesOn) {
+    TempFolder dir;
+    std::string folder = dir.file("log");
+    fs::create_directories(folder);
+    CFakeClock clock(kMorning);
+    CErrorCollector errors;
+    CLog log(clock, &errors);
+    log.Start(folder, true);
+    WriteEvent(log, "one");
+    // The folder disappears (a removed network share, say): saving fails.
+    fs::rename(folder, dir.file("moved"));
+    WriteEvent(log, "two");
+    ASSERT_TRUE(WaitUntil([&] { return !errors.Messages().empty(); }));
+    WriteEvent(log, "three");
+    std::this_thread::sleep_for(CLogDayFile::kSaveInterval * 2); // further failed saves stay quiet
+    EXPECT_EQ(errors.Messages().size(), 1u);
+    EXPECT_NE(errors.Messages()[0].find("20240305.xls"), std::string::npos) << errors.Messages()[0];
+
+    fs::create_directories(folder);
+    WriteEvent(log, "four");
+    log.Stop();
+    EXPECT_EQ(Descriptions(RowsOf(folder + "/20240305.xls")),
+              (std::vector<std::string>{"one", "two", "three", "four"}));
+}
+
+TEST(Log, TheCopyGivesTheOperatorEveryRowSoFarAndReplacesAnOlderCopy) {
+    TempFolder dir;
+    CFakeClock clock(kMorning);
+    CLog log(clock);
+    log.Start(dir.path(), true);
+    WriteEvent(log, "a");
+    std::string copy;
+    ASSERT_TRUE(log.CopyDayFile(&copy));
+    EXPECT_EQ(copy, dir.file("20240305_copy.xls"));
+    EXPECT_EQ(Descriptions(RowsOf(copy)), std::vector<std::string>{"a"});
+    WriteEvent(log, "b");
+    std::string shown;
+    log.OpenLogFolder([&](const std::string& folder) { shown = folder; });
+    EXPECT_EQ(shown, dir.path());
+    EXPECT_EQ(Descriptions(RowsOf(copy)), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(Log, NothingIsLoggedWhenSwitchedOffOrWhenTheFolderIsMissing) {
+    TempFolder dir;
+    CFakeClock clock(kMorning);
+    CLog log(clock);
+    log.Start(dir.path(), false);
+    EXPECT_FALSE(log.IsOpen());
+    WriteEvent(log, "ignored");
+    std::string shown;
+    log.OpenLogFolder([&](const std::string& folder) { shown = folder; });
+    EXPECT_EQ(shown, dir.path()) << "the folder is shown even without an open file";
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+
+    log.Start(dir.file("missing"), true);
+    EXPECT_FALSE(log.IsOpen());
+    WriteEvent(log, "ignored");
+    EXPECT_FALSE(fs::exists(dir.file("missing"))) << "the log folder is not created";
+}
+
+TEST(Log, JournalsLeftByACrashAreReplayedWithoutRepeatingSavedRows) {
+    TempFolder dir;
+    // Yesterday's last rows never reached its workbook; today's workbook has one of three.
+    {
+        CLogJournal journal;
+        std::vector<JournalEntry> entries;
+        ASSERT_EQ(journal.Open(dir.file("20240304.xls.journal"), entries), JournalOpen::Opened);
+        journal.Append(0, Row("2024/03/04 23:59:58", "s", "yesterday 1"));
+        journal.Append(1, Row("2024/03/04 23:59:59", "s", "yesterday 2"));
+        journal.Close(false);
+    }
+    {
+        CXlsLogBook book;
+        book.AddRow(Row("2024/03/05 08:00:00", "s", "today 1"));
+        dir.write("20240305.xls", BuildCompoundFile(u"Workbook", book.BuildStream()));
+        CLogJournal journal;
+        std::vector<JournalEntry> entries;
+        ASSERT_EQ(journal.Open(dir.file("20240305.xls.journal"), entries), JournalOpen::Opened);
+        journal.Append(0, Row("2024/03/05 08:00:00", "s", "today 1"));
+        journal.Append(1, Row("2024/03/05 08:00:01", "s", "today 2"));
+        journal.Append(2, Row("2024/03/05 08:00:02", "s", "today 3"));
+        journal.Close(false);
+    }
+    CFakeClock clock(kMorning);
+    CLog log(clock);
+    log.Start(dir.path(), true);
+    EXPECT_EQ(Descriptions(RowsOf(dir.file("20240305.xls"))),
+              (std::vector<std::string>{"today 1", "today 2", "today 3"}));
+    EXPECT_EQ(Descriptions(RowsOf(dir.file("20240304.xls"))), (std::vector<std::string>{"yesterday 1", "yesterday 2"}));
+    EXPECT_FALSE(fs::exists(dir.file("20240304.xls.journal")));
+}
+
+TEST(Log, WritersOnSeveralThreadsAcrossADayChangeLoseNothing) {
+    TempFolder dir;
+    CFakeClock clock(At(2024, 3, 5, 23, 59, 59));
+    CLog log(clock);
+    log.Start(dir.path(), true);
+    std::atomic<int> written{0};
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t) {
+        writers.emplace_back([&, t] {
+            for (int i = 0; i < 300; ++i) {
+                if (t == 0 && i == 150) clock.Set(At(2024, 3, 6, 0, 0, 0));
+                WriteEvent(log, std::to_string(t) + "/" + std::to_string(i));
+                ++written;
+            }
+        });
+    }
+    for (auto& w : writers)
+        w.join();
+    log.Stop();
+    std::size_t total = RowsOf(dir.file("20240305.xls")).size() + RowsOf(dir.file("20240306.xls")).size();
+    EXPECT_EQ(total, 1200u);
+}

@@ -1,0 +1,311 @@
+#include "utility/link/DunvelSock.h"
+
+#include <arpa/inet.h>
+
+#include <cstring>
+#include <system_error>
+
+#include "common/StartupUtils.h"
+#include "utility/link/DunvelFrame.h"
+#include "utility/link/LinkTrace.h"
+#include "utility/link/NetMessage.h"
+
+namespace talvo {
+
+namespace {
+using std::chrono::milliseconds;
+
+constexpr int64_t kNever = INT64_MIN / 2;
+
+int64_t NowSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+int64_t Distance(int64_t a, int64_t b) { return a > b ? a - b : b - a; }
+
+void PutLe32(uint8_t* out, uint32_t value) {
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+uint32_t GetLe32(const uint8_t* in) {
+    return static_cast<uint32_t>(in[0]) | (static_cast<uint32_t>(in[1]) << 8) | (static_cast<uint32_t>(in[2]) << 16) |
+           (static_cast<uint32_t>(in[3]) << 24);
+}
+
+// The port part of an address text: decimal digits, 0 when it is not a number.
+uint32_t ParsePort(const std::string& text) {
+    uint64_t port = 0;
+    size_t digits = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') break;
+        port = port * 10 + static_cast<uint64_t>(c - '0');
+        if (++digits > 6) break;  // far above 65535 already; Connect refuses it
+    }
+    return static_cast<uint32_t>(port > 0xFFFFFFFFu ? 0xFFFFFFFFu : port);
+}
+}  // namespace
+
+CDunvelSock::CDunvelSock(WindowHandle owner, Callbacks callbacks)
+    : m_owner(std::move(owner)), m_callbacks(std::move(callbacks)), m_lastStatus(kNever), m_lastKeepalive(kNever) {}
+
+CDunvelSock::~CDunvelSock() {
+    {
+        std::lock_guard<std::mutex> guard(m_sendLock);
+        m_closing = true;
+    }
+    StopReceiving();
+    StopWorkers();
+    Disconnect();
+}
+
+void CDunvelSock::StopWorkers() {
+    {
+        std::lock_guard<std::mutex> guard(m_waitLock);
+        m_stopping = true;
+    }
+    m_waitChanged.notify_all();
+    for (std::thread* t : {&m_sender, &m_waiter})
+        if (t->joinable()) t->join();
+}
+
+bool CDunvelSock::SendDatagram(const std::vector<uint8_t>& message) {
+    std::lock_guard<std::mutex> guard(m_sendLock);
+    if (m_closing) return false;
+    return Send(static_cast<int>(message.size()), message.data()) > 0;
+}
+
+int CDunvelSock::StartLink(const std::string& address) {
+    Disconnect();
+    if (address.size() > kMaxAddressText) return 0;  // longer than the address field holds
+    std::string host = address;
+    uint32_t port = kDefaultPort;
+    size_t colon = address.rfind(':');
+    if (colon != std::string::npos) {
+        host = address.substr(0, colon);
+        port = ParsePort(address.substr(colon + 1));
+    }
+    bool ok = !host.empty();
+    {
+        std::lock_guard<std::mutex> guard(m_sendLock);
+        ok = ok && !m_closing && (GetState() != kStateNone || CreateUdp()) && Connect(host, port);
+    }
+    if (ok && !m_sender.joinable()) {
+        try {
+            m_waiter = std::thread([this] { WaitLoop(); });
+            m_sender = std::thread([this] { SenderLoop(); });
+        } catch (const std::system_error&) {
+            ok = false;
+        }
+    }
+    if (!ok) {
+        Disconnect();
+        return 0;
+    }
+    {
+        std::lock_guard<std::mutex> guard(m_waitLock);
+        m_run = true;
+    }
+    m_waitChanged.notify_all();
+    return 1;
+}
+
+void CDunvelSock::Disconnect() {
+    if (m_session.load()) SendDatagram(BuildNetMessage(DEF_DUNVEL_TCPMSG_DISCONNECT, nullptr, 0));
+    {
+        std::lock_guard<std::mutex> guard(m_waitLock);
+        m_run = false;
+    }
+    m_queue.Reset();
+    m_slot = 0;
+    m_session = false;
+    std::lock_guard<std::mutex> guard(m_sendLock);
+    Close();
+}
+
+int CDunvelSock::RequestConnection() {
+    m_slot = 0;
+    Queue(BuildNetMessage(DEF_DUNVEL_TCPMSG_CONNECTION, nullptr, 0), kRequestTimeoutMs, DEF_DUNVEL_TCPMSG_CONNECTION);
+    return 1;
+}
+
+int CDunvelSock::TxD(const uint8_t* frame, uint32_t n, int timeoutMs) {
+    std::vector<uint8_t> message = BuildDmaMessage(frame, n);
+    Queue(message, timeoutMs, DEF_DUNVEL_TCPMSG_DMA);
+    TraceBytesLine("CDunvelSock::TxD", DEF_DUNVEL_TCPMSG_DMA, message.size(), message.data(), message.size());
+    return 1;
+}
+
+void CDunvelSock::Queue(const std::vector<uint8_t>& message, int timeoutMs, uint32_t awaited) {
+    std::vector<uint8_t> entry(kQueueHeader + message.size());
+    PutLe32(&entry[0], static_cast<uint32_t>(message.size()));
+    PutLe32(&entry[4], static_cast<uint32_t>(timeoutMs > 0 ? timeoutMs : 0));
+    PutLe32(&entry[8], awaited);
+    std::memcpy(&entry[kQueueHeader], message.data(), message.size());
+    m_queue.Append(static_cast<uint32_t>(entry.size()), entry.data());
+}
+
+void CDunvelSock::SignalReply(uint32_t number) {
+    std::lock_guard<std::mutex> guard(m_waitLock);
+    if (number == 0 || number != m_awaited) return;
+    m_awaited = 0;
+    m_replySignalled = true;
+    m_waitChanged.notify_all();
+}
+
+bool CDunvelSock::OnPreReceive(const uint8_t*, int) {
+    sockaddr_in from = GetSourceAddress();
+    sockaddr_in peer = GetPeerAddress();
+    bool fromPeer = from.sin_addr.s_addr == peer.sin_addr.s_addr && from.sin_port == peer.sin_port;
+    return !fromPeer;  // anything else is dropped unbuffered
+}
+
+void CDunvelSock::OnDataReceived() {
+    // Parse a copy so that no other lock is taken while the buffer's lock is held.
+    std::vector<uint8_t> bytes;
+    {
+        auto lock = CSafeBuffer::Lock();
+        const uint8_t* data = GetData();
+        bytes.assign(data, data + GetSize());
+    }
+    size_t used = 0;
+    while (used < bytes.size()) {
+        int r = RxD(bytes.data() + used, static_cast<uint32_t>(bytes.size() - used));
+        if (r == 0) break;
+        used += static_cast<size_t>(r);
+    }
+    Consume(static_cast<uint32_t>(used));
+}
+
+int CDunvelSock::RxD(const uint8_t* p, uint32_t c) {
+    int length = CheckNetMessage(p, c);
+    if (length <= 1) return length;
+    const uint8_t code = p[1];
+    SignalReply(static_cast<uint8_t>(code - kNetReplyOffset));
+    switch (code) {
+    case 0x52:
+        Trace("CDunvelSock::RxD [DEF_KELDRA_TCPMSG_KEEPALIVE][%d/%d]\n", m_slot.load(), p[2]);
+        break;
+    case 0x53: {
+        Trace("CDunvelSock::RxD [DEF_DUNVEL_TCPMSG_CONNECTION][%d]\n", p[2]);
+        m_slot = p[2];
+        bool accepted = p[2] < kAcceptedSlotLimit;
+        if (accepted != m_session.load()) {
+            m_session = accepted;
+            std::vector<uint8_t> readAll = BuildReadAllRequest();
+            TxD(readAll.data(), static_cast<uint32_t>(readAll.size()), kRequestTimeoutMs);
+        }
+        break;
+    }
+    case 0x55: {
+        Trace("CDunvelSock::RxD [DEF_DUNVEL_TCPMSG_STATDATA]\n");
+        m_lastStatus = NowSeconds();
+        std::array<uint8_t, 8> status{};
+        std::memcpy(status.data(), p + 2, status.size());
+        if (m_callbacks.statusArrived) m_callbacks.statusArrived(status);
+        break;
+    }
+    case 0x5A: {
+        uint32_t n = static_cast<uint32_t>(p[2] | (p[3] << 8));
+        Trace("CDunvelSock::RxD [DEF_DUNVEL_TCPMSG_DMA][len=%d]\n", static_cast<int>(n));
+        uint8_t number = 0;
+        const uint8_t* frame = p + kDmaHeader;
+        if (n > 0 && frame[0] == kFrameStart) {
+            int r = CheckReplyFrame(frame, n, &number);
+            if (r > 1) {
+                SignalReply(number);
+                if (m_callbacks.frameAccepted)
+                    m_callbacks.frameAccepted(std::vector<uint8_t>(frame, frame + r), number);
+            }
+        }
+        break;
+    }
+    case 0x70:
+        Trace("CDunvelSock::RxD [DEF_DUNVEL_TCPMSG_TRACE]\n");
+        break;
+    default:
+        break;
+    }
+    return length;
+}
+
+bool CDunvelSock::Pause(milliseconds duration) {
+    std::unique_lock<std::mutex> lock(m_waitLock);
+    return !m_waitChanged.wait_for(lock, duration, [this] { return m_stopping; });
+}
+
+bool CDunvelSock::SendFrontEntry() {
+    uint8_t header[kQueueHeader];
+    std::vector<uint8_t> message;
+    {
+        auto lock = m_queue.Lock();
+        uint32_t size = m_queue.GetSize();
+        if (size <= kQueueHeader) return false;
+        std::memcpy(header, m_queue.GetData(), kQueueHeader);
+        uint32_t length = GetLe32(&header[0]);
+        if (size < kQueueHeader + length) return true;  // the rest is not in yet; look again
+        message.assign(m_queue.GetData() + kQueueHeader, m_queue.GetData() + kQueueHeader + length);
+        m_queue.Consume(kQueueHeader + length);
+    }
+    const int timeoutMs = static_cast<int>(GetLe32(&header[4]));
+    {
+        std::lock_guard<std::mutex> guard(m_waitLock);
+        m_replyTimeoutMs = timeoutMs;
+        m_awaited = GetLe32(&header[8]);
+        m_replySignalled = false;
+        m_done = false;
+    }
+    SendDatagram(message);
+    if (timeoutMs > 0) {
+        std::lock_guard<std::mutex> guard(m_waitLock);
+        m_startWait = true;
+    }
+    m_waitChanged.notify_all();
+    std::unique_lock<std::mutex> lock(m_waitLock);
+    m_waitChanged.wait_for(lock, milliseconds(timeoutMs > 0 ? timeoutMs + kReplyGraceMs : kNoReplyGapMs),
+                           [this] { return m_done || m_stopping; });
+    return true;
+}
+
+void CDunvelSock::QueueKeepaliveAndStatus() {
+    if (!m_session.load()) return;
+    int64_t now = NowSeconds();
+    if (Distance(now, m_lastStatus.load()) >= kStatusSeconds) {
+        m_lastStatus = now;
+        Queue(BuildNetMessage(DEF_DUNVEL_TCPMSG_STATDATA, nullptr, 0), kRequestTimeoutMs, DEF_DUNVEL_TCPMSG_STATDATA);
+    }
+    if (Distance(now, m_lastKeepalive) >= kKeepaliveSeconds) {
+        m_lastKeepalive = now;
+        uint8_t slot = m_slot.load();
+        Queue(BuildNetMessage(DEF_DUNVEL_TCPMSG_KEEPALIVE, &slot, 1), kRequestTimeoutMs, DEF_DUNVEL_TCPMSG_KEEPALIVE);
+    }
+}
+
+void CDunvelSock::SenderLoop() {
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(m_waitLock);
+            m_waitChanged.wait(lock, [this] { return m_run || m_stopping; });
+            if (m_stopping) return;
+        }
+        if (!SendFrontEntry()) QueueKeepaliveAndStatus();
+        if (!Pause(milliseconds(kPollMs))) return;
+    }
+}
+
+void CDunvelSock::WaitLoop() {
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(m_waitLock);
+            m_waitChanged.wait(lock, [this] { return m_startWait || m_stopping; });
+            if (m_stopping) return;
+            m_startWait = false;
+            m_waitChanged.wait_for(lock, milliseconds(m_replyTimeoutMs),
+                                   [this] { return m_replySignalled || m_stopping; });
+            if (m_stopping) return;
+            m_done = true;
+        }
+        m_waitChanged.notify_all();
+        if (!Pause(milliseconds(1))) return;
+    }
+}
+
+}  // namespace talvo

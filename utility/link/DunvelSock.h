@@ -1,0 +1,95 @@
+#pragma once
+// The network link to a DUNVEL controller: opens a session with it, keeps it alive with
+// keepalives, asks for its status bytes whenever none came for 10 s, and carries every
+// DUNVEL frame inside a DMA message. Every message is one UDP datagram.
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/WinSockWrapper.h"
+#include "utility/link/MessageWindow.h"
+
+namespace talvo {
+
+class CDunvelSock : public CWinSockWrapper {
+public:
+    static constexpr uint32_t kQueueHeader = 12;
+    static constexpr uint32_t kDefaultPort = 65535;
+    static constexpr size_t kMaxAddressText = 255;
+    static constexpr int kKeepaliveSeconds = 3;
+    static constexpr int kStatusSeconds = 10;
+    static constexpr int kReplyGraceMs = 1000;  // the sender waits this much beyond a time-out
+    static constexpr int kNoReplyGapMs = 100;
+    static constexpr int kPollMs = 10;
+
+    // Both run on the socket's receive thread.
+    struct Callbacks {
+        // A DUNVEL frame that a DMA message carried and that passed the frame check.
+        std::function<void(std::vector<uint8_t> frame, uint8_t number)> frameAccepted;
+        // The 8 status bytes of a status message.
+        std::function<void(std::array<uint8_t, 8> status)> statusArrived;
+    };
+
+    explicit CDunvelSock(WindowHandle owner, Callbacks callbacks = {});
+    ~CDunvelSock() override;
+
+    // "host" or "host:port" (65535 without a colon); 1 when the peer is set and the link runs.
+    int StartLink(const std::string& address);
+    // Says goodbye when the controller had accepted us, stops sending and closes the socket.
+    void Disconnect();
+    int RequestConnection();
+    // Wraps the frame in a DMA message and queues it awaiting the DMA reply.
+    int TxD(const uint8_t* frame, uint32_t n, int timeoutMs);
+    // Parses the message at the front: 0 wait for more, 1 drop one byte, or its length.
+    int RxD(const uint8_t* p, uint32_t c);
+
+    uint8_t SlotNumber() const { return m_slot.load(); }
+    bool InSession() const { return m_session.load(); }
+    const WindowHandle& OwnerWindow() const { return m_owner; }
+
+protected:
+    void OnDataReceived() override;
+    // Only the controller's own datagrams reach the parser.
+    bool OnPreReceive(const uint8_t* bytes, int length) override;
+
+private:
+    void Queue(const std::vector<uint8_t>& message, int timeoutMs, uint32_t awaited);
+    // Sends a datagram unless the link is being destroyed.
+    bool SendDatagram(const std::vector<uint8_t>& message);
+    void SignalReply(uint32_t number);
+    void SenderLoop();
+    void WaitLoop();
+    bool SendFrontEntry();
+    void QueueKeepaliveAndStatus();
+    bool Pause(std::chrono::milliseconds duration);
+    void StopWorkers();
+
+    WindowHandle m_owner;
+    Callbacks m_callbacks;
+    std::thread m_sender, m_waiter;
+    std::atomic<uint8_t> m_slot{0};
+    std::atomic<bool> m_session{false};
+    std::atomic<int64_t> m_lastStatus;
+    int64_t m_lastKeepalive;  // sender thread only
+    CSafeBuffer m_queue;
+
+    mutable std::mutex m_waitLock;
+    std::condition_variable m_waitChanged;
+    bool m_run = false;
+    bool m_stopping = false;
+    bool m_done = false;
+    bool m_startWait = false;
+    bool m_replySignalled = false;
+    uint32_t m_awaited = 0;
+    int m_replyTimeoutMs = 0;
+
+    std::mutex m_sendLock;  // one send or close of the socket at a time
+    bool m_closing = false;
+};
+
+}  // namespace talvo

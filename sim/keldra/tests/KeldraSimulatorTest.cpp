@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+
+#include <stdlib.h>
+
+#include "UdpProbe.h"
+#include "manager/link/KeldraProtocol.h"
+#include "sim/keldra/KeldraSimProcess.h"
+#include "sim/keldra/KeldraSimulator.h"
+
+using namespace talvo::sim;
+using namespace talvo::keldra;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+SimAction Make(ActionKind kind, int value = 0) {
+    SimAction a;
+    a.kind = kind;
+    a.value = value;
+    return a;
+}
+
+std::unique_ptr<CKeldraSimulator> StartSimulator(KeldraSimOptions options) {
+    auto sim = std::make_unique<CKeldraSimulator>(std::move(options));
+    std::string error;
+    EXPECT_TRUE(sim->Start(&error)) << error;
+    return sim;
+}
+}  // namespace
+
+TEST(KeldraSimulator, EveryControllerHasItsOwnPortAndState) {
+    KeldraSimOptions options;
+    options.count = 5;
+    auto sim = StartSimulator(options);
+    std::set<uint16_t> ports;
+    for (int i = 0; i < sim->GetCount(); ++i) ports.insert(sim->GetPort(i));
+    EXPECT_EQ(ports.size(), 5u);
+    EXPECT_EQ(ports.count(0), 0u);
+    sim->Apply(2, Make(ActionKind::Power, kPwrSystem));
+    CUdpProbe probe;
+    for (int i = 0; i < 5; ++i) {
+        auto reply = probe.Ask(sim->GetPort(i), BuildStatusRequest());
+        ASSERT_TRUE(reply);
+        EXPECT_EQ((*reply)[kOffPwr], i == 2 ? kPwrSystem : 0) << "controller " << i;
+    }
+    auto received = sim->GetReceived(2);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].code, DEF_KELDRA_TCPMSG_STATDATA);
+    EXPECT_TRUE(received[0].answered);
+}
+
+TEST(KeldraSimulator, ConnectedManagersAreToldOfStatusChanges) {
+    auto sim = StartSimulator(KeldraSimOptions{});
+    CUdpProbe manager, bystander;
+    ASSERT_TRUE(manager.Ask(sim->GetPort(0), BuildConnectionRequest()));
+    sim->Apply(0, Make(ActionKind::Power, kPwrPc));
+    auto pushed = manager.Receive(5000ms);
+    ASSERT_TRUE(pushed);
+    EXPECT_EQ(*pushed, BuildFrame(0x55, std::vector<uint8_t>{0, kPwrPc, 0, 0}.data(), 4));
+    EXPECT_FALSE(bystander.Receive(100ms));
+    // After the disconnect the manager hears nothing more.
+    manager.SendTo(sim->GetPort(0), BuildDisconnect());
+    Clock::time_point deadline = Clock::now() + 10s;
+    while (sim->GetReceived(0).back().code != DEF_KELDRA_TCPMSG_DISCONNECT && Clock::now() < deadline)
+        sim->WaitForActivity(sim->GetActivityCount(), deadline);
+    ASSERT_EQ(sim->GetReceived(0).back().code, DEF_KELDRA_TCPMSG_DISCONNECT);
+    sim->Apply(0, Make(ActionKind::Power, 0));
+    EXPECT_FALSE(manager.Receive(200ms));
+    auto changes = sim->GetStatusChanges();
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[0].status.pwr, kPwrPc);
+}
+
+TEST(KeldraSimulator, ScriptEntriesRunAtTheirTime) {
+    KeldraSimOptions options;
+    options.count = 3;
+    ScriptEntry entry;
+    std::string error;
+    ASSERT_EQ(ParseScriptLine("0.2 1-2 error 4", entry, &error), ParseResult::Entry);
+    options.script.push_back(entry);
+    auto sim = StartSimulator(options);
+    Clock::time_point deadline = Clock::now() + 10s;
+    while (sim->GetStatus(2).err != kErrKeypad && Clock::now() < deadline)
+        sim->WaitForActivity(sim->GetActivityCount(), deadline);
+    EXPECT_EQ(sim->GetStatus(0).err, 0);
+    EXPECT_EQ(sim->GetStatus(1).err, kErrKeypad);
+    EXPECT_EQ(sim->GetStatus(2).err, kErrKeypad);
+}
+
+TEST(KeldraSimulator, FullLossAnswersNothing) {
+    KeldraSimOptions options;
+    options.lossPercent = 100;
+    auto sim = StartSimulator(options);
+    CUdpProbe probe;
+    EXPECT_FALSE(probe.Ask(sim->GetPort(0), BuildStatusRequest(), 300ms));
+    sim->Apply(0, Make(ActionKind::Loss, 0));
+    EXPECT_TRUE(probe.Ask(sim->GetPort(0), BuildStatusRequest()));
+}
+
+TEST(KeldraSimulator, RandomActivityChangesStatuses) {
+    KeldraSimOptions options;
+    options.count = 4;
+    options.activityPerMinute = 600;  // ten a second per controller
+    auto sim = StartSimulator(options);
+    Clock::time_point deadline = Clock::now() + 10s;
+    while (sim->GetStatusChanges().size() < 20 && Clock::now() < deadline)
+        sim->WaitForActivity(sim->GetActivityCount(), deadline);
+    EXPECT_GE(sim->GetStatusChanges().size(), 20u);
+}
+
+TEST(KeldraSimProgram, RunsAsAChildProcessAndStopsByItsPid) {
+    char folder[] = "/tmp/keldra-sim-test-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::string log = std::string(folder) + "/received.log";
+    CKeldraSimProcess process;
+    std::string error;
+    ASSERT_TRUE(process.Start(CKeldraSimProcess::DefaultProgram(),
+                              {"--count", "3", "--base-port", "0", "--log", log, "--quiet", "--at", "0 1 power 5"},
+                              20000ms, &error))
+        << error;
+    ASSERT_EQ(process.GetPorts().size(), 3u);
+    CUdpProbe probe;
+    auto reply = probe.Ask(process.GetPorts()[1], BuildStatusRequest());
+    ASSERT_TRUE(reply);
+    EXPECT_EQ((*reply)[kOffPwr], 5);
+    probe.Ask(process.GetPorts()[2], BuildMemoryWrite(kAddrPcPower, 1));
+    EXPECT_TRUE(process.Stop());
+    std::ifstream in(log);
+    std::string first, second;
+    std::getline(in, first);
+    std::getline(in, second);
+    EXPECT_EQ(first, "1 1 " + std::to_string(process.GetPorts()[1]) + " 0x15 1");
+    EXPECT_EQ(second, "2 2 " + std::to_string(process.GetPorts()[2]) + " 0x1A 1 0x00001901 0x01");
+    std::remove(log.c_str());
+    ::rmdir(folder);
+}

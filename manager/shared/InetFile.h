@@ -1,0 +1,55 @@
+#pragma once
+// HTTP transfers of the shared server: the POST exchanges (on the calling thread) and the
+// one download at a time (on a worker thread).
+#include <memory>
+#include <string>
+
+#include "manager/shared/CurlEasy.h"
+#include "manager/shared/InetDownload.h"
+#include "manager/shared/InetFileMessage.h"
+#include "manager/shared/InetTimeouts.h"
+
+namespace talvo {
+
+class CInetFile {
+public:
+    explicit CInetFile(const InetTimeouts& timeouts = InetTimeouts());
+    // Cancels the running download and waits for its worker.
+    ~CInetFile();
+    CInetFile(const CInetFile&) = delete;
+    CInetFile& operator=(const CInetFile&) = delete;
+
+    // POSTs the closing delimiter to the URL; the reply text, or what arrived before a
+    // network failure (usually nothing). The HTTP status code is not examined.
+    std::string PostRequest(const std::string& url);
+    // POSTs the file as the multipart field "upload_file"; empty (nothing sent) when the file
+    // cannot be read or its name cannot be carried in the part header.
+    std::string PostFile(const std::string& url, const std::string& path);
+
+    // Starts downloading the URL into the folder, under the URL's last (decoded) path
+    // segment. Cancels a running download first. 1 started; 0 the server did not send
+    // the file or the local file could not be created (LastFileError() then says why);
+    // -2 the URL has no host. Notices go to notify; call on its dispatcher's thread.
+    int StartDownload(const std::string& url, InetFileNotify notify, const std::string& folder);
+    // Stops the running download (if any); its notices are no longer delivered.
+    void CancelDownload();
+    // Holds (false) or lets go (true) the download between blocks. A hold longer than the
+    // idle time-out ends the transfer as a network failure.
+    void SetGate(bool open);
+    bool IsDownloading() const;
+    // The reason the last download's local file could not be made; empty when it could.
+    const std::string& LastFileError() const { return m_lastFileError; }
+
+    void SetTimeouts(const InetTimeouts& timeouts) { m_timeouts = timeouts; }
+    const InetTimeouts& Timeouts() const { return m_timeouts; }
+
+private:
+    std::string Exchange(const std::string& url, const std::string& body);
+
+    InetTimeouts m_timeouts;
+    CurlEasyPtr m_post;  // kept between requests so that a live connection is reused
+    std::unique_ptr<CInetDownload> m_download;
+    std::string m_lastFileError;
+};
+
+}  // namespace talvo

@@ -1,0 +1,74 @@
+#include "manager/shared/InetServ.h"
+
+#include "common/StartupUtils.h"
+#include "manager/shared/InetUrl.h"
+
+namespace talvo {
+
+CInetServ::CInetServ(const InetTimeouts& timeouts) : m_file(timeouts) {}
+
+int CInetServ::ConnectServer(const std::string& host, const std::string& code) {
+    m_connected = false;
+    m_host = host;
+    m_code = code;
+    if (host.empty() || code.empty()) return 0;
+    int status = kInetBadReply;
+    Request("connect", IndexUrl(m_host, m_code), status);
+    m_connected = status == kInetOk;
+    return m_connected ? 1 : 0;
+}
+
+int CInetServ::ListFiles(std::vector<std::string>& items) {
+    if (!m_connected) return kInetNotConnected;
+    int status = kInetBadReply;
+    InetReply reply = Request("list", ListUrl(IndexUrl(m_host, m_code)), status);
+    if (status == kInetOk) items = ReplyItems(reply);
+    return status;
+}
+
+int CInetServ::CheckFile(const std::string& name, std::string& stamp) {
+    if (!m_connected) return kInetNotConnected;
+    std::string fileName = ServerFileName(name);
+    if (fileName.empty()) return kInetNoFileName;
+    int status = kInetBadReply;
+    InetReply reply = Request("check", CheckUrl(IndexUrl(m_host, m_code), fileName), status);
+    if (status == kInetOk) stamp = ReplyStamp(reply);
+    return status;
+}
+
+int CInetServ::RemoveFile(const std::string& name) {
+    if (!m_connected) return kInetNotConnected;
+    std::string fileName = ServerFileName(name);
+    if (fileName.empty()) return kInetNoFileName;
+    int status = kInetBadReply;
+    Request("delete", DeleteUrl(IndexUrl(m_host, m_code), fileName), status);
+    return status;
+}
+
+int CInetServ::UploadFile(const std::string& path, std::string& stamp) {
+    if (!m_connected) return kInetNotConnected;
+    std::string url = IndexUrl(m_host, m_code);
+    InetReply reply = SplitReply(ReplyText(m_file.PostFile(url, path)));
+    int status = ReplyStatus(reply);
+    Trace("CInetServ upload %s -> %d\n", MaskAccessCode(url, m_code).c_str(), status);
+    if (status == kInetOk) stamp = ReplyStamp(reply);
+    return status;
+}
+
+int CInetServ::DownloadFile(const std::string& name, const std::string& folder, InetFileNotify notify) {
+    std::string fileName = ServerFileName(name);
+    if (fileName.empty()) return 0;
+    std::string url = DownloadUrl(m_host, m_code, fileName);
+    int started = m_file.StartDownload(url, std::move(notify), folder);
+    Trace("CInetServ download %s -> %d\n", MaskAccessCode(url, m_code).c_str(), started);
+    return started == 1 ? 1 : 0;
+}
+
+InetReply CInetServ::Request(const char* what, const std::string& url, int& status) {
+    InetReply reply = SplitReply(ReplyText(m_file.PostRequest(url)));
+    status = ReplyStatus(reply);
+    Trace("CInetServ %s %s -> %d\n", what, MaskAccessCode(url, m_code).c_str(), status);
+    return reply;
+}
+
+}  // namespace talvo

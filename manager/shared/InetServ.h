@@ -1,0 +1,43 @@
+#pragma once
+// The shared-server client: connects with a host and an access code, then lists, checks,
+// deletes, uploads and downloads project files. All calls on the user-interface thread;
+// each request blocks until its reply has been read (bounded by the time-outs).
+#include <string>
+#include <vector>
+
+#include "manager/shared/InetFile.h"
+#include "manager/shared/InetReply.h"
+
+namespace talvo {
+
+class CInetServ {
+public:
+    explicit CInetServ(const InetTimeouts& timeouts = InetTimeouts());
+
+    // 1 when the server accepts the code, else 0; an empty host or code sends nothing.
+    int ConnectServer(const std::string& host, const std::string& code);
+    void Disconnect() { m_connected = false; }
+    bool IsConnected() const { return m_connected; }
+    const std::string& Host() const { return m_host; }
+
+    // The operations answer with the InetStatus values.
+    int ListFiles(std::vector<std::string>& items);
+    int CheckFile(const std::string& name, std::string& stamp);
+    int RemoveFile(const std::string& name);
+    int UploadFile(const std::string& path, std::string& stamp);
+    // 1 when the transfer started, else 0. Does not look at the connected flag.
+    int DownloadFile(const std::string& name, const std::string& folder, InetFileNotify notify);
+
+    CInetFile& Transfer() { return m_file; }
+
+private:
+    // Sends the request and interprets its reply; the trace shows the URL with the code masked.
+    InetReply Request(const char* what, const std::string& url, int& status);
+
+    std::string m_host;
+    std::string m_code;
+    bool m_connected = false;
+    CInetFile m_file;
+};
+
+}  // namespace talvo

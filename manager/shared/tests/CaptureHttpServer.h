@@ -1,0 +1,59 @@
+#pragma once
+// A loopback HTTP listener for tests: records the raw bytes of every request and answers
+// each with a fixed reply (whole, or in two parts the test releases), or never answers at all.
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace talvo::testing {
+
+class CCaptureHttpServer {
+public:
+    enum class Mode {
+        Answer,       // read the request, send the reply, close
+        NeverAccept,  // the kernel completes connects, nobody reads or answers
+    };
+
+    explicit CCaptureHttpServer(std::string reply, Mode mode = Mode::Answer);
+    ~CCaptureHttpServer();
+    CCaptureHttpServer(const CCaptureHttpServer&) = delete;
+    CCaptureHttpServer& operator=(const CCaptureHttpServer&) = delete;
+
+    uint16_t Port() const { return m_port; }
+    std::string Host() const { return "127.0.0.1:" + std::to_string(m_port); }
+    std::vector<std::string> Requests() const;
+    bool WaitForRequests(std::size_t count, std::chrono::milliseconds timeout) const;
+    void SetReply(std::string reply);
+    // Sends only the first `at` bytes of each reply until ReleaseRest() is called.
+    void HoldReplyAfter(std::size_t at);
+    void ReleaseRest();
+
+    // "HTTP/1.1 200 OK" with the body and its length, closing the connection.
+    static std::string OkReply(const std::string& body);
+
+private:
+    void Serve();
+    void ServeOne(int client);
+    bool ReadRequest(int client, std::string& request);
+    static void SendAll(int client, const char* data, std::size_t length);
+
+    Mode m_mode;
+    int m_listener = -1;
+    int m_wakeRead = -1;
+    int m_wakeWrite = -1;
+    uint16_t m_port = 0;
+    mutable std::mutex m_lock;
+    mutable std::condition_variable m_arrived;
+    std::string m_reply;
+    std::vector<std::string> m_requests;
+    std::size_t m_holdAt = std::string::npos;
+    bool m_released = false;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
+
+}  // namespace talvo::testing

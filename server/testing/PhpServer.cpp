@@ -1,0 +1,128 @@
+#include "server/testing/PhpServer.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace talvo::testing {
+
+namespace {
+
+constexpr auto kStartTimeout = std::chrono::seconds(30);
+
+void WriteText(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+}  // namespace
+
+CPhpServer::CPhpServer(Options options) : m_options(std::move(options)) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "talvo-php-XXXXXX").string();
+    if (::mkdtemp(pattern.data())) m_root = pattern;
+}
+
+CPhpServer::~CPhpServer() {
+    Stop();
+    if (!m_root.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_root, ignored);
+    }
+}
+
+std::string CPhpServer::Host() const { return "127.0.0.1:" + std::to_string(m_port); }
+
+std::string CPhpServer::Log() const {
+    std::ifstream in(m_root + "/php.log", std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool CPhpServer::Start() {
+    if (m_root.empty() || m_pid > 0) return false;
+    namespace fs = std::filesystem;
+    fs::create_directories(m_root + "/www");
+    fs::create_directories(StorageDir());
+    fs::copy_file(TALVO_SERVER_SCRIPT, m_root + "/www/index.php", fs::copy_options::overwrite_existing);
+    std::string codes = "# access codes of this test server\n";
+    for (const auto& code : m_options.codes) codes += code + "\n";
+    WriteText(m_root + "/codes.txt", codes);
+    WriteText(m_root + "/config.ini", "codes_file = \"" + m_root + "/codes.txt\"\nstorage_dir = \"" + StorageDir() +
+                                          "\"\nmax_upload_bytes = " + std::to_string(m_options.maxUploadBytes) +
+                                          "\n");
+
+    // php's own limits are set well above the script's, so the script decides.
+    std::vector<std::string> args = {"php",
+                                     "-d", "upload_max_filesize=64M",
+                                     "-d", "post_max_size=64M",
+                                     "-d", "display_errors=0",
+                                     "-S", "127.0.0.1:0",
+                                     "-t", m_root + "/www",
+                                     m_root + "/www/index.php"};
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    std::vector<std::string> envText;
+    for (char** entry = environ; *entry; ++entry)
+        if (std::string(*entry).rfind("TALVO_SERVER_CONFIG=", 0) != 0) envText.emplace_back(*entry);
+    envText.push_back("TALVO_SERVER_CONFIG=" + m_root + "/config.ini");
+    std::vector<char*> envp;
+    for (auto& entry : envText) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    std::string logPath = m_root + "/php.log";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    int spawned = posix_spawnp(&m_pid, "php", &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        m_pid = -1;
+        return false;
+    }
+
+    static const std::regex started(R"(Development Server \(http://127\.0\.0\.1:(\d+)\) started)");
+    auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::smatch match;
+        std::string log = Log();
+        if (std::regex_search(log, match, started)) {
+            m_port = static_cast<uint16_t>(std::stoi(match[1].str()));
+            return true;
+        }
+        int status = 0;
+        if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_pid = -1;
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    Stop();
+    return false;
+}
+
+void CPhpServer::Stop() {
+    if (m_pid <= 0) return;
+    ::kill(m_pid, SIGTERM);
+    int status = 0;
+    ::waitpid(m_pid, &status, 0);
+    m_pid = -1;
+}
+
+}  // namespace talvo::testing

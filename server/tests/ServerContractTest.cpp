@@ -1,0 +1,80 @@
+// The reference server answers the manager's requests as the client expects them.
+#include <regex>
+
+#include "server/tests/ServerTestFixture.h"
+
+namespace talvo::testing {
+namespace {
+
+TEST_F(ServerTest, ConnectAnswersOneForAKnownCodeAndZeroOtherwise) {
+    EXPECT_EQ(Api("code=" + kCode), "1\n");
+    EXPECT_EQ(Api("code=" + kOtherCodeEncoded), "1\n");
+    EXPECT_EQ(Api("code=room-205"), "0\n");
+    EXPECT_EQ(Api("code="), "0\n");
+    EXPECT_EQ(Api("get_files"), "0\n");
+}
+
+TEST_F(ServerTest, UploadListCheckDownloadAndDeleteWorkTogether) {
+    std::string first = Upload(kCode, "plan & site.xml", "<root/>\n");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(first, match, std::regex("1\n([^\n]+)\n"))) << first;
+    std::string firstStamp = match[1];
+
+    EXPECT_EQ(Api("code=" + kCode + "&check_file=plan%20%26%20site.xml"), "1\n" + firstStamp + "\n");
+    std::string list = Api("code=" + kCode + "&get_files");
+    EXPECT_TRUE(std::regex_match(list, std::regex("1\nplan & site\\.xml\\|\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\|8\n")))
+        << list;
+
+    RawHttpReply download = Get("/" + kCode + "/plan%20%26%20site.xml");
+    EXPECT_EQ(download.status, 200);
+    EXPECT_EQ(download.body, "<root/>\n");
+
+    std::string second = Upload(kCode, "plan & site.xml", "<root>\n</root>\n");
+    ASSERT_TRUE(std::regex_match(second, match, std::regex("1\n([^\n]+)\n"))) << second;
+    EXPECT_NE(match[1].str(), firstStamp) << "a changed file must change its stamp";
+
+    EXPECT_EQ(Api("code=" + kCode + "&delete_file=plan%20%26%20site.xml"), "1\n");
+    EXPECT_EQ(Api("code=" + kCode + "&check_file=plan%20%26%20site.xml"), "0\n");
+    EXPECT_EQ(Api("code=" + kCode + "&delete_file=plan%20%26%20site.xml"), "0\n");
+    EXPECT_EQ(Get("/" + kCode + "/plan%20%26%20site.xml").status, 404);
+    EXPECT_EQ(Api("code=" + kCode + "&get_files"), "1\n");
+}
+
+TEST_F(ServerTest, EachCodeSeesOnlyItsOwnFolder) {
+    ASSERT_EQ(Upload(kOtherCodeEncoded, "\xEA\xB0\x95\xEC\x9D\x98\xEC\x8B\xA4.xml", "other").substr(0, 2), "1\n");
+    EXPECT_EQ(ReadFile(StoragePath(kOtherCode + "/\xEA\xB0\x95\xEC\x9D\x98\xEC\x8B\xA4.xml")), "other");
+    EXPECT_EQ(Api("code=" + kCode + "&get_files"), "1\n");
+    EXPECT_EQ(Api("code=" + kCode + "&check_file=%EA%B0%95%EC%9D%98%EC%8B%A4.xml"), "0\n");
+    EXPECT_EQ(Get("/" + kCode + "/%EA%B0%95%EC%9D%98%EC%8B%A4.xml").status, 404);
+    EXPECT_EQ(Get("/" + kOtherCodeEncoded + "/%EA%B0%95%EC%9D%98%EC%8B%A4.xml").body, "other");
+}
+
+TEST_F(ServerTest, RepliesEndEveryLineWithABareLineFeed) {
+    Upload(kCode, "a.xml", "a");
+    Upload(kCode, "b.xml", "bb");
+    for (const std::string& reply :
+         {Api("code=" + kCode), Api("code=nobody"), Api("code=" + kCode + "&get_files"),
+          Api("code=" + kCode + "&check_file=a.xml"), Upload(kCode, "c.xml", "c")}) {
+        EXPECT_EQ(reply.find('\r'), std::string::npos) << reply;
+        ASSERT_FALSE(reply.empty());
+        EXPECT_EQ(reply.back(), '\n') << reply;
+    }
+}
+
+TEST_F(ServerTest, UploadsLeaveNoHalfWrittenFilesBehind) {
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(Upload(kCode, "p.xml", std::string(1000 * (i + 1), 'x')).substr(0, 2), "1\n");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(StoragePath(kCode)))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"p.xml"});
+    EXPECT_EQ(ReadFile(StoragePath(kCode + "/p.xml")), std::string(5000, 'x'));
+}
+
+TEST_F(ServerTest, AnUnconfiguredServerRefusesEverything) {
+    std::filesystem::remove(m_server->Root() + "/config.ini");
+    EXPECT_EQ(Api("code=" + kCode), "0\n");
+    EXPECT_EQ(Upload(kCode, "a.xml", "a"), "0\n");
+}
+
+}  // namespace
+}  // namespace talvo::testing

@@ -42,7 +42,7 @@ TEST_F(ServerTest, UploadListCheckDownloadAndDeleteWorkTogether) {
 
 TEST_F(ServerTest, EachCodeSeesOnlyItsOwnFolder) {
     ASSERT_EQ(Upload(kOtherCodeEncoded, "\xEA\xB0\x95\xEC\x9D\x98\xEC\x8B\xA4.xml", "other").substr(0, 2), "1\n");
-    EXPECT_EQ(ReadFile(StoragePath(kOtherCode + "/\xEA\xB0\x95\xEC\x9D\x98\xEC\x8B\xA4.xml")), "other");
+    EXPECT_EQ(TempFolder::read(StoragePath(kOtherCode + "/\xEA\xB0\x95\xEC\x9D\x98\xEC\x8B\xA4.xml")), "other");
     EXPECT_EQ(Api("code=" + kCode + "&get_files"), "1\n");
     EXPECT_EQ(Api("code=" + kCode + "&check_file=%EA%B0%95%EC%9D%98%EC%8B%A4.xml"), "0\n");
     EXPECT_EQ(Get("/" + kCode + "/%EA%B0%95%EC%9D%98%EC%8B%A4.xml").status, 404);
@@ -67,7 +67,7 @@ TEST_F(ServerTest, UploadsLeaveNoHalfWrittenFilesBehind) {
     for (const auto& entry : std::filesystem::directory_iterator(StoragePath(kCode)))
         names.push_back(entry.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"p.xml"});
-    EXPECT_EQ(ReadFile(StoragePath(kCode + "/p.xml")), std::string(5000, 'x'));
+    EXPECT_EQ(TempFolder::read(StoragePath(kCode + "/p.xml")), std::string(5000, 'x'));
 }
 
 TEST_F(ServerTest, AnUnconfiguredServerRefusesEverything) {

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
+#include "common/tests/TempFolder.h"
 #include "server/testing/LoopbackHttp.h"
 #include "server/testing/PhpServer.h"
 
@@ -38,12 +38,6 @@ protected:
                                                  "\r\nConnection: close\r\n\r\n");
     }
     std::string StoragePath(const std::string& relative) const { return m_server->StorageDir() + "/" + relative; }
-    static std::string ReadFile(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
     static void WriteFile(const std::string& path, const std::string& text) {
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         std::ofstream(path, std::ios::binary) << text;

@@ -2,13 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "common/EventLoop.h"
 #include "manager/shared/InetFile.h"
 #include "manager/shared/tests/CaptureHttpServer.h"
-#include "manager/shared/tests/TempFolder.h"
+#include "common/tests/TempFolder.h"
 
 namespace talvo {
 namespace {
@@ -45,18 +43,11 @@ protected:
             if (notice.wParam == kInetFileProgress) last = notice.lParam;
         return last;
     }
-    std::string Read(const std::string& name) const {
-        std::ifstream in(m_temp.Path() + "/" + name, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-    void Write(const std::string& name, const std::string& text) const {
-        std::ofstream(m_temp.Path() + "/" + name, std::ios::binary) << text;
-    }
+    std::string Read(const std::string& name) const { return TempFolder::read(m_temp.file(name)); }
+    void Write(const std::string& name, const std::string& text) const { m_temp.write(name, text); }
     std::vector<std::string> Files() const {
         std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(m_temp.Path()))
+        for (const auto& entry : std::filesystem::directory_iterator(m_temp.path()))
             names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
@@ -71,7 +62,7 @@ protected:
     }
 
     CEventLoop m_loop;
-    testing::CTempFolder m_temp;
+    TempFolder m_temp;
     std::vector<Notice> m_notices;
 };
 
@@ -79,7 +70,7 @@ TEST_F(InetDownloadTest, ProgressThenOneCompletionArriveAndTheWholeFileAppearsUn
     std::string body = Body(20000);
     CCaptureHttpServer server(CCaptureHttpServer::OkReply(body));
     CInetFile file;
-    ASSERT_EQ(file.StartDownload(Url(server, "plan.xml"), Notify(), m_temp.Path()), 1);
+    ASSERT_EQ(file.StartDownload(Url(server, "plan.xml"), Notify(), m_temp.path()), 1);
     ASSERT_TRUE(WaitFor(kInetFileComplete));
     m_loop.runFor(50ms);
 
@@ -104,7 +95,7 @@ TEST_F(InetDownloadTest, TheFileKeepsItsOldContentUntilTheNewOneIsComplete) {
     CCaptureHttpServer server(HeadFor(body.size()) + body);
     server.HoldReplyAfter(HeadFor(body.size()).size() + 8192);
     CInetFile file;
-    ASSERT_EQ(file.StartDownload(Url(server, "plan.xml"), Notify(), m_temp.Path()), 1);
+    ASSERT_EQ(file.StartDownload(Url(server, "plan.xml"), Notify(), m_temp.path()), 1);
     ASSERT_TRUE(m_loop.runUntil([&] { return LastProgress() == 8192; }, kWait));
     EXPECT_EQ(Read("plan.xml"), "old content");
     server.ReleaseRest();
@@ -117,7 +108,7 @@ TEST_F(InetDownloadTest, AnErrorPageIsNeverStoredAsTheFile) {
     CCaptureHttpServer server(
         "HTTP/1.1 404 Not Found\r\nContent-Length: 22\r\nConnection: close\r\n\r\n<html>not found</html>");
     CInetFile file;
-    EXPECT_EQ(file.StartDownload(Url(server, "plan.xml"), Notify(), m_temp.Path()), 0);
+    EXPECT_EQ(file.StartDownload(Url(server, "plan.xml"), Notify(), m_temp.path()), 0);
     m_loop.runFor(50ms);
     EXPECT_TRUE(m_notices.empty());
     EXPECT_EQ(Read("plan.xml"), "old content");
@@ -128,7 +119,7 @@ TEST_F(InetDownloadTest, ATransferThatBreaksOffReportsFailureAndKeepsTheOldFile)
     Write("plan.xml", "old content");
     CCaptureHttpServer server(HeadFor(100000) + Body(5000));
     CInetFile file;
-    ASSERT_EQ(file.StartDownload(Url(server, "plan.xml"), Notify(), m_temp.Path()), 1);
+    ASSERT_EQ(file.StartDownload(Url(server, "plan.xml"), Notify(), m_temp.path()), 1);
     ASSERT_TRUE(WaitFor(kInetFileFailed));
     m_loop.runFor(50ms);
     EXPECT_FALSE(Saw(kInetFileComplete)) << "a broken transfer must not look complete";
@@ -141,7 +132,7 @@ TEST_F(InetDownloadTest, HoldingTheGateStopsTheWorkerBetweenBlocks) {
     CCaptureHttpServer server(HeadFor(body.size()) + body);
     server.HoldReplyAfter(HeadFor(body.size()).size() + 8192);
     CInetFile file;
-    ASSERT_EQ(file.StartDownload(Url(server, "plan.xml"), Notify(), m_temp.Path()), 1);
+    ASSERT_EQ(file.StartDownload(Url(server, "plan.xml"), Notify(), m_temp.path()), 1);
     ASSERT_TRUE(m_loop.runUntil([&] { return LastProgress() == 8192; }, kWait));
     file.SetGate(false);
     server.ReleaseRest();
@@ -158,9 +149,9 @@ TEST_F(InetDownloadTest, ANewDownloadCancelsTheRunningOneAndDropsItsNotices) {
     stalled.HoldReplyAfter(HeadFor(100000).size() + 8192);
     CCaptureHttpServer second(CCaptureHttpServer::OkReply("<root/>"));
     CInetFile file;
-    ASSERT_EQ(file.StartDownload(Url(stalled, "first.xml"), Notify(), m_temp.Path()), 1);
+    ASSERT_EQ(file.StartDownload(Url(stalled, "first.xml"), Notify(), m_temp.path()), 1);
     // The first download's progress notices are still queued, not yet delivered.
-    ASSERT_EQ(file.StartDownload(Url(second, "second.xml"), Notify(), m_temp.Path()), 1);
+    ASSERT_EQ(file.StartDownload(Url(second, "second.xml"), Notify(), m_temp.path()), 1);
     ASSERT_TRUE(WaitFor(kInetFileComplete));
     m_loop.runFor(50ms);
     for (const auto& notice : m_notices) EXPECT_LE(notice.lParam, 7u) << "a notice of the cancelled download";
@@ -174,7 +165,7 @@ TEST_F(InetDownloadTest, DestroyingTheTransferObjectStopsAWorkerHeldAtTheGate) {
     server.HoldReplyAfter(HeadFor(body.size()).size() + 8192);
     {
         CInetFile file;
-        ASSERT_EQ(file.StartDownload(Url(server, "plan.xml"), Notify(), m_temp.Path()), 1);
+        ASSERT_EQ(file.StartDownload(Url(server, "plan.xml"), Notify(), m_temp.path()), 1);
         ASSERT_TRUE(m_loop.runUntil([&] { return LastProgress() == 8192; }, kWait));
         file.SetGate(false);
         server.ReleaseRest();
@@ -188,22 +179,22 @@ TEST_F(InetDownloadTest, DestroyingTheTransferObjectStopsAWorkerHeldAtTheGate) {
 TEST_F(InetDownloadTest, UrlsAndFoldersThatCannotBeUsedAreRefusedBeforeAnyTransfer) {
     CCaptureHttpServer server(CCaptureHttpServer::OkReply("x"));
     CInetFile file;
-    EXPECT_EQ(file.StartDownload("http:///code/plan.xml", Notify(), m_temp.Path()), -2) << "no host";
-    EXPECT_EQ(file.StartDownload(Url(server, ".."), Notify(), m_temp.Path()), 0) << "a parent-folder name";
-    EXPECT_EQ(file.StartDownload(Url(server, "%2E%2E"), Notify(), m_temp.Path()), 0) << "an encoded parent folder";
-    EXPECT_EQ(file.StartDownload(Url(server, "a%2Fb.xml"), Notify(), m_temp.Path()), 0) << "an encoded slash";
-    EXPECT_EQ(file.StartDownload(Url(server, ""), Notify(), m_temp.Path()), 0) << "no name";
+    EXPECT_EQ(file.StartDownload("http:///code/plan.xml", Notify(), m_temp.path()), -2) << "no host";
+    EXPECT_EQ(file.StartDownload(Url(server, ".."), Notify(), m_temp.path()), 0) << "a parent-folder name";
+    EXPECT_EQ(file.StartDownload(Url(server, "%2E%2E"), Notify(), m_temp.path()), 0) << "an encoded parent folder";
+    EXPECT_EQ(file.StartDownload(Url(server, "a%2Fb.xml"), Notify(), m_temp.path()), 0) << "an encoded slash";
+    EXPECT_EQ(file.StartDownload(Url(server, ""), Notify(), m_temp.path()), 0) << "no name";
     EXPECT_TRUE(server.Requests().empty());
 
     Write("blocker", "a file where a folder should be");
-    EXPECT_EQ(file.StartDownload(Url(server, "plan.xml"), Notify(), m_temp.Path() + "/blocker/temp"), 0);
+    EXPECT_EQ(file.StartDownload(Url(server, "plan.xml"), Notify(), m_temp.path() + "/blocker/temp"), 0);
     EXPECT_FALSE(file.LastFileError().empty());
 }
 
 TEST_F(InetDownloadTest, WithoutANotifyTargetTheDownloadStillCompletes) {
     CCaptureHttpServer server(CCaptureHttpServer::OkReply("<root/>"));
     CInetFile file;
-    ASSERT_EQ(file.StartDownload(Url(server, "plan.xml"), InetFileNotify{}, m_temp.Path()), 1);
+    ASSERT_EQ(file.StartDownload(Url(server, "plan.xml"), InetFileNotify{}, m_temp.path()), 1);
     TimerId tick = m_loop.startTimer(5ms, true, [] {});  // wakes the loop to look again
     ASSERT_TRUE(m_loop.runUntil([&] { return !file.IsDownloading(); }, kWait));
     m_loop.stopTimer(tick);

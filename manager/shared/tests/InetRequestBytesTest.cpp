@@ -1,13 +1,12 @@
 // The bytes the client puts on the wire for each of its six requests.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
+#include <functional>
 
 #include "common/EventLoop.h"
 #include "manager/shared/InetServ.h"
 #include "manager/shared/tests/CaptureHttpServer.h"
-#include "manager/shared/tests/TempFolder.h"
+#include "common/tests/TempFolder.h"
 
 namespace talvo {
 namespace {
@@ -40,7 +39,7 @@ protected:
 
     CCaptureHttpServer m_server{CCaptureHttpServer::OkReply("1\nstamp\n")};
     CInetServ m_serv;
-    testing::CTempFolder m_temp;
+    TempFolder m_temp;
 };
 
 TEST_F(InetRequestBytesTest, ConnectPostsTheClosingDelimiterToTheIndexScript) {
@@ -73,9 +72,8 @@ TEST_F(InetRequestBytesTest, ListCheckAndDeleteAddTheirQueryToTheIndexUrl) {
 }
 
 TEST_F(InetRequestBytesTest, UploadSendsTheFileAsTheUploadField) {
-    std::string path = m_temp.Path() + "/" + kName;
     std::string content("<root>\r\n\0\xFF</root>", 18);
-    std::ofstream(path, std::ios::binary) << content;
+    std::string path = m_temp.write(kName, content);
     std::string stamp;
     ASSERT_EQ(m_serv.UploadFile(path, stamp), kInetOk);
     EXPECT_EQ(stamp, "stamp");
@@ -86,9 +84,8 @@ TEST_F(InetRequestBytesTest, UploadSendsTheFileAsTheUploadField) {
 }
 
 TEST_F(InetRequestBytesTest, ALargeUploadIsSentWithoutWaitingForContinue) {
-    std::string path = m_temp.Path() + "/big.xml";
     std::string content(300000, 'x');
-    std::ofstream(path, std::ios::binary) << content;
+    std::string path = m_temp.write("big.xml", content);
     std::string stamp;
     ASSERT_EQ(m_serv.UploadFile(path, stamp), kInetOk);
     std::string body = "\r\n--" + kBoundary +
@@ -103,16 +100,14 @@ TEST_F(InetRequestBytesTest, DownloadGetsTheFileFromTheCodesFolder) {
     CEventLoop loop;
     bool complete = false;
     m_server.SetReply(CCaptureHttpServer::OkReply("<root/>"));
-    ASSERT_EQ(m_serv.DownloadFile("/" + kName, m_temp.Path(),
+    ASSERT_EQ(m_serv.DownloadFile("/" + kName, m_temp.path(),
                                   {&loop, [&](unsigned wParam, uint32_t) { complete |= wParam == kInetFileComplete; }}),
               1);
     ASSERT_TRUE(loop.runUntil([&] { return complete; }, std::chrono::seconds(20)));
     EXPECT_EQ(LastRequest(), "GET /" + kCodeEncoded + "/" + kNameEncoded + " HTTP/1.1\r\nHost: " + m_server.Host() +
                                  "\r\nAccept: */*\r\nUser-Agent: InetFileClass\r\nCache-Control: no-cache\r\n"
                                  "Pragma: no-cache\r\n\r\n");
-    std::ifstream in(m_temp.Path() + "/" + kName, std::ios::binary);
-    std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(stored, "<root/>");
+    EXPECT_EQ(TempFolder::read(m_temp.file(kName)), "<root/>");
 }
 
 TEST_F(InetRequestBytesTest, AHostWithABasePathAndCredentialsKeepsThePathAndDropsTheCredentials) {

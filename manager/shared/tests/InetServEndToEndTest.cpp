@@ -8,14 +8,12 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "common/EventLoop.h"
 #include "manager/shared/InetServ.h"
 #include "manager/shared/tests/CaptureHttpServer.h"
-#include "manager/shared/tests/TempFolder.h"
+#include "common/tests/TempFolder.h"
 #include "server/testing/PhpServer.h"
 
 namespace talvo {
@@ -25,15 +23,6 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 const std::string kCode = "room 204 & \xED\x95\x9C";
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 // A loopback port on which nothing listens.
 uint16_t ClosedPort() {
@@ -67,7 +56,7 @@ protected:
     }
 
     std::unique_ptr<testing::CPhpServer> m_server;
-    testing::CTempFolder m_temp;
+    TempFolder m_temp;
     CEventLoop m_loop;
 };
 
@@ -86,11 +75,10 @@ TEST_F(InetServEndToEndTest, UploadListCheckDownloadAndDeleteRoundTrip) {
     ASSERT_EQ(serv.ConnectServer(m_server->Host(), kCode), 1);
     const std::string name = "plan & \xEA\xB0\x95\xEC\x9D\x98 1.xml";
     const std::string content = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>\n</root>";
-    std::filesystem::create_directories(m_temp.Path() + "/up");
-    WriteFile(m_temp.Path() + "/up/" + name, content);
+    m_temp.write("up/" + name, content);
 
     std::string uploadStamp;
-    ASSERT_EQ(serv.UploadFile(m_temp.Path() + "/up/" + name, uploadStamp), kInetOk);
+    ASSERT_EQ(serv.UploadFile(m_temp.path() + "/up/" + name, uploadStamp), kInetOk);
     EXPECT_FALSE(uploadStamp.empty());
 
     std::vector<std::string> items;
@@ -104,14 +92,14 @@ TEST_F(InetServEndToEndTest, UploadListCheckDownloadAndDeleteRoundTrip) {
     ASSERT_EQ(serv.CheckFile("/" + name, checkStamp), kInetOk);
     EXPECT_EQ(checkStamp, uploadStamp);
 
-    ASSERT_EQ(Download(serv, "/" + name, m_temp.Path() + "/down"), kInetFileComplete);
-    EXPECT_EQ(ReadFile(m_temp.Path() + "/down/" + name), content);
+    ASSERT_EQ(Download(serv, "/" + name, m_temp.path() + "/down"), kInetFileComplete);
+    EXPECT_EQ(TempFolder::read(m_temp.path() + "/down/" + name), content);
 
     EXPECT_EQ(serv.RemoveFile("/" + name), kInetOk);
     EXPECT_EQ(serv.CheckFile("/" + name, checkStamp), kInetRefused);
     EXPECT_EQ(serv.RemoveFile("/" + name), kInetRefused);
-    EXPECT_EQ(Download(serv, "/" + name, m_temp.Path() + "/down"), 0u) << "a missing file does not start";
-    EXPECT_EQ(ReadFile(m_temp.Path() + "/down/" + name), content) << "the local copy is kept";
+    EXPECT_EQ(Download(serv, "/" + name, m_temp.path() + "/down"), 0u) << "a missing file does not start";
+    EXPECT_EQ(TempFolder::read(m_temp.path() + "/down/" + name), content) << "the local copy is kept";
 }
 
 TEST_F(InetServEndToEndTest, AChangeUploadedByOneClientChangesTheStampTheOtherSees) {
@@ -119,36 +107,35 @@ TEST_F(InetServEndToEndTest, AChangeUploadedByOneClientChangesTheStampTheOtherSe
     CInetServ second;
     ASSERT_EQ(first.ConnectServer(m_server->Host(), kCode), 1);
     ASSERT_EQ(second.ConnectServer(m_server->Host(), kCode), 1);
-    std::string path = m_temp.Path() + "/shared.xml";
+    std::string path = m_temp.write("shared.xml", "<root>one</root>");
     std::string stamp1;
-    WriteFile(path, "<root>one</root>");
     ASSERT_EQ(first.UploadFile(path, stamp1), kInetOk);
     std::string seen1;
     ASSERT_EQ(second.CheckFile("/shared.xml", seen1), kInetOk);
     EXPECT_EQ(seen1, stamp1);
 
     std::string stamp2;
-    WriteFile(path, "<root>two</root>");
+    m_temp.write("shared.xml", "<root>two</root>");
     ASSERT_EQ(first.UploadFile(path, stamp2), kInetOk);
     std::string seen2;
     ASSERT_EQ(second.CheckFile("/shared.xml", seen2), kInetOk);
     EXPECT_NE(seen2, seen1);
-    ASSERT_EQ(Download(second, "/shared.xml", m_temp.Path() + "/second"), kInetFileComplete);
-    EXPECT_EQ(ReadFile(m_temp.Path() + "/second/shared.xml"), "<root>two</root>");
+    ASSERT_EQ(Download(second, "/shared.xml", m_temp.path() + "/second"), kInetFileComplete);
+    EXPECT_EQ(TempFolder::read(m_temp.path() + "/second/shared.xml"), "<root>two</root>");
 }
 
 TEST_F(InetServEndToEndTest, AServerThatIsGoneGivesMinusTwoAndKeepsTheLocalCopy) {
     CInetServ serv;
     ASSERT_EQ(serv.ConnectServer(m_server->Host(), kCode), 1);
-    WriteFile(m_temp.Path() + "/plan.xml", "local copy");
+    m_temp.write("plan.xml", "local copy");
     m_server->Stop();
 
     std::string stamp = "old stamp";
     EXPECT_EQ(serv.CheckFile("/plan.xml", stamp), kInetBadReply);
     EXPECT_EQ(stamp, "old stamp");
-    EXPECT_EQ(serv.UploadFile(m_temp.Path() + "/plan.xml", stamp), kInetBadReply);
-    EXPECT_EQ(Download(serv, "/plan.xml", m_temp.Path()), 0u);
-    EXPECT_EQ(ReadFile(m_temp.Path() + "/plan.xml"), "local copy");
+    EXPECT_EQ(serv.UploadFile(m_temp.path() + "/plan.xml", stamp), kInetBadReply);
+    EXPECT_EQ(Download(serv, "/plan.xml", m_temp.path()), 0u);
+    EXPECT_EQ(TempFolder::read(m_temp.path() + "/plan.xml"), "local copy");
 
     EXPECT_EQ(serv.ConnectServer("127.0.0.1:" + std::to_string(ClosedPort()), kCode), 0);
 }
@@ -157,8 +144,8 @@ TEST_F(InetServEndToEndTest, AServerThatIsGoneGivesMinusTwoAndKeepsTheLocalCopy)
 // time-out; the figures are printed, the bound checked is generous.
 TEST(InetServSilentServer, ASilentServerGivesMinusTwoWithinTheTimeOut) {
     testing::CCaptureHttpServer silent("", testing::CCaptureHttpServer::Mode::NeverAccept);
-    testing::CTempFolder temp;
-    WriteFile(temp.Path() + "/plan.xml", "local copy");
+    TempFolder temp;
+    temp.write("plan.xml", "local copy");
     InetTimeouts timeouts;
     timeouts.connect = 2000ms;
     timeouts.idle = 2s;
@@ -171,9 +158,9 @@ TEST(InetServSilentServer, ASilentServerGivesMinusTwoWithinTheTimeOut) {
 
     CEventLoop loop;
     started = Clock::now();
-    EXPECT_EQ(serv.DownloadFile("/plan.xml", temp.Path(), {&loop, [](unsigned, uint32_t) {}}), 0);
+    EXPECT_EQ(serv.DownloadFile("/plan.xml", temp.path(), {&loop, [](unsigned, uint32_t) {}}), 0);
     auto downloadTook = Clock::now() - started;
-    EXPECT_EQ(ReadFile(temp.Path() + "/plan.xml"), "local copy");
+    EXPECT_EQ(TempFolder::read(temp.path() + "/plan.xml"), "local copy");
 
     auto ms = [](auto d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
     std::printf("silent server: connect gave up after %lld ms, download after %lld ms (idle time-out 2 s)\n",

@@ -1,6 +1,7 @@
 #include "manager/link/KELDRA.h"
 
 #include "common/StartupUtils.h"
+#include "manager/link/LinkMarkers.h"
 
 using namespace talvo::keldra;
 
@@ -50,7 +51,7 @@ void CKELDRA::OnRxData(int code, int argument, const std::vector<uint8_t>& bytes
         if (argument == 0) MarkLinkLost();
         break;
     case DEF_KELDRA_TCPMSG_CONNECTION:
-        if (argument == 1 && m_link) m_link->SetLinkMarkers(0, 1);
+        if (argument == 1 && m_link) m_link->SetLinkMarkers(kMarkerNone, kMarkerConnected);
         Refresh();
         if (argument != 0 && argument != -1 && m_link) m_link->QueueStatusRequest();
         break;
@@ -69,7 +70,7 @@ void CKELDRA::OnRxTimeout(int code, int argument) {
     switch (code) {
     case DEF_KELDRA_TCPMSG_KEEPALIVE: MarkLinkLost(); break;
     case DEF_KELDRA_TCPMSG_CONNECTION:
-        if (argument == 1 && m_link) m_link->SetLinkMarkers(0, 255);
+        if (argument == 1 && m_link) m_link->SetLinkMarkers(kMarkerNone, kMarkerFailed);
         Refresh();
         break;
     case DEF_KELDRA_TCPMSG_STATDATA:
@@ -83,7 +84,7 @@ void CKELDRA::OnRxTimeout(int code, int argument) {
 void CKELDRA::MarkLinkLost() {
     if (!m_link) return;
     m_link->Close();
-    m_link->SetLinkMarkers(1, 0);
+    m_link->SetLinkMarkers(kMarkerConnected, kMarkerNone);
     Refresh();
 }
 

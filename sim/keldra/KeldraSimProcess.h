@@ -1,39 +1,32 @@
 #pragma once
 // Runs keldra-sim as a child process for tests and benchmarks: starts it, reads back the
 // ports it bound, and stops it by its process id.
-#include <sys/types.h>
-
 #include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "sim/keldra/ChildProcess.h"
+
 namespace talvo::sim {
 
 class CKeldraSimProcess {
 public:
-    CKeldraSimProcess() = default;
-    ~CKeldraSimProcess();
-    CKeldraSimProcess(const CKeldraSimProcess&) = delete;
-    CKeldraSimProcess& operator=(const CKeldraSimProcess&) = delete;
-
     // Starts the program with the arguments (which should include --base-port 0 so that the
     // ports are printed) and waits until it reports "ready".
     bool Start(const std::string& program, const std::vector<std::string>& args, std::chrono::milliseconds timeout,
                std::string* error);
-    // Sends SIGTERM to the child and waits for it; SIGKILL when it does not end in time.
-    // True when it exited on its own with status 0.
+    // Sends SIGTERM and waits for the child; true when it exited on its own with status 0.
     bool Stop(std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
 
-    pid_t GetPid() const { return m_pid; }
+    pid_t GetPid() const { return m_child.GetPid(); }
     const std::vector<uint16_t>& GetPorts() const { return m_ports; }
 
     // keldra-sim in the folder of the running executable (every program lands in build/bin).
     static std::string DefaultProgram();
 
 private:
-    pid_t m_pid = -1;
-    int m_stdout = -1;
+    CChildProcess m_child;
     std::vector<uint16_t> m_ports;
 };
 

@@ -99,6 +99,11 @@ bool CKeldraSimulator::Start(std::string* error) {
         }
     }
     for (const ScriptEntry& entry : m_options.script) Schedule(entry);
+    {
+        // Entries for the start itself take effect before anyone can ask.
+        std::lock_guard<std::mutex> lock(m_lock);
+        RunDue(m_started);
+    }
     m_running = true;
     m_thread = std::thread([this] { Run(); });
     return true;

@@ -11,6 +11,7 @@
 
 #include "common/EventLoop.h"
 #include "manager/link/KELDRA.h"
+#include "manager/link/LinkMarkers.h"
 
 namespace linktest {
 
@@ -68,12 +69,15 @@ public:
         CSockKELDRA* link = site.GetLink();
         auto previous = link->GetPreviousRecord();
         auto current = link->GetCurrentRecord();
-        Refresh::Kind kind = Refresh::Status;
-        if (previous[0] == 0 && current[0] == 1) kind = Refresh::LinkUp;
-        else if (previous[0] == 0 && current[0] == 255) kind = Refresh::ConnectionFailed;
-        else if (previous[0] == 1 && current[0] == 0) kind = Refresh::LinkLost;
-        else if (previous[0] == 0 && current[0] == 0) kind = Refresh::Nothing;
-        if (kind != Refresh::Status && kind != Refresh::Nothing) link->SetLinkMarkers(0, 0);
+        using talvo::keldra::LinkChange;
+        LinkChange change = talvo::keldra::ClassifyLinkMarkers(previous[0], current[0]);
+        Refresh::Kind kind = change == LinkChange::LinkUp             ? Refresh::LinkUp
+                             : change == LinkChange::ConnectionFailed ? Refresh::ConnectionFailed
+                             : change == LinkChange::LinkLost         ? Refresh::LinkLost
+                             : change == LinkChange::NoRecord         ? Refresh::Nothing
+                                                                      : Refresh::Status;
+        if (kind == Refresh::LinkUp || kind == Refresh::ConnectionFailed || kind == Refresh::LinkLost)
+            link->SetLinkMarkers(0, 0);
         refreshes.push_back({kind, Clock::now(), current, link->IsConnected(), link->GetSlotNumber()});
     }
     int Count(Refresh::Kind kind) const {

@@ -38,57 +38,35 @@ bool ReadAll(int fd, std::string& out, std::size_t limit) {
     }
 }
 
-bool WriteAll(int fd, const char* p, std::size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, p, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Copies the bytes into a new file that must not exist yet; used where the file system
-// has no hard links.
-bool CopyToNewFile(const std::string& from, const std::string& to, int& error) {
-    FileDescriptor in(::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    struct stat st{};
-    if (in.get() < 0 || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        error = EIO;
-        return false;
-    }
-    FileDescriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777));
-    if (out.get() < 0) {
+// The whole content of a regular file, at most limit bytes; opened without blocking, so
+// that a pipe or device in the file's place cannot hold the manager.
+bool ReadWholeFile(const std::string& path, std::size_t limit, std::string& out, int& error) {
+    out.clear();
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0) {
         error = errno;
         return false;
     }
-    char chunk[65536];
-    for (;;) {
-        ssize_t n = ::read(in.get(), chunk, sizeof(chunk));
-        if (n < 0 && errno == EINTR) continue;
-        if (n == 0 && ::fsync(out.get()) == 0) return true;
-        if (n <= 0 || !WriteAll(out.get(), chunk, static_cast<std::size_t>(n))) break;
-    }
-    ::unlink(to.c_str());
     error = EIO;
-    return false;
+    struct stat st{};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<unsigned long long>(st.st_size) > limit)
+        return false;
+    out.reserve(static_cast<std::size_t>(st.st_size));
+    return ReadAll(fd.get(), out, limit);
 }
+
+// Where the file system has no hard links the content is copied; a file too large to copy
+// is not replaced at all.
+constexpr std::size_t kMaxCopiedSize = 256u * 1024u * 1024u;
 
 }  // namespace
 
 ProjectReadResult ReadProjectFile(const std::string& path, std::vector<MODELINFO>& models) {
     models.clear();
-    // Non-blocking, so that a pipe or device in the project's place cannot hold the manager.
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (fd.get() < 0) return errno == ENOENT || errno == ENOTDIR ? ProjectReadResult::Missing : ProjectReadResult::Unreadable;
-    struct stat st{};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        static_cast<unsigned long long>(st.st_size) > kMaxProjectFileSize)
-        return ProjectReadResult::Unreadable;
     std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(st.st_size));
-    if (!ReadAll(fd.get(), bytes, kMaxProjectFileSize)) return ProjectReadResult::Unreadable;
+    int error = 0;
+    if (!ReadWholeFile(path, kMaxProjectFileSize, bytes, error))
+        return error == ENOENT || error == ENOTDIR ? ProjectReadResult::Missing : ProjectReadResult::Unreadable;
     return ReadProjectXml(bytes.data(), bytes.size(), models) ? ProjectReadResult::Read : ProjectReadResult::Unreadable;
 }
 
@@ -109,14 +87,15 @@ bool KeepUnreadableFile(const std::string& path, std::string& keptPath) {
             keptPath = candidate;
             return true;
         }
-        int error = errno;
-        if (error != EEXIST) {
-            if (CopyToNewFile(path, candidate, error)) {
-                keptPath = candidate;
-                return true;
-            }
-        }
-        if (error != EEXIST) return false;
+        if (errno == EEXIST) continue;
+        struct stat taken{};
+        if (::lstat(candidate.c_str(), &taken) == 0) continue;
+        std::string bytes;
+        int error = 0;
+        if (!ReadWholeFile(path, kMaxCopiedSize, bytes, error) || !WriteFileAtomically(candidate, bytes, st.st_mode & 0777))
+            return false;
+        keptPath = candidate;
+        return true;
     }
     return false;
 }

@@ -10,6 +10,7 @@
 #include "manager/model/Data.h"
 #include "manager/model/ProjectFile.h"
 #include "manager/model/ProjectPaths.h"
+#include "manager/model/ProjectReader.h"
 #include "manager/model/ProjectWriter.h"
 #include "manager/model/tests/RecordingServices.h"
 
@@ -69,12 +70,15 @@ TEST(ProjectFile, AFileThatCannotBeReadLeavesAnEmptyProjectOpenUnderItsPath) {
     };
     const std::string fifo = f.dir.file("pipe.xml");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string huge = f.dir.write("huge.xml", "<root>");
+    std::filesystem::resize_file(huge, kMaxProjectFileSize + 1);
     const Row rows[] = {
         {"a missing file", f.dir.file("missing.xml")},
         {"malformed XML", f.dir.write("bad.xml", "<root><model")},
         {"a file without root", f.dir.write("noroot.xml", "<other/>")},
         {"a folder in the file's place", f.dir.path()},
         {"a pipe in the file's place does not block", fifo},
+        {"a file above the size limit", huge},
     };
     for (const Row& row : rows) {
         f.data.model.AddModel("left over");

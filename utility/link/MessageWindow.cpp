@@ -99,6 +99,10 @@ struct CCancellableSend::Ticket {
 
 bool CCancellableSend::Send(const WindowHandle& window, MessageId message, uintptr_t wParam, intptr_t lParam) {
     if (!window) return false;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_cancelled) return false;
+    }
     if (window->Dispatcher().isLoopThread()) {
         window->Dispatch(message, wParam, lParam);
         return true;
@@ -113,12 +117,14 @@ bool CCancellableSend::Send(const WindowHandle& window, MessageId message, uintp
     struct DropGuard {
         std::shared_ptr<Ticket> ticket;
         ~DropGuard() {
+            if (!ticket) return;
             std::lock_guard<std::mutex> guard(ticket->lock);
             if (ticket->state == Ticket::Pending) ticket->state = Ticket::Dropped;
             ticket->changed.notify_all();
         }
     };
-    auto dropGuard = std::make_shared<DropGuard>(DropGuard{ticket});
+    auto dropGuard = std::make_shared<DropGuard>();
+    dropGuard->ticket = ticket;
     bool queued = window->Dispatcher().post([window, message, wParam, lParam, dropGuard] {
         Ticket& t = *dropGuard->ticket;
         {

@@ -196,7 +196,12 @@ void CWinSockWrapper::ReceiveLoop(std::shared_ptr<ReceiveContext> ctx) {
             break;
         }
         {
+            // Only the peer may talk to this link: anyone else on the network could otherwise
+            // feed it forged replies.
             std::lock_guard<std::mutex> lock(m_threadLock);
+            if (from.sin_family != AF_INET || from.sin_addr.s_addr != m_peer.sin_addr.s_addr ||
+                from.sin_port != m_peer.sin_port)
+                continue;
             m_source = from;
         }
         m_dataFlag = true;

@@ -1,5 +1,6 @@
 #pragma once
-// One IPv4 UDP socket to one peer, with a receive thread that buffers what arrives.
+// One IPv4 UDP socket to one peer, with a receive thread that buffers what arrives from that
+// peer (datagrams from any other address or port are dropped).
 // Owners derive from it and override the notifications, which run on the receive thread.
 #include <netinet/in.h>
 

@@ -43,6 +43,10 @@ public:
         return ::sendto(m_fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&m_lastSender),
                         sizeof(m_lastSender)) == static_cast<ssize_t>(bytes.size());
     }
+    bool sendTo(const sockaddr_in& to, const std::string& bytes) {
+        return ::sendto(m_fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to)) ==
+               static_cast<ssize_t>(bytes.size());
+    }
     uint16_t lastSenderPort() const { return ntohs(m_lastSender.sin_port); }
 
 private:

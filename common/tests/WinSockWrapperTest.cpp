@@ -30,7 +30,15 @@ public:
         std::lock_guard<std::mutex> lock(m_lock);
         return m_lastPre;
     }
-    int dataReceivedCalls() const { return m_dataReceived.load(); }
+    int dataReceivedCalls() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_dataReceived;
+    }
+    // OnDataReceived runs after the append, so this waits until the bytes are buffered.
+    bool waitForBufferedDatagrams(int count, std::chrono::milliseconds timeout = 10s) {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_changed.wait_for(lock, timeout, [&] { return m_dataReceived >= count; });
+    }
 
     std::atomic<bool> takeDatagrams{false};
 
@@ -42,14 +50,18 @@ protected:
         m_changed.notify_all();
         return takeDatagrams.load();
     }
-    void OnDataReceived() override { ++m_dataReceived; }
+    void OnDataReceived() override {
+        std::lock_guard<std::mutex> lock(m_lock);
+        ++m_dataReceived;
+        m_changed.notify_all();
+    }
 
 private:
     std::mutex m_lock;
     std::condition_variable m_changed;
     int m_preReceived = 0;
     std::string m_lastPre;
-    std::atomic<int> m_dataReceived{0};
+    int m_dataReceived = 0;
 };
 
 int Send(CWinSockWrapper& s, const std::string& bytes) { return s.Send(static_cast<int>(bytes.size()), bytes.data()); }
@@ -104,8 +116,7 @@ TEST(WinSockWrapper, TheFirstSendStartsExactlyOneReceiveThreadAndRepliesReachThe
     ASSERT_TRUE(peer.reply("status-1"));
     ASSERT_TRUE(s.waitForDatagrams(1));
     EXPECT_EQ(s.lastPreReceived(), "status-1");
-    // OnDataReceived runs after the append, so wait for it rather than for OnPreReceive.
-    for (int i = 0; i < 1000 && s.dataReceivedCalls() < 1; ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(s.waitForBufferedDatagrams(1));
     EXPECT_EQ(s.dataReceivedCalls(), 1);
     EXPECT_EQ(s.buffered(), "status-1");
     EXPECT_EQ(ntohs(s.GetSourceAddress().sin_port), peer.port());
@@ -166,4 +177,25 @@ TEST(WinSockWrapper, DestructionJoinsTheReceiveThreadWhileDataIsArriving) {
         flood.join();
     }
     EXPECT_GT(sent.load(), 0);
+}
+
+TEST(WinSockWrapper, DatagramsFromAnyoneButThePeerAreDropped) {
+    LoopbackPeer peer;
+    LoopbackPeer stranger;
+    RecordingSocket s;
+    ASSERT_TRUE(s.CreateUdp());
+    ASSERT_TRUE(s.Connect("127.0.0.1", peer.port()));
+    ASSERT_EQ(Send(s, "ping"), 4);
+    ASSERT_TRUE(peer.receive());
+    // The stranger learns the link's port and sends first; the peer's reply follows.
+    sockaddr_in link{};
+    link.sin_family = AF_INET;
+    link.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    link.sin_port = htons(peer.lastSenderPort());
+    ASSERT_TRUE(stranger.sendTo(link, "forged"));
+    ASSERT_TRUE(peer.reply("genuine"));
+    ASSERT_TRUE(s.waitForBufferedDatagrams(1));
+    EXPECT_EQ(s.lastPreReceived(), "genuine");
+    EXPECT_EQ(s.buffered(), "genuine");
+    EXPECT_EQ(ntohs(s.GetSourceAddress().sin_port), peer.port());
 }

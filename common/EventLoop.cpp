@@ -157,6 +157,7 @@ void CEventLoop::runFor(std::chrono::milliseconds duration) {
 
 void CEventLoop::startThread() {
     std::lock_guard<std::mutex> lock(m_lock);
+    if (m_thread.joinable()) return;  // one loop thread at a time
     m_thread = std::thread([this] { run(); });
     m_loopThread = m_thread.get_id();
 }

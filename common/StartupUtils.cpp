@@ -1,6 +1,5 @@
 #include "common/StartupUtils.h"
 
-#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,6 +14,7 @@
 #include <mutex>
 #include <thread>
 
+#include "common/AtomicFile.h"
 #include "common/BinResource.h"
 
 extern char** environ;
@@ -175,19 +175,8 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args)
 int ExtractResourceFile(int id, const std::string& path) {
     const BinResource* res = FindBinResource(id);
     if (!res) return 0;
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return 0;
-    std::size_t done = 0;
-    while (done < res->size) {
-        ssize_t n = ::write(fd, res->data + done, res->size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ::close(fd);
-            return 0;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return ::close(fd) == 0 ? 1 : 0;
+    // Replaced as a whole: a crash while writing never leaves half a settings file or workbook.
+    return WriteFileAtomically(path, res->data, res->size) ? 1 : 0;
 }
 
 std::string GetVersionText() { return "1.0.0.0"; }

@@ -37,7 +37,8 @@ std::string GetExeFolder();
 // Starts the program with its arguments directly (no shell) without waiting; 1 on success.
 int RunProgram(const std::string& program, const std::vector<std::string>& args);
 
-// Writes the embedded resource with that id to the path; 1 on success, 0 otherwise.
+// Writes the embedded resource with that id to the path, replacing the file as a whole;
+// 1 on success, 0 otherwise.
 int ExtractResourceFile(int id, const std::string& path);
 
 // "1.0.0.0"

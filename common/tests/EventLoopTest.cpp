@@ -131,3 +131,14 @@ TEST(EventLoop, DestructionStopsAndJoinsARunningLoop) {
     std::this_thread::sleep_for(20ms);
     EXPECT_EQ(ticks.load(), after);
 }
+
+TEST(EventLoop, ASecondStartThreadKeepsTheRunningLoop) {
+    CEventLoop loop;
+    loop.startThread();
+    loop.startThread();
+    std::thread::id first;
+    EXPECT_TRUE(loop.send([&] { first = std::this_thread::get_id(); }));
+    EXPECT_NE(first, std::this_thread::get_id());
+    loop.stop();
+    loop.joinThread();
+}

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "common/AsciiText.h"
 #include "common/ProfileFile.h"
 #include "common/StartupUtils.h"
 #include "common/Utf.h"
@@ -26,20 +27,6 @@ LanguageState& State() {
     return state;
 }
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
-}
-
-bool LessIgnoringCase(const std::string& a, const std::string& b) {
-    auto cmp = std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                            [](char x, char y) { return LowerAscii(x) < LowerAscii(y); });
-    if (cmp || !EqualIgnoringCase(a, b)) return cmp;
-    return a < b;  // names differing only in case keep a fixed order
-}
-
 bool IsRegularFile(const std::string& path) {
     struct stat st{};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -56,7 +43,7 @@ std::vector<std::string> IniFileNames(const std::string& folder) {
         if (IsRegularFile(folder + "/" + name)) names.push_back(std::move(name));
     }
     ::closedir(dir);
-    std::sort(names.begin(), names.end(), LessIgnoringCase);
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return LessIgnoringCase(a, b); });
     return names;
 }
 

@@ -8,28 +8,12 @@
 #include <climits>
 #include <unordered_set>
 
+#include "common/AsciiText.h"
 #include "common/AtomicFile.h"
 #include "common/Utf.h"
 
 namespace talvo {
 namespace {
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-    return true;
-}
 
 // A NUL byte ends what the platform's text reading sees of a line.
 std::string_view Visible(std::string_view line) {
@@ -38,19 +22,19 @@ std::string_view Visible(std::string_view line) {
 }
 
 std::string_view SectionName(std::string_view line) {
-    std::string_view s = Trim(Visible(line));
+    std::string_view s = TrimBlanks(Visible(line));
     auto close = s.find(']');
-    return Trim(s.substr(1, close - 1));
+    return TrimBlanks(s.substr(1, close - 1));
 }
 
 std::string_view KeyName(std::string_view line) {
     std::string_view s = Visible(line);
-    return Trim(s.substr(0, s.find('=')));
+    return TrimBlanks(s.substr(0, s.find('=')));
 }
 
 std::string_view ValueText(std::string_view line) {
     std::string_view s = Visible(line);
-    return Trim(s.substr(s.find('=') + 1));
+    return TrimBlanks(s.substr(s.find('=') + 1));
 }
 
 std::string LowerKey(std::string_view s) {
@@ -110,11 +94,11 @@ std::string EncodeUtf16Le(const std::string& text) {
 }  // namespace
 
 CProfileFile::Kind CProfileFile::Classify(std::string_view text) {
-    std::string_view s = Trim(Visible(text));
+    std::string_view s = TrimBlanks(Visible(text));
     if (s.empty() || s.front() == ';') return Kind::Other;
     if (s.front() == '[') return s.find(']') != std::string_view::npos ? Kind::Section : Kind::Other;
     auto eq = s.find('=');
-    if (eq == std::string_view::npos || Trim(s.substr(0, eq)).empty()) return Kind::Other;
+    if (eq == std::string_view::npos || TrimBlanks(s.substr(0, eq)).empty()) return Kind::Other;
     return Kind::Entry;
 }
 
@@ -173,7 +157,7 @@ std::string CProfileFile::Serialize() const {
 bool CProfileFile::Save(const std::string& path) const { return WriteFileAtomically(path, Serialize()); }
 
 std::size_t CProfileFile::FindSection(std::string_view section) const {
-    section = Trim(section);
+    section = TrimBlanks(section);
     for (std::size_t i = 0; i < m_lines.size(); ++i)
         if (m_lines[i].kind == Kind::Section && EqualIgnoringCase(SectionName(m_lines[i].text), section)) return i;
     return std::string::npos;
@@ -188,7 +172,7 @@ std::size_t CProfileFile::SectionEnd(std::size_t sectionLine) const {
 std::size_t CProfileFile::FindKey(std::string_view section, std::string_view key) const {
     std::size_t start = FindSection(section);
     if (start == std::string::npos) return std::string::npos;
-    key = Trim(key);
+    key = TrimBlanks(key);
     for (std::size_t i = start + 1, end = SectionEnd(start); i < end; ++i)
         if (m_lines[i].kind == Kind::Entry && EqualIgnoringCase(KeyName(m_lines[i].text), key)) return i;
     return std::string::npos;
@@ -254,8 +238,8 @@ std::vector<std::string> CProfileFile::GetKeyNames(std::string_view section) con
 }
 
 bool CProfileFile::SetString(std::string_view section, std::string_view key, std::string_view value) {
-    section = Trim(section);
-    key = Trim(key);
+    section = TrimBlanks(section);
+    key = TrimBlanks(key);
     if (!IsValidSectionName(section) || key.empty() || HasLineBreak(key) || HasLineBreak(value) || HoldsNul(key) ||
         HoldsNul(value) || key.find('=') != std::string_view::npos || key.front() == '[' || key.front() == ';')
         return false;
@@ -280,12 +264,12 @@ bool CProfileFile::SetString(std::string_view section, std::string_view key, std
 }
 
 bool CProfileFile::IsValidSectionName(std::string_view section) {
-    section = Trim(section);
+    section = TrimBlanks(section);
     return !section.empty() && !HasLineBreak(section) && !HoldsNul(section) && section.find(']') == std::string_view::npos;
 }
 
 bool CProfileFile::AddSection(std::string_view section) {
-    section = Trim(section);
+    section = TrimBlanks(section);
     if (!IsValidSectionName(section)) return false;
     if (FindSection(section) == std::string::npos) m_lines.push_back(Line{"[" + std::string(section) + "]", Kind::Section});
     return true;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 
+#include "common/AsciiText.h"
 #include "common/ProfileFile.h"
 #include "common/StartupUtils.h"
 
@@ -21,15 +22,6 @@ std::mutex& StoreLock() {
 std::string EnvFolder(const char* name) {
     const char* value = std::getenv(name);
     return value && *value ? std::string(value) : std::string();
-}
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-    return true;
 }
 
 // Percent-escapes what the profile format would change or misread. Escapes use upper-case

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <thread>
 
+#include "common/AsciiText.h"
 #include "common/AtomicFile.h"
 #include "common/BinResource.h"
 
@@ -29,21 +30,6 @@ std::mutex& argsMutex() {
 std::vector<std::string>& commandArgs() {
     static std::vector<std::string> args;
     return args;
-}
-
-std::string UpperLetters(std::string s) {
-    for (auto& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-
-std::string TrimBlanks(const std::string& s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && IsBlank(s[b])) ++b;
-    while (e > b && IsBlank(s[e - 1])) --e;
-    return s.substr(b, e - b);
 }
 
 }  // namespace
@@ -65,10 +51,10 @@ int GetSwitch(const std::string& switchText, std::string* value) {
         std::lock_guard<std::mutex> lock(argsMutex());
         args = commandArgs();
     }
-    std::string key = UpperLetters(switchText);
+    std::string key = UpperAscii(switchText);
     bool keySwitch = !key.empty() && key.back() == '=';
     for (const auto& arg : args) {
-        std::string upper = UpperLetters(arg);
+        std::string upper = UpperAscii(arg);
         std::string found;
         if (!keySwitch) {
             if (upper != key) continue;
@@ -110,7 +96,7 @@ int SplitText(const std::string& text, const std::string& separator, bool trim, 
     }
     pieces.push_back(text.substr(start));
     if (trim)
-        for (auto& p : pieces) p = TrimBlanks(p);
+        for (auto& p : pieces) p = std::string(TrimBlanks(p));
     return static_cast<int>(pieces.size());
 }
 

@@ -96,6 +96,7 @@ size_t CSimNetEndpoint::HandleMessage(const uint8_t* p, size_t c, uint64_t clien
     if (c < length) return 0;
     if (p[length - 1] != kNetEnd || FrameChecksum(p, length) != p[length - 2]) return 1;
     std::lock_guard<std::mutex> guard(m_lock);
+    m_counters.lastClientPort = ntohs(static_cast<uint16_t>(client & 0xFFFF));
     switch (p[1]) {
     case DEF_DUNVEL_TCPMSG_KEEPALIVE:
         ++m_counters.keepalives;
@@ -127,7 +128,7 @@ size_t CSimNetEndpoint::HandleMessage(const uint8_t* p, size_t c, uint64_t clien
         if (n >= kMinFrameLength && frame[0] == kFrameStart && frame[n - 1] == kFrameEnd &&
             FrameChecksum(frame, n) == frame[n - 2])
             for (const auto& reply : m_controller.HandleFrame(frame, n))
-                replies.push_back(BuildDmaMessage(reply.data(), reply.size()));
+                replies.push_back(BuildDmaMessage(reply.data(), reply.size(), DEF_DUNVEL_TCPMSG_DMA + kNetReplyOffset));
         break;
     }
     default:

@@ -19,6 +19,7 @@ struct NetCounters {
     int disconnects = 0;
     int dmaMessages = 0;
     std::vector<uint8_t> keepaliveSlots;  // the slot number each keepalive carried
+    uint16_t lastClientPort = 0;          // UDP port of the last utility heard
 };
 
 class CSimNetEndpoint {

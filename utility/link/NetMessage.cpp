@@ -13,10 +13,10 @@ std::vector<uint8_t> BuildNetMessage(uint8_t code, const uint8_t* payload, size_
     return message;
 }
 
-std::vector<uint8_t> BuildDmaMessage(const uint8_t* frame, size_t n) {
+std::vector<uint8_t> BuildDmaMessage(const uint8_t* frame, size_t n, uint8_t code) {
     std::vector<uint8_t> payload{static_cast<uint8_t>(n & 0xFF), static_cast<uint8_t>((n >> 8) & 0xFF)};
     payload.insert(payload.end(), frame, frame + n);
-    return BuildNetMessage(DEF_DUNVEL_TCPMSG_DMA, payload.data(), payload.size());
+    return BuildNetMessage(code, payload.data(), payload.size());
 }
 
 int CheckNetMessage(const uint8_t* p, size_t c) {

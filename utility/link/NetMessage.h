@@ -25,8 +25,8 @@ inline constexpr size_t kStatusReplyLength = 12;
 inline constexpr uint8_t kAcceptedSlotLimit = 10;  // a slot number below this accepts the utility
 
 std::vector<uint8_t> BuildNetMessage(uint8_t code, const uint8_t* payload, size_t n);
-// F3 1A n(low, high) frame... checksum F4.
-std::vector<uint8_t> BuildDmaMessage(const uint8_t* frame, size_t n);
+// F3 1A n(low, high) frame... checksum F4; the controller answers with code 0x5A.
+std::vector<uint8_t> BuildDmaMessage(const uint8_t* frame, size_t n, uint8_t code = DEF_DUNVEL_TCPMSG_DMA);
 
 // Checks the controller's message at the front of c bytes: 0 when more bytes are needed,
 // 1 when no message starts here, otherwise the message's length.

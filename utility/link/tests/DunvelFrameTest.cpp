@@ -94,10 +94,8 @@ TEST(DunvelNetMessages, MessagesCarryTheirExactBytes) {
 
 TEST(DunvelNetMessages, MessageCheckUsesTheCodeToFixTheLength) {
     Bytes connection = BuildNetMessage(0x53, Bytes(26, 0).data(), 26);
-    Bytes payload{6, 0};
     Bytes frame = Reply(0x6F, {});
-    payload.insert(payload.end(), frame.begin(), frame.end());
-    Bytes dma = BuildNetMessage(0x5A, payload.data(), payload.size());
+    Bytes dma = BuildDmaMessage(frame.data(), frame.size(), 0x5A);
     Bytes bad = dma;
     bad[bad.size() - 2] ^= 1;
     struct Row {

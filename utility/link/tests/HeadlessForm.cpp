@@ -57,7 +57,12 @@ void CHeadlessForm::FinishUpload() {
 }
 
 bool CHeadlessForm::RunUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout) {
-    return m_loop.runUntil(pred, timeout);
+    // The loop checks pred after each piece of work; a light tick also catches changes made
+    // by other threads (a simulator's counters) that post nothing.
+    TimerId tick = m_loop.startTimer(std::chrono::milliseconds(5), true, [] {});
+    bool met = m_loop.runUntil(pred, timeout);
+    m_loop.stopTimer(tick);
+    return met;
 }
 
 int CHeadlessForm::ReplyCount(uint8_t number) const {

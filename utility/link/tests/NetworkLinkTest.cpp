@@ -1,0 +1,146 @@
+// The network link against a simulated controller on UDP loopback.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "utility/config/ProjectorFields.h"
+#include "utility/link/DunvelFrame.h"
+#include "utility/link/NetMessage.h"
+#include "utility/link/tests/SimFixture.h"
+
+using namespace talvo;
+using namespace talvo::testkit;
+using namespace std::chrono_literals;
+
+namespace {
+sim::SimulatorOptions OnUdp() {
+    sim::SimulatorOptions options;
+    options.serial = false;
+    options.udpPort = 0;
+    return options;
+}
+
+std::string AddressOf(sim::CDunvelSimulator& sim) { return "127.0.0.1:" + std::to_string(sim.UdpPort()); }
+}  // namespace
+
+TEST(NetworkLink, ConnectsReadsTheRecordAndKeepsTheSessionAlive) {
+    CSimFixture f;
+    auto& controller = f.AddSimulator(OnUdp());
+    controller.Controller().SetStatus({0x40, 1, 2, 3, 4, 5, 6, 7});
+    CDunvelProc& session = f.form->Session();
+    ASSERT_TRUE(f.form->ConnectNetwork(AddressOf(controller)));
+    ASSERT_TRUE(f.form->RunUntil([&] { return session.IsConnected(); }, 10s));
+    EXPECT_TRUE(session.NetworkLink()->InSession());
+    EXPECT_EQ(session.NetworkLink()->SlotNumber(), 0);
+    EXPECT_EQ(session.Record(), controller.Controller().Record());
+    EXPECT_EQ(session.Info().FirmwareText(), "V2.4. 1 5");
+    ASSERT_TRUE(f.form->RunUntil([&] { return session.Info().StatusBit6(); }, 10s)) << "status bytes arrive";
+    // The first keepalive goes at once, the next 3 s later.
+    ASSERT_TRUE(f.form->RunUntil([&] { return controller.Net().Counters().keepalives >= 2; }, 15s));
+    auto counters = controller.Net().Counters();
+    EXPECT_EQ(counters.connections, 1);
+    EXPECT_GE(counters.statusRequests, 1);
+    EXPECT_EQ(counters.keepaliveSlots.front(), 0) << "keepalives carry the slot number";
+}
+
+TEST(NetworkLink, ABlockWriteTravelsInADmaMessage) {
+    CSimFixture f;
+    auto& controller = f.AddSimulator(OnUdp());
+    CDunvelProc& session = f.form->Session();
+    ASSERT_TRUE(f.form->ConnectNetwork(AddressOf(controller)));
+    ASSERT_TRUE(f.form->RunUntil([&] { return session.IsConnected(); }, 10s));
+    ASSERT_EQ(session.WriteChange(CProjectorFields(session.Record()).SetLan({10, 1, 2, 3}, 4353)), 1);
+    ASSERT_TRUE(f.form->RunUntil([&] { return f.form->ReplyCount(DEF_DUNVEL_CMD_WRITE) == 1; }, 10s));
+    EXPECT_EQ(controller.Controller().Record(), session.Record());
+    auto log = controller.Controller().WriteLog();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].address, 0x0103);
+    EXPECT_EQ(log[0].bytes, (std::vector<uint8_t>{10, 1, 2, 3, 0x01, 0x11}));
+}
+
+TEST(NetworkLink, SlotNumbersBelowTenAcceptTheUtility) {
+    struct Row {
+        const char* name;
+        int slot;
+        bool accepted;
+    } rows[] = {
+        {"slot 9 is an acceptance", 9, true},
+        {"slot 10 is a refusal", 10, false},
+    };
+    for (const Row& row : rows) {
+        CSimFixture f;
+        auto& controller = f.AddSimulator(OnUdp());
+        controller.Net().SetForcedSlot(row.slot);
+        CDunvelProc& session = f.form->Session();
+        ASSERT_TRUE(f.form->ConnectNetwork(AddressOf(controller)));
+        ASSERT_TRUE(f.form->RunUntil([&] { return controller.Net().Counters().connections == 1; }, 10s));
+        f.form->RunUntil([&] { return session.IsConnected(); }, 1500ms);
+        EXPECT_EQ(session.NetworkLink()->SlotNumber(), row.slot) << row.name;
+        EXPECT_EQ(session.NetworkLink()->InSession(), row.accepted) << row.name;
+        EXPECT_EQ(session.IsConnected(), row.accepted) << row.name;
+        bool keptAlive =
+            f.form->RunUntil([&] { return controller.Net().Counters().keepalives > 0; }, row.accepted ? 10s : 0s);
+        EXPECT_EQ(keptAlive, row.accepted) << row.name << ": keepalives only in a session";
+    }
+}
+
+TEST(NetworkLink, DisconnectSaysGoodbyeOnlyAfterAnAcceptance) {
+    CSimFixture f;
+    auto& controller = f.AddSimulator(OnUdp());
+    CDunvelProc& session = f.form->Session();
+    ASSERT_TRUE(f.form->ConnectNetwork(AddressOf(controller)));
+    ASSERT_TRUE(f.form->RunUntil([&] { return session.IsConnected(); }, 10s));
+    f.form->Disconnect();
+    ASSERT_TRUE(f.form->RunUntil([&] { return controller.Net().Counters().disconnects == 1; }, 10s));
+    EXPECT_EQ(session.NetworkLink(), nullptr);
+    EXPECT_EQ(session.Record(), SettingsRecord());
+}
+
+TEST(NetworkLink, AddressTextsNameHostAndPort) {
+    CEventLoop loop;
+    struct Row {
+        const char* name;
+        std::string address;
+        int started;
+        int port;
+    } rows[] = {
+        {"a host without a colon uses port 65535", "127.0.0.1", 1, 65535},
+        {"a host ending in a colon uses port 0", "127.0.0.1:", 1, 0},
+        {"a port that is no number is 0", "127.0.0.1:abc", 1, 0},
+        {"the last colon separates the port", "localhost:4001", 1, 4001},
+        {"an empty host fails", ":4001", 0, 0},
+        {"a port above 65535 fails", "127.0.0.1:70000", 0, 0},
+        {"a text longer than 255 characters fails", std::string(250, 'a') + ".host:1", 0, 0},
+    };
+    for (const Row& row : rows) {
+        CDunvelSock sock(nullptr);
+        EXPECT_EQ(sock.StartLink(row.address), row.started) << row.name;
+        if (row.started) {
+            EXPECT_EQ(ntohs(sock.GetPeerAddress().sin_port), row.port) << row.name;
+        }
+        sock.Disconnect();
+    }
+}
+
+TEST(NetworkLink, DatagramsFromAnyoneButTheControllerAreIgnored) {
+    CSimFixture f;
+    auto& controller = f.AddSimulator(OnUdp());
+    controller.Controller().SetSilent(true);
+    CDunvelProc& session = f.form->Session();
+    ASSERT_TRUE(f.form->ConnectNetwork(AddressOf(controller)));
+    ASSERT_TRUE(f.form->RunUntil([&] { return controller.Net().Counters().lastClientPort != 0; }, 10s));
+    // Another program on this machine offers a connection reply to the utility's port.
+    int intruder = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(controller.Net().Counters().lastClientPort);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::vector<uint8_t> payload(26, 0);
+    std::vector<uint8_t> reply = BuildNetMessage(0x53, payload.data(), payload.size());
+    ASSERT_EQ(::sendto(intruder, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to)),
+              static_cast<ssize_t>(reply.size()));
+    f.form->RunUntil([] { return false; }, 500ms);
+    EXPECT_FALSE(session.NetworkLink()->InSession());
+    ::close(intruder);
+}

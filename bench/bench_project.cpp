@@ -22,10 +22,11 @@ namespace {
 
 constexpr int kRuns = 21;
 
-double Milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Milliseconds(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
-template <typename Fn>
-std::vector<double> Time(Fn&& fn) {
+template <typename Fn> std::vector<double> Time(Fn&& fn) {
     std::vector<double> times;
     for (int i = 0; i < kRuns; ++i) {
         const auto start = Clock::now();
@@ -59,7 +60,7 @@ void FillModel(talvo::CSiteModel& model) {
     }
 }
 
-}  // namespace
+} // namespace
 
 int main() {
     char pattern[] = "/tmp/talvo-bench-project-XXXXXX";

@@ -62,9 +62,11 @@ void CreateKeyFile(const std::string& path) {
     ::unlink(temp.c_str());
 }
 
-}  // namespace
+} // namespace
 
-std::string DefaultMachineKeyPath() { return GetDataFolder() + "talvo-machine.key"; }
+std::string DefaultMachineKeyPath() {
+    return GetDataFolder() + "talvo-machine.key";
+}
 
 CCodeProtection::CCodeProtection(std::string keyPath) : m_keyPath(std::move(keyPath)) {}
 
@@ -84,8 +86,8 @@ bool CCodeProtection::Protect(const std::string& plain, std::string& sealed) con
     std::vector<unsigned char> box(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size());
     unsigned char* nonce = box.data();
     randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
-    crypto_secretbox_easy(box.data() + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char*>(plain.data()),
-                          plain.size(), nonce, key);
+    crypto_secretbox_easy(box.data() + crypto_secretbox_NONCEBYTES,
+                          reinterpret_cast<const unsigned char*>(plain.data()), plain.size(), nonce, key);
     sodium_memzero(key, sizeof(key));
     std::string text(sodium_base64_encoded_len(box.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
     sodium_bin2base64(text.data(), text.size(), box.data(), box.size(), sodium_base64_VARIANT_ORIGINAL);
@@ -116,4 +118,4 @@ bool CCodeProtection::Unprotect(const std::string& sealed, std::string& plain) c
     return true;
 }
 
-}  // namespace talvo
+} // namespace talvo

@@ -27,4 +27,4 @@ private:
     std::string m_keyPath;
 };
 
-}  // namespace talvo
+} // namespace talvo

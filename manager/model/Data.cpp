@@ -8,11 +8,13 @@ CData::CData(std::string dataFolder, const std::string& exeName, std::string mac
     : m_dataFolder(std::move(dataFolder)),
       m_settingsFile(MakeSettingsPath(m_dataFolder, exeName), m_dataFolder, std::move(machineKeyPath)) {}
 
-CData::~CData() { DeleteTempCopy(); }
+CData::~CData() {
+    DeleteTempCopy();
+}
 
 void CData::DeleteTempCopy() {
     if (!openFile.tempCopyPath.empty()) ::unlink(openFile.tempCopyPath.c_str());
     openFile.tempCopyPath.clear();
 }
 
-}  // namespace talvo
+} // namespace talvo

@@ -11,9 +11,9 @@
 namespace talvo {
 
 struct OpenFileState {
-    std::string openPath;      // full local path, or "/" and a shared-server name; "" when none
-    std::string tempCopyPath;  // local copy of a shared project; "" otherwise
-    std::string serverStamp;   // the shared server's last stamp of the open file
+    std::string openPath;     // full local path, or "/" and a shared-server name; "" when none
+    std::string tempCopyPath; // local copy of a shared project; "" otherwise
+    std::string serverStamp;  // the shared server's last stamp of the open file
     // A local project whose file could not be read: its content is kept aside before the
     // first save replaces it.
     std::string unreadablePath;
@@ -50,4 +50,4 @@ private:
     CSettingsFile m_settingsFile;
 };
 
-}  // namespace talvo
+} // namespace talvo

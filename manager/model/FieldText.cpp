@@ -17,7 +17,8 @@ std::string FitToCapacity(const std::string& text, std::size_t capacity) {
 int CompareByCodeUnit(std::string_view a, std::string_view b) {
     const std::size_t common = std::min(a.size(), b.size());
     std::size_t i = 0;
-    while (i < common && a[i] == b[i]) ++i;
+    while (i < common && a[i] == b[i])
+        ++i;
     if (i == a.size() || i == b.size()) {
         if (a.size() == b.size()) return 0;
         return a.size() < b.size() ? -1 : 1;
@@ -25,7 +26,8 @@ int CompareByCodeUnit(std::string_view a, std::string_view b) {
     // UTF-8 byte order is code point order; UTF-16 differs only between characters beyond
     // U+FFFF and U+E000..U+FFFF. Compare the differing characters as UTF-16.
     auto isContinuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
-    while (i > 0 && isContinuation(a[i])) --i;
+    while (i > 0 && isContinuation(a[i]))
+        --i;
     const std::u16string unitsA = Utf8ToUtf16(std::string(a.substr(i, 4)));
     const std::u16string unitsB = Utf8ToUtf16(std::string(b.substr(i, 4)));
     if (int c = unitsA.compare(unitsB); c != 0) return c < 0 ? -1 : 1;
@@ -40,4 +42,4 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-}  // namespace talvo
+} // namespace talvo

@@ -19,4 +19,4 @@ int CompareByCodeUnit(std::string_view a, std::string_view b);
 // True when the texts are equal with ASCII letters compared regardless of case.
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 
-}  // namespace talvo
+} // namespace talvo

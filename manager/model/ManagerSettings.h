@@ -16,8 +16,8 @@ constexpr std::size_t kShutdownTimeCapacity = 32;
 
 struct ManagerSettings {
     // [DEFAULT]
-    std::string language;  // name of the language file; resolved from the system when empty
-    std::string openFile;  // last-opened project: a path, or "/" and a shared-server name
+    std::string language; // name of the language file; resolved from the system when empty
+    std::string openFile; // last-opened project: a path, or "/" and a shared-server name
     bool appStartup = false;
     bool trayStartup = false;
     bool errorPopup = false;
@@ -29,7 +29,7 @@ struct ManagerSettings {
     bool errorMem = false;
     // [LOG]
     bool logUsed = false;
-    std::string logPath;  // folder of the daily workbooks; a drive path maps to the data folder's LOG
+    std::string logPath; // folder of the daily workbooks; a drive path maps to the data folder's LOG
     bool logAppInfo = true;
     bool logConnInfo = true;
     bool logErrorInfo = true;
@@ -39,12 +39,12 @@ struct ManagerSettings {
     bool logMotorInfo = true;
     // [CLOUD]
     std::string cloudHost;
-    std::string cloudCode;  // plain in memory, protected in the file
+    std::string cloudCode; // plain in memory, protected in the file
     // [SHUTDOWN]
     bool shutdownUsed = false;
-    std::array<uint8_t, 7> dayOfWeek{};  // Sunday first
-    std::string shutdownTime;            // "hh:mm:ss ~ hh:mm:ss"
-    int shutdownTerm = 60;               // seconds between shutdown attempts
+    std::array<uint8_t, 7> dayOfWeek{}; // Sunday first
+    std::string shutdownTime;           // "hh:mm:ss ~ hh:mm:ss"
+    int shutdownTerm = 60;              // seconds between shutdown attempts
     // [LISTSHOW]: status grid columns
     bool listShowSystem = true;
     bool listShowPc = true;
@@ -55,4 +55,4 @@ struct ManagerSettings {
     bool listShowInfor = true;
 };
 
-}  // namespace talvo
+} // namespace talvo

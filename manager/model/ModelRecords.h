@@ -18,24 +18,24 @@ constexpr std::size_t kLinkCapacity = 1024;
 constexpr std::size_t kDescCapacity = 1024;
 
 struct SITEINFO {
-    int32_t id = 0;     // position in the group's site list
-    std::string name;   // display name
-    std::string addr;   // host, or host:port
-    std::string link;   // reserved; kept and written, never interpreted
-    std::string desc;   // the note, line breaks escaped as backslash-r / backslash-n
+    int32_t id = 0;   // position in the group's site list
+    std::string name; // display name
+    std::string addr; // host, or host:port
+    std::string link; // reserved; kept and written, never interpreted
+    std::string desc; // the note, line breaks escaped as backslash-r / backslash-n
 };
 
 struct GROUPINFO {
-    int32_t id = 0;  // position in the model's group list
+    int32_t id = 0; // position in the model's group list
     std::string name;
     std::vector<SITEINFO> sites;
 };
 
 struct MODELINFO {
-    int32_t id = 0;  // position in the model list
+    int32_t id = 0; // position in the model list
     int32_t type = MODEL_TYPE_KELDRA;
     std::string name;
     std::vector<GROUPINFO> groups;
 };
 
-}  // namespace talvo
+} // namespace talvo

@@ -6,9 +6,12 @@ std::string EscapeNoteLineBreaks(const std::string& typed) {
     std::string out;
     out.reserve(typed.size() + 8);
     for (char c : typed) {
-        if (c == '\r') out += "\\r";
-        else if (c == '\n') out += "\\n";
-        else out += c;
+        if (c == '\r')
+            out += "\\r";
+        else if (c == '\n')
+            out += "\\n";
+        else
+            out += c;
     }
     return out;
 }
@@ -27,4 +30,4 @@ std::string UnescapeNoteLineBreaks(const std::string& stored) {
     return out;
 }
 
-}  // namespace talvo
+} // namespace talvo

@@ -10,4 +10,4 @@ std::string EscapeNoteLineBreaks(const std::string& typed);
 // The stored form back to real line breaks; every other backslash stays as it is.
 std::string UnescapeNoteLineBreaks(const std::string& stored);
 
-}  // namespace talvo
+} // namespace talvo

@@ -42,8 +42,10 @@ int CProjectFile::LoadProject(const std::string& path) {
     bool loaded = read == ProjectReadResult::Read;
     if (!fromTempCopy) {
         // Only the user's own file needs protecting; the temporary copy is ours.
-        if (read == ProjectReadResult::Unreadable) state.unreadablePath = source;
-        else if (state.unreadablePath == source) state.unreadablePath.clear();
+        if (read == ProjectReadResult::Unreadable)
+            state.unreadablePath = source;
+        else if (state.unreadablePath == source)
+            state.unreadablePath.clear();
     }
     if (loaded) m_data.model.AddLoadedModels(std::move(models));
     if (loaded && fromTempCopy)
@@ -143,10 +145,12 @@ void CProjectFile::SetOpenFile(const std::string& path) {
     if (m_services.timers) m_services.timers->StartScheduleTimer();
 }
 
-int CProjectFile::IsOpenProject(const std::string& path) const { return path == m_data.openFile.openPath ? 1 : 0; }
+int CProjectFile::IsOpenProject(const std::string& path) const {
+    return path == m_data.openFile.openPath ? 1 : 0;
+}
 
 void CProjectFile::LogFileEvent(const char* textKey, const std::string& path) {
     if (m_data.settings.logAppInfo && m_services.eventLog) m_services.eventLog->LogAppEvent(textKey, path);
 }
 
-}  // namespace talvo
+} // namespace talvo

@@ -49,4 +49,4 @@ private:
     ProjectServices m_services;
 };
 
-}  // namespace talvo
+} // namespace talvo

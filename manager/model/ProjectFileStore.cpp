@@ -48,7 +48,7 @@ bool ReadWholeFile(const std::string& path, std::size_t limit, std::string& out,
         return false;
     }
     error = EIO;
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<unsigned long long>(st.st_size) > limit)
         return false;
     out.reserve(static_cast<std::size_t>(st.st_size));
@@ -59,7 +59,7 @@ bool ReadWholeFile(const std::string& path, std::size_t limit, std::string& out,
 // is not replaced at all.
 constexpr std::size_t kMaxCopiedSize = 256u * 1024u * 1024u;
 
-}  // namespace
+} // namespace
 
 ProjectReadResult ReadProjectFile(const std::string& path, std::vector<MODELINFO>& models) {
     models.clear();
@@ -71,14 +71,14 @@ ProjectReadResult ReadProjectFile(const std::string& path, std::vector<MODELINFO
 }
 
 bool WriteProjectFile(const std::string& path, const std::string& bytes) {
-    struct stat st{};
+    struct stat st {};
     const mode_t mode = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? (st.st_mode & 07777) : 0644;
     return WriteFileAtomically(path, bytes, mode);
 }
 
 bool KeepUnreadableFile(const std::string& path, std::string& keptPath) {
     keptPath.clear();
-    struct stat st{};
+    struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
     for (int n = 1; n <= 100; ++n) {
         const std::string candidate = path + ".unreadable" + (n == 1 ? std::string() : "-" + std::to_string(n));
@@ -88,11 +88,12 @@ bool KeepUnreadableFile(const std::string& path, std::string& keptPath) {
             return true;
         }
         if (errno == EEXIST) continue;
-        struct stat taken{};
+        struct stat taken {};
         if (::lstat(candidate.c_str(), &taken) == 0) continue;
         std::string bytes;
         int error = 0;
-        if (!ReadWholeFile(path, kMaxCopiedSize, bytes, error) || !WriteFileAtomically(candidate, bytes, st.st_mode & 0777))
+        if (!ReadWholeFile(path, kMaxCopiedSize, bytes, error) ||
+            !WriteFileAtomically(candidate, bytes, st.st_mode & 0777))
             return false;
         keptPath = candidate;
         return true;
@@ -100,4 +101,4 @@ bool KeepUnreadableFile(const std::string& path, std::string& keptPath) {
     return false;
 }
 
-}  // namespace talvo
+} // namespace talvo

@@ -9,9 +9,9 @@
 namespace talvo {
 
 enum class ProjectReadResult {
-    Read,        // the file is a project; models were read
-    Missing,     // no file at the path
-    Unreadable,  // a file is there but cannot be read or is no project
+    Read,       // the file is a project; models were read
+    Missing,    // no file at the path
+    Unreadable, // a file is there but cannot be read or is no project
 };
 
 ProjectReadResult ReadProjectFile(const std::string& path, std::vector<MODELINFO>& models);
@@ -25,4 +25,4 @@ bool WriteProjectFile(const std::string& path, const std::string& bytes);
 // content is kept or there is no file any more; keptPath names the copy ("" when none).
 bool KeepUnreadableFile(const std::string& path, std::string& keptPath);
 
-}  // namespace talvo
+} // namespace talvo

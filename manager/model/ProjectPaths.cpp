@@ -10,7 +10,9 @@ std::string SharedProjectName(const std::string& slashName) {
     return IsSharedProjectPath(slashName) ? slashName.substr(1) : std::string();
 }
 
-std::string TempFolderOf(const std::string& dataFolder) { return dataFolder + "temp/"; }
+std::string TempFolderOf(const std::string& dataFolder) {
+    return dataFolder + "temp/";
+}
 
 std::string TempCopyPathOf(const std::string& dataFolder, const std::string& slashName) {
     const std::string name = SharedProjectName(slashName);
@@ -20,4 +22,4 @@ std::string TempCopyPathOf(const std::string& dataFolder, const std::string& sla
     return TempFolderOf(dataFolder) + name;
 }
 
-}  // namespace talvo
+} // namespace talvo

@@ -16,4 +16,4 @@ std::string TempFolderOf(const std::string& dataFolder);
 // could leave that folder or is empty ("", ".", "..", a backslash, a control character).
 std::string TempCopyPathOf(const std::string& dataFolder, const std::string& slashName);
 
-}  // namespace talvo
+} // namespace talvo

@@ -12,9 +12,11 @@ bool IsElement(const pugi::xml_node& node, const char* name) {
 }
 
 // pugixml hands out "" for a missing attribute, which is what a missing attribute means here.
-std::string Attribute(const pugi::xml_node& node, const char* name) { return node.attribute(name).value(); }
+std::string Attribute(const pugi::xml_node& node, const char* name) {
+    return node.attribute(name).value();
+}
 
-}  // namespace
+} // namespace
 
 bool ReadProjectXml(const void* bytes, std::size_t size, std::vector<MODELINFO>& out) {
     out.clear();
@@ -53,4 +55,4 @@ bool ReadProjectXml(const void* bytes, std::size_t size, std::vector<MODELINFO>&
     return true;
 }
 
-}  // namespace talvo
+} // namespace talvo

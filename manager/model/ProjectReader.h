@@ -18,4 +18,4 @@ constexpr std::size_t kMaxProjectFileSize = 16u * 1024u * 1024u;
 // models in file order (texts not yet fitted or ordered).
 bool ReadProjectXml(const void* bytes, std::size_t size, std::vector<MODELINFO>& out);
 
-}  // namespace talvo
+} // namespace talvo

@@ -22,7 +22,7 @@ public:
 class IFrameTimers {
 public:
     virtual ~IFrameTimers() = default;
-    virtual void StartScheduleTimer() = 0;  // starts or restarts it
+    virtual void StartScheduleTimer() = 0; // starts or restarts it
     virtual void StopScheduleTimer() = 0;
     virtual void RestartPollTimer() = 0;
     virtual void StopPollTimer() = 0;
@@ -80,4 +80,4 @@ struct ProjectServices {
     ISharedProjectHandler* shared = nullptr;
 };
 
-}  // namespace talvo
+} // namespace talvo

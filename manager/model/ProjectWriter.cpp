@@ -22,7 +22,7 @@ void Indent(pugi::xml_node parent, int level) {
     parent.append_child(pugi::node_pcdata).set_value(text.c_str());
 }
 
-}  // namespace
+} // namespace
 
 std::string WriteProjectXml(const CSiteModel& model) {
     pugi::xml_document doc;
@@ -62,4 +62,4 @@ std::string WriteProjectXml(const CSiteModel& model) {
     return bytes;
 }
 
-}  // namespace talvo
+} // namespace talvo

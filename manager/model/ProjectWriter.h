@@ -10,4 +10,4 @@ namespace talvo {
 
 std::string WriteProjectXml(const CSiteModel& model);
 
-}  // namespace talvo
+} // namespace talvo

@@ -49,9 +49,11 @@ int ReadTimeSide(const std::string& side) {
     return static_cast<int>(total);
 }
 
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsAsciiLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
-}  // namespace
+} // namespace
 
 std::array<uint8_t, 7> ReadDayOfWeek(std::string_view text) {
     std::array<uint8_t, 7> days{};
@@ -97,4 +99,4 @@ std::string MapLogFolder(const std::string& path, const std::string& dataFolder)
     return drivePath ? dataFolder + "LOG" : path;
 }
 
-}  // namespace talvo
+} // namespace talvo

@@ -15,8 +15,8 @@ std::array<uint8_t, 7> ReadDayOfWeek(std::string_view text);
 std::string FormatDayOfWeek(const std::array<uint8_t, 7>& days);
 
 struct ShutdownWindow {
-    int start = -1;  // seconds after midnight; -1 when the side is unreadable
-    int end = -1;    // seconds after midnight; -1 when unreadable or absent
+    int start = -1; // seconds after midnight; -1 when the side is unreadable
+    int end = -1;   // seconds after midnight; -1 when unreadable or absent
     bool hasEnd = false;
 };
 // "hh:mm:ss ~ hh:mm:ss": split at "~", then each side at ":", blanks trimmed. A side that
@@ -31,4 +31,4 @@ std::string FormatShutdownTime(int startSeconds, int endSeconds);
 // "LOG" in the program's data folder (which ends with "/"). Other paths stay as they are.
 std::string MapLogFolder(const std::string& path, const std::string& dataFolder);
 
-}  // namespace talvo
+} // namespace talvo

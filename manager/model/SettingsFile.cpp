@@ -20,7 +20,9 @@ public:
     bool Flag(const char* section, const char* key, bool fallback) const {
         return m_file.GetInt(section, key, fallback ? 1 : 0) != 0;
     }
-    int Number(const char* section, const char* key, int fallback) const { return m_file.GetInt(section, key, fallback); }
+    int Number(const char* section, const char* key, int fallback) const {
+        return m_file.GetInt(section, key, fallback);
+    }
     std::string Text(const char* section, const char* key, std::size_t capacity, const char* fallback = "") const {
         return FitToCapacity(m_file.GetString(section, key, fallback), capacity);
     }
@@ -32,7 +34,9 @@ private:
 class SettingsWriter {
 public:
     explicit SettingsWriter(CProfileFile& file) : m_file(file) {}
-    void Flag(const char* section, const char* key, bool value) { m_ok = m_file.SetInt(section, key, value ? 1 : 0) && m_ok; }
+    void Flag(const char* section, const char* key, bool value) {
+        m_ok = m_file.SetInt(section, key, value ? 1 : 0) && m_ok;
+    }
     void Number(const char* section, const char* key, int value) { m_ok = m_file.SetInt(section, key, value) && m_ok; }
     void Text(const char* section, const char* key, const std::string& value) {
         m_ok = m_file.SetString(section, key, value) && m_ok;
@@ -44,7 +48,7 @@ private:
     bool m_ok = true;
 };
 
-}  // namespace
+} // namespace
 
 std::string MakeSettingsPath(const std::string& dataFolder, const std::string& exeName) {
     return dataFolder + exeName + ".ini";
@@ -182,10 +186,12 @@ bool CSettingsFile::SaveValue(const char* section, const char* key, const std::s
     return file.SetString(section, key, value) && file.Save(m_path);
 }
 
-bool CSettingsFile::SaveOpenFile(const std::string& openFile) const { return SaveValue("DEFAULT", "OPENFILE", openFile); }
+bool CSettingsFile::SaveOpenFile(const std::string& openFile) const {
+    return SaveValue("DEFAULT", "OPENFILE", openFile);
+}
 
 bool CSettingsFile::SaveLanguage(const std::string& language) const {
     return SaveValue("DEFAULT", "LANGUAGE", language);
 }
 
-}  // namespace talvo
+} // namespace talvo

@@ -53,4 +53,4 @@ private:
     CCodeProtection m_protection;
 };
 
-}  // namespace talvo
+} // namespace talvo

@@ -18,9 +18,9 @@ constexpr uint32_t MakeSiteKey(int model, int group, int site, int type = MODEL_
 
 struct SiteKeyParts {
     int type;
-    int model;  // -1 for the whole level
-    int group;  // -1 for the whole level
-    int site;   // -1 for the whole level
+    int model; // -1 for the whole level
+    int group; // -1 for the whole level
+    int site;  // -1 for the whole level
 };
 
 // The positions of a key, with the whole-level byte read as -1 (as traces print it).
@@ -30,4 +30,4 @@ constexpr SiteKeyParts SplitSiteKey(uint32_t key) {
                         position(key & 0xFF)};
 }
 
-}  // namespace talvo
+} // namespace talvo

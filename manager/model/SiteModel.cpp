@@ -7,20 +7,18 @@
 namespace talvo {
 namespace {
 
-template <typename Record>
-bool NameBefore(const Record& a, const Record& b) {
+template <typename Record> bool NameBefore(const Record& a, const Record& b) {
     return CompareByCodeUnit(a.name, b.name) < 0;
 }
 
-template <typename Record>
-void Renumber(std::vector<Record>& list) {
-    for (std::size_t i = 0; i < list.size(); ++i) list[i].id = static_cast<int32_t>(i);
+template <typename Record> void Renumber(std::vector<Record>& list) {
+    for (std::size_t i = 0; i < list.size(); ++i)
+        list[i].id = static_cast<int32_t>(i);
 }
 
 // Puts the record into the ordered list after any records of equal name and renumbers
 // the list; returns the record's position.
-template <typename Record>
-int InsertOrdered(std::vector<Record>& list, Record record) {
+template <typename Record> int InsertOrdered(std::vector<Record>& list, Record record) {
     auto at = std::upper_bound(list.begin(), list.end(), record, NameBefore<Record>);
     const int position = static_cast<int>(at - list.begin());
     list.insert(at, std::move(record));
@@ -29,35 +27,30 @@ int InsertOrdered(std::vector<Record>& list, Record record) {
 }
 
 // Takes the record at p out of the list and puts it back at its ordered place.
-template <typename Record>
-int Reorder(std::vector<Record>& list, std::size_t p) {
+template <typename Record> int Reorder(std::vector<Record>& list, std::size_t p) {
     Record record = std::move(list[p]);
     list.erase(list.begin() + static_cast<std::ptrdiff_t>(p));
     return InsertOrdered(list, std::move(record));
 }
 
-template <typename Record>
-bool InRange(const std::vector<Record>& list, int index) {
+template <typename Record> bool InRange(const std::vector<Record>& list, int index) {
     return index >= 0 && static_cast<std::size_t>(index) < list.size();
 }
 
-template <typename Record>
-int EraseAt(std::vector<Record>& list, int index) {
+template <typename Record> int EraseAt(std::vector<Record>& list, int index) {
     if (!InRange(list, index)) return 0;
     list.erase(list.begin() + index);
     Renumber(list);
     return 1;
 }
 
-template <typename Record>
-int IsNameFreeIn(const std::vector<Record>& list, const std::string& name, int except) {
+template <typename Record> int IsNameFreeIn(const std::vector<Record>& list, const std::string& name, int except) {
     for (std::size_t i = 0; i < list.size(); ++i)
         if (static_cast<int>(i) != except && list[i].name == name) return 0;
     return 1;
 }
 
-template <typename Record>
-void SortAndRenumber(std::vector<Record>& list) {
+template <typename Record> void SortAndRenumber(std::vector<Record>& list) {
     std::stable_sort(list.begin(), list.end(), NameBefore<Record>);
     Renumber(list);
 }
@@ -71,10 +64,14 @@ SITEINFO MakeSite(const std::string& name, const std::string& addr, const std::s
     return site;
 }
 
-}  // namespace
+} // namespace
 
-MODELINFO* CSiteModel::FindModel(int m) { return InRange(m_models, m) ? &m_models[m] : nullptr; }
-const MODELINFO* CSiteModel::FindModel(int m) const { return InRange(m_models, m) ? &m_models[m] : nullptr; }
+MODELINFO* CSiteModel::FindModel(int m) {
+    return InRange(m_models, m) ? &m_models[m] : nullptr;
+}
+const MODELINFO* CSiteModel::FindModel(int m) const {
+    return InRange(m_models, m) ? &m_models[m] : nullptr;
+}
 
 GROUPINFO* CSiteModel::FindGroup(int m, int g) {
     MODELINFO* model = FindModel(m);
@@ -130,7 +127,9 @@ int CSiteModel::UpdateSite(int m, int g, int s, const std::string& name, const s
     return Reorder(group->sites, static_cast<std::size_t>(s));
 }
 
-int CSiteModel::RemoveModel(int m) { return EraseAt(m_models, m); }
+int CSiteModel::RemoveModel(int m) {
+    return EraseAt(m_models, m);
+}
 
 int CSiteModel::RemoveGroup(int m, int g) {
     MODELINFO* model = FindModel(m);
@@ -142,7 +141,9 @@ int CSiteModel::RemoveSite(int m, int g, int s) {
     return group ? EraseAt(group->sites, s) : 0;
 }
 
-int CSiteModel::GetModelCount() const { return static_cast<int>(m_models.size()); }
+int CSiteModel::GetModelCount() const {
+    return static_cast<int>(m_models.size());
+}
 
 int CSiteModel::GetGroupCount(int m) const {
     const MODELINFO* model = FindModel(m);
@@ -175,7 +176,9 @@ int CSiteModel::GetSite(int m, int g, int s, SITEINFO& out) const {
     return 1;
 }
 
-void CSiteModel::ClearModels() { m_models.clear(); }
+void CSiteModel::ClearModels() {
+    m_models.clear();
+}
 
 int CSiteModel::IsModelNameFree(const std::string& name, int except) const {
     return IsNameFreeIn(m_models, name, except);
@@ -203,14 +206,16 @@ void CSiteModel::AddLoadedModels(std::vector<MODELINFO> models) {
         for (GROUPINFO& group : model.groups) {
             group.name = FitToCapacity(group.name, kNameCapacity);
             std::erase_if(group.sites, emptyName);
-            for (SITEINFO& site : group.sites) site = MakeSite(site.name, site.addr, site.link, site.desc);
+            for (SITEINFO& site : group.sites)
+                site = MakeSite(site.name, site.addr, site.link, site.desc);
             SortAndRenumber(group.sites);
         }
         SortAndRenumber(model.groups);
     }
     m_models.reserve(m_models.size() + models.size());
-    for (MODELINFO& model : models) m_models.push_back(std::move(model));
+    for (MODELINFO& model : models)
+        m_models.push_back(std::move(model));
     SortAndRenumber(m_models);
 }
 
-}  // namespace talvo
+} // namespace talvo

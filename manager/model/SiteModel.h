@@ -28,8 +28,8 @@ public:
     int RemoveSite(int m, int g, int s);
 
     int GetModelCount() const;
-    int GetGroupCount(int m) const;        // -1 when m is out of range
-    int GetSiteCount(int m, int g) const;  // -1 when m or g is out of range
+    int GetGroupCount(int m) const;       // -1 when m is out of range
+    int GetSiteCount(int m, int g) const; // -1 when m or g is out of range
 
     // 1 and a full copy, or 0 when out of range.
     int GetModel(int m, MODELINFO& out) const;
@@ -61,4 +61,4 @@ private:
     std::vector<MODELINFO> m_models;
 };
 
-}  // namespace talvo
+} // namespace talvo

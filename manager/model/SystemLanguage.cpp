@@ -22,4 +22,4 @@ std::string ResolveLanguage(const std::string& stored) {
     return stored.empty() ? LanguageForLocale(SystemLocaleName()) : stored;
 }
 
-}  // namespace talvo
+} // namespace talvo

@@ -12,4 +12,4 @@ std::string LanguageForLocale(const std::string& localeName);
 // The stored name when it is not empty, else the language of the system's locale.
 std::string ResolveLanguage(const std::string& stored);
 
-}  // namespace talvo
+} // namespace talvo

@@ -19,7 +19,7 @@ const talvo::CCodeProtection& Protection() {
 // Writes the settings into a new file and reads them back; false when they cannot be stored.
 bool WriteAndRead(const talvo::ManagerSettings& in, talvo::ManagerSettings& out) {
     talvo::ManagerSettings plain = in;
-    plain.cloudCode.clear();  // sealing needs a key file
+    plain.cloudCode.clear(); // sealing needs a key file
     talvo::CProfileFile file;
     if (!talvo::WriteSettings(file, plain, Protection())) return false;
     talvo::ReadSettings(file, "/data/", Protection(), out);
@@ -32,7 +32,7 @@ bool Same(const talvo::ManagerSettings& a, const talvo::ManagerSettings& b) {
            a.language == b.language && a.cloudHost == b.cloudHost && a.listShowInfor == b.listShowInfor;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     talvo::CProfileFile file;

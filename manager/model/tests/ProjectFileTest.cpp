@@ -36,7 +36,7 @@ struct Fixture {
     std::string SettingsText() const { return TempFolder::read(data.SettingsPath()); }
 };
 
-}  // namespace
+} // namespace
 
 TEST(ProjectFile, OpeningALocalFileResetsTheViewSetsTheOpenFileAndReadsTheModel) {
     Fixture f;
@@ -111,7 +111,8 @@ TEST(ProjectFile, TheFirstSaveOverAnUnreadableFileKeepsItsContentBeside) {
 
     EXPECT_EQ(f.project.SaveProject(), 1);
     EXPECT_FALSE(std::filesystem::exists(path + ".unreadable-3")) << "only the first save keeps a copy";
-    for (const auto& call : f.services.Take()) EXPECT_EQ(call.rfind("Kept", 0), std::string::npos);
+    for (const auto& call : f.services.Take())
+        EXPECT_EQ(call.rfind("Kept", 0), std::string::npos);
 }
 
 TEST(ProjectFile, AMissingFileIsCreatedByTheFirstEditWithoutACopy) {
@@ -134,7 +135,7 @@ TEST(ProjectFile, SavingWritesTheWholeModelAndReopensTheSame) {
     EXPECT_EQ(f.project.SaveProject(), 1);
     EXPECT_EQ(f.services.Take(), (Calls{"ShowOpenPath " + path, "Log IDS_LOG_FILEOPEN " + path, "StartScheduleTimer"}))
         << "a save makes the written file the open one again";
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u) << "the file keeps its permissions";
 
@@ -193,9 +194,10 @@ TEST(ProjectFile, NewProjectWritesAnEmptyProject) {
     EXPECT_EQ(f.project.NewProject(path), 1);
     EXPECT_EQ(TempFolder::read(path), kEmptyProject);
     const Calls calls = f.services.Take();
-    EXPECT_EQ(Calls(calls.begin(), calls.begin() + 9),
-              (Calls{"StopPollTimer", "ClearView", "RebuildView", "ShowOpenPath " + path, "Log IDS_LOG_FILEOPEN " + path,
-                     "StartScheduleTimer", "ClearView", "RebuildView", "ShowOpenPath " + path}));
+    EXPECT_EQ(
+        Calls(calls.begin(), calls.begin() + 9),
+        (Calls{"StopPollTimer", "ClearView", "RebuildView", "ShowOpenPath " + path, "Log IDS_LOG_FILEOPEN " + path,
+               "StartScheduleTimer", "ClearView", "RebuildView", "ShowOpenPath " + path}));
 }
 
 TEST(ProjectFile, ClosingEmptiesTheOpenFileAndKeepsTheOpenFileKey) {
@@ -218,7 +220,8 @@ TEST(ProjectFile, FileEventsAreLoggedOnlyWhenApplicationEventsAreOn) {
     const std::string path = f.dir.write("plan.xml", kProject);
     f.project.OpenProject(path);
     f.project.CloseProject();
-    for (const auto& call : f.services.Take()) EXPECT_EQ(call.rfind("Log", 0), std::string::npos) << call;
+    for (const auto& call : f.services.Take())
+        EXPECT_EQ(call.rfind("Log", 0), std::string::npos) << call;
 }
 
 TEST(ProjectFile, SharedServerPathsDoNothingWhileNotConnected) {
@@ -244,8 +247,9 @@ TEST(ProjectFile, SharedServerProjectsGoThroughTheHandlerAndTheTemporaryCopy) {
     CProjectFile project(f.data, f.services.Services(true));
     const std::string copy = f.dataFolder + "temp/plan.xml";
     EXPECT_EQ(project.OpenProject("/plan.xml"), 1);
-    EXPECT_EQ(f.services.Take(), (Calls{"StopPollTimer", "ClearView", "RebuildView", "OpenShared /plan.xml",
-                                        "ShowOpenPath /plan.xml", "Log IDS_LOG_FILEOPEN /plan.xml", "StartScheduleTimer"}));
+    EXPECT_EQ(f.services.Take(),
+              (Calls{"StopPollTimer", "ClearView", "RebuildView", "OpenShared /plan.xml", "ShowOpenPath /plan.xml",
+                     "Log IDS_LOG_FILEOPEN /plan.xml", "StartScheduleTimer"}));
     EXPECT_EQ(f.data.openFile.tempCopyPath, copy);
 
     // The download completed: the main frame reads the temporary copy.

@@ -14,7 +14,9 @@ using namespace talvo;
 
 namespace {
 
-std::string Golden(const std::string& name) { return TempFolder::read(std::string(TALVO_MODEL_TEST_DIR) + "/golden/" + name); }
+std::string Golden(const std::string& name) {
+    return TempFolder::read(std::string(TALVO_MODEL_TEST_DIR) + "/golden/" + name);
+}
 
 bool Read(const std::string& xml, CSiteModel& model) {
     std::vector<MODELINFO> models;
@@ -46,13 +48,14 @@ std::string RunPython(const std::string& script, const std::string& file) {
     std::string out;
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
         char buffer[4096];
-        while (std::size_t n = std::fread(buffer, 1, sizeof(buffer), pipe)) out.append(buffer, n);
+        while (std::size_t n = std::fread(buffer, 1, sizeof(buffer), pipe))
+            out.append(buffer, n);
         ::pclose(pipe);
     }
     return out;
 }
 
-}  // namespace
+} // namespace
 
 TEST(ProjectWriter, WritesTheGoldenBytes) {
     CSiteModel empty;
@@ -61,7 +64,8 @@ TEST(ProjectWriter, WritesTheGoldenBytes) {
     CSiteModel emptyGroup;
     emptyGroup.AddModel("M");
     emptyGroup.AddGroup(0, "G");
-    EXPECT_EQ(WriteProjectXml(emptyGroup), Golden("empty_group.xml")) << "an empty group holds a line feed and four spaces";
+    EXPECT_EQ(WriteProjectXml(emptyGroup), Golden("empty_group.xml"))
+        << "an empty group holds a line feed and four spaces";
 
     EXPECT_EQ(WriteProjectXml(ModelWithNote("first line\r\nsecond line\r\nthird line")), Golden("three_line_note.xml"));
 }
@@ -89,7 +93,7 @@ TEST(ProjectReader, AcceptsTheVariationsOtherWritersProduce) {
     struct Row {
         const char* what;
         std::string xml;
-        std::vector<std::string> sites;  // "model/group/site/addr" of every site read, in order
+        std::vector<std::string> sites; // "model/group/site/addr" of every site read, in order
     };
     const Row rows[] = {
         {"CR LF line ends and no declaration",
@@ -104,7 +108,8 @@ TEST(ProjectReader, AcceptsTheVariationsOtherWritersProduce) {
          "<model id=\"KELDRA\" name=\"M\"/></root>",
          {}},
         {"a site without addr, link and desc reads them as empty",
-         "<root><model id=\"KELDRA\" name=\"M\"><group name=\"G\"><site name=\"S\"/></group></model></root>", {"M/G/S/"}},
+         "<root><model id=\"KELDRA\" name=\"M\"><group name=\"G\"><site name=\"S\"/></group></model></root>",
+         {"M/G/S/"}},
         {"attribute names are matched exactly",
          "<root><model id=\"KELDRA\" name=\"M\"><group name=\"G\"><site name=\"S\" ADDR=\"a\"/></group></model></root>",
          {"M/G/S/"}},
@@ -113,7 +118,8 @@ TEST(ProjectReader, AcceptsTheVariationsOtherWritersProduce) {
          "<model id=\"KELDRA\" name=\"M\"><group><site name=\"T\"/></group><group name=\"G\"><site addr=\"x\"/>"
          "<site name=\"U\"/></group></model></root>",
          {"M/G/U/"}},
-        {"a model without an id is skipped", "<root><model name=\"M\"><group name=\"G\"><site name=\"S\"/></group></model></root>",
+        {"a model without an id is skipped",
+         "<root><model name=\"M\"><group name=\"G\"><site name=\"S\"/></group></model></root>",
          {}},
         {"comments, text and unknown elements are ignored",
          "<!-- c --><root>text<!-- c --><other/><model id=\"KELDRA\" name=\"M\">x<group name=\"G\"><?pi x?><site "
@@ -123,11 +129,11 @@ TEST(ProjectReader, AcceptsTheVariationsOtherWritersProduce) {
          "<root><model id=\"KELDRA\" name=\"M\"><group name=\"G\"><site name=\"S\" addr=\"1\"/><site name=\"S\" "
          "addr=\"2\"/></group><group name=\"G\"/></model><model id=\"KELDRA\" name=\"M\"/></root>",
          {"M/G/S/1", "M/G/S/2"}},
-        {"sites are put in order by name", "<root><model id=\"KELDRA\" name=\"M\"><group name=\"G\"><site name=\"b\"/><site name=\"B\"/><site name=\"a\"/></group></model></root>",
+        {"sites are put in order by name",
+         "<root><model id=\"KELDRA\" name=\"M\"><group name=\"G\"><site name=\"b\"/><site name=\"B\"/><site "
+         "name=\"a\"/></group></model></root>",
          {"M/G/B/", "M/G/a/", "M/G/b/"}},
-        {"a UTF-16 file with a byte order mark",
-         Utf16LeWithBom("<root><model id=\"KELDRA\" name=\"M\"/></root>"),
-         {}},
+        {"a UTF-16 file with a byte order mark", Utf16LeWithBom("<root><model id=\"KELDRA\" name=\"M\"/></root>"), {}},
     };
     for (const Row& row : rows) {
         CSiteModel model;
@@ -135,7 +141,8 @@ TEST(ProjectReader, AcceptsTheVariationsOtherWritersProduce) {
         std::vector<std::string> sites;
         for (const MODELINFO& m : model.Models())
             for (const GROUPINFO& g : m.groups)
-                for (const SITEINFO& s : g.sites) sites.push_back(m.name + "/" + g.name + "/" + s.name + "/" + s.addr);
+                for (const SITEINFO& s : g.sites)
+                    sites.push_back(m.name + "/" + g.name + "/" + s.name + "/" + s.addr);
         EXPECT_EQ(sites, row.sites) << row.what;
     }
     CSiteModel counted;
@@ -149,11 +156,14 @@ TEST(ProjectReader, AcceptsTheVariationsOtherWritersProduce) {
 
 TEST(ProjectReader, RefusesWhatIsNoProjectWithoutCrashing) {
     std::string binary;
-    for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 7919) & 0xFF);
+    for (int i = 0; i < 4096; ++i)
+        binary += static_cast<char>((i * 7919) & 0xFF);
     std::string deep;
-    for (int i = 0; i < 200000; ++i) deep += "<a>";
+    for (int i = 0; i < 200000; ++i)
+        deep += "<a>";
     std::string deepInRoot = "<root>" + deep;
-    for (int i = 0; i < 200000; ++i) deepInRoot += "</a>";
+    for (int i = 0; i < 200000; ++i)
+        deepInRoot += "</a>";
     deepInRoot += "</root>";
     struct Row {
         const char* what;
@@ -167,7 +177,8 @@ TEST(ProjectReader, RefusesWhatIsNoProjectWithoutCrashing) {
         {"a binary file", binary, false},
         {"an unclosed deep nesting", deep, false},
         {"a deep nesting inside root", deepInRoot, true},
-        {"an external entity is never read", "<!DOCTYPE root [<!ENTITY e SYSTEM \"/etc/passwd\">]><root>&e;</root>", true},
+        {"an external entity is never read", "<!DOCTYPE root [<!ENTITY e SYSTEM \"/etc/passwd\">]><root>&e;</root>",
+         true},
     };
     for (const Row& row : rows) {
         CSiteModel model;
@@ -205,16 +216,15 @@ TEST(ProjectWriter, AnIndependentXmlReaderSeesTheSameTree) {
     model.AddSite(0, 0, "S'1", "10.0.0.5:65535", "l", "a\\r\\nb");
     TempFolder dir;
     const std::string path = dir.write("p.xml", WriteProjectXml(model));
-    const std::string script =
-        "import sys, xml.etree.ElementTree as E\n"
-        "r = E.parse(sys.argv[1]).getroot()\n"
-        "print(r.tag)\n"
-        "for m in r:\n"
-        "  print(m.tag, m.get(\"id\"), m.get(\"name\"))\n"
-        "  for g in m:\n"
-        "    print(\" \", g.tag, g.get(\"name\"))\n"
-        "    for s in g:\n"
-        "      print(\"   \", s.tag, list(s.attrib.items()))\n";
+    const std::string script = "import sys, xml.etree.ElementTree as E\n"
+                               "r = E.parse(sys.argv[1]).getroot()\n"
+                               "print(r.tag)\n"
+                               "for m in r:\n"
+                               "  print(m.tag, m.get(\"id\"), m.get(\"name\"))\n"
+                               "  for g in m:\n"
+                               "    print(\" \", g.tag, g.get(\"name\"))\n"
+                               "    for s in g:\n"
+                               "      print(\"   \", s.tag, list(s.attrib.items()))\n";
     EXPECT_EQ(RunPython(script, path),
               "root\nmodel KELDRA B&B\n  group G2\n    site [('name', \"S'1\"), ('addr', '10.0.0.5:65535'), ('link', "
               "'l'), ('desc', 'a\\\\r\\\\nb')]\nmodel KELDRA \xED\x95\x9C\xEA\xB8\x80 tab\n  group G\n");

@@ -28,7 +28,9 @@ struct Fixture {
     void WriteSettings(const std::string& text) const { dir.write("Talvomon.ini", text); }
 };
 
-std::string BuiltInFile() { return TempFolder::read(TALVO_DEFAULT_SETTINGS_FILE); }
+std::string BuiltInFile() {
+    return TempFolder::read(TALVO_DEFAULT_SETTINGS_FILE);
+}
 
 // Sets an environment variable for the life of the object.
 class ScopedEnv {
@@ -38,8 +40,10 @@ public:
         ::setenv(name, value, 1);
     }
     ~ScopedEnv() {
-        if (m_had) ::setenv(m_name, m_old.c_str(), 1);
-        else ::unsetenv(m_name);
+        if (m_had)
+            ::setenv(m_name, m_old.c_str(), 1);
+        else
+            ::unsetenv(m_name);
     }
 
 private:
@@ -48,7 +52,7 @@ private:
     bool m_had = false;
 };
 
-}  // namespace
+} // namespace
 
 TEST(SettingsFile, FirstStartCreatesTheFileFromTheBuiltInDefault) {
     ScopedEnv lang("LC_ALL", "en_US.UTF-8");
@@ -119,10 +123,9 @@ TEST(SettingsFile, MissingKeysTakeTheProgramDefaults) {
 
 TEST(SettingsFile, ValuesAreReadWithThePlatformsNumberRules) {
     Fixture f;
-    f.WriteSettings(
-        "[DEFAULT]\nAPP_STARTUP=2\nTRAY_STARTUP=abc\nERROR_POPUP = 1 \nOPENFILE=/home/op/plan.xml\n"
-        "[ERROR]\nPAD=0\nMEM=-1\n[LOG]\nPATH=/var/log/talvo\n[SHUTDOWN]\nUSED=1\nTERM=x\nTIME=" +
-        std::string(40, '1') + "\n[LISTSHOW]\nPC=0\n");
+    f.WriteSettings("[DEFAULT]\nAPP_STARTUP=2\nTRAY_STARTUP=abc\nERROR_POPUP = 1 \nOPENFILE=/home/op/plan.xml\n"
+                    "[ERROR]\nPAD=0\nMEM=-1\n[LOG]\nPATH=/var/log/talvo\n[SHUTDOWN]\nUSED=1\nTERM=x\nTIME=" +
+                    std::string(40, '1') + "\n[LISTSHOW]\nPC=0\n");
     f.data.LoadSettings();
     const ManagerSettings& s = f.data.settings;
     EXPECT_TRUE(s.appStartup) << "any non-zero value means on";
@@ -153,7 +156,8 @@ TEST(SettingsEncodings, DayOfWeekIsReadPieceByPiece) {
         {"leading digits count, others give 0", "x, 2y,,3", {0, 2, 0, 3, 0, 0, 0}},
         {"an empty text clears every day", "", {0, 0, 0, 0, 0, 0, 0}},
     };
-    for (const Row& row : rows) EXPECT_EQ(ReadDayOfWeek(row.text), row.days) << row.what;
+    for (const Row& row : rows)
+        EXPECT_EQ(ReadDayOfWeek(row.text), row.days) << row.what;
     EXPECT_EQ(FormatDayOfWeek({1, 0, 1, 0, 0, 0, 255}), "1,0,1,0,0,0,255");
 }
 
@@ -200,7 +204,8 @@ TEST(SettingsEncodings, OnlyWindowsDrivePathsMapToTheDataFolder) {
         {"a relative folder", "logs", "logs"},
         {"no folder", "", ""},
     };
-    for (const Row& row : rows) EXPECT_EQ(MapLogFolder(row.path, "/d/"), row.mapped) << row.what;
+    for (const Row& row : rows)
+        EXPECT_EQ(MapLogFolder(row.path, "/d/"), row.mapped) << row.what;
 }
 
 TEST(SettingsFile, TheFirstFullSaveAppendsShutdownAndListShowAfterCloud) {
@@ -211,13 +216,16 @@ TEST(SettingsFile, TheFirstFullSaveAppendsShutdownAndListShowAfterCloud) {
     std::string expected =
         "[DEFAULT]\nLANGUAGE=English\nOPENFILE=\nAPP_STARTUP=0\nTRAY_STARTUP=0\nERROR_POPUP=0\nEVENT_POPUP=0\n\n"
         "[ERROR]\nPAD=1\nPROJ=0\nAMP=1\nMEM=1\n\n"
-        "[LOG]\nUSED=0\nPATH=" + f.dataFolder + "LOG\nAPP_INFO=1\nCONN_INFO=1\nERROR_INFO=1\nSYSTEM_INFO=1\nPC_INFO=1\n"
+        "[LOG]\nUSED=0\nPATH=" +
+        f.dataFolder +
+        "LOG\nAPP_INFO=1\nCONN_INFO=1\nERROR_INFO=1\nSYSTEM_INFO=1\nPC_INFO=1\n"
         "PROJ_INFO=1\nMOTOR_INFO=1\n\n"
         "[CLOUD]\nHOST=\nCODE=\n"
         "[SHUTDOWN]\nUSED=0\nDAYOFWEEK=0,0,0,0,0,0,0\nTIME=\nTERM=60\n"
         "[LISTSHOW]\nSYSTEM=1\nPC=1\nPROJ=1\nMOTOR1=1\nMOTOR2=1\nERROR=1\nINFOR=1\n";
     std::string crlf;
-    for (char c : expected) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    for (char c : expected)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
     EXPECT_EQ(f.SettingsText(), crlf) << "the file keeps its CR LF line ends";
 }
 
@@ -233,10 +241,10 @@ TEST(SettingsFile, SavingKeepsUnknownKeysSectionsCommentsAndGarbageLines) {
     f.data.settings.shutdownTime = FormatShutdownTime(64800, 68400);
     ASSERT_TRUE(f.data.SaveSettings());
     const std::string text = f.SettingsText();
-    for (const std::string& kept : {std::string("; kept comment\n"), std::string("FOO=bar\n"), garbage,
-                                    std::string("[EXTRA]\nX=1\n"), std::string("this line is nonsense\n"),
-                                    std::string("APP_STARTUP=1\n"), std::string("DAYOFWEEK=1,0,1,0,0,0,0\n"),
-                                    std::string("TIME=18:00:00 ~ 19:00:00\n")})
+    for (const std::string& kept :
+         {std::string("; kept comment\n"), std::string("FOO=bar\n"), garbage, std::string("[EXTRA]\nX=1\n"),
+          std::string("this line is nonsense\n"), std::string("APP_STARTUP=1\n"),
+          std::string("DAYOFWEEK=1,0,1,0,0,0,0\n"), std::string("TIME=18:00:00 ~ 19:00:00\n")})
         EXPECT_NE(text.find(kept), std::string::npos) << kept;
 
     Fixture again;
@@ -252,7 +260,7 @@ TEST(SettingsFile, SingleKeyWritesChangeOnlyTheirLine) {
     f.WriteSettings("[DEFAULT]\r\nLANGUAGE   =\r\nOPENFILE   =/old.xml\r\nAPP_STARTUP=1\r\n");
     f.data.LoadSettings();
     f.data.settings.openFile = "/home/op/\xED\x95\x9C plan.xml";
-    f.data.settings.appStartup = false;  // not written by a single-key write
+    f.data.settings.appStartup = false; // not written by a single-key write
     ASSERT_TRUE(f.data.SaveOpenFileSetting());
     f.data.settings.language = "Korean";
     ASSERT_TRUE(f.data.SaveLanguageSetting());
@@ -264,7 +272,7 @@ TEST(SettingsFile, SingleKeyWritesChangeOnlyTheirLine) {
         << "an emptied OPENFILE keeps its key";
     ::chmod(f.data.SettingsPath().c_str(), 0640);
     ASSERT_TRUE(f.data.SaveOpenFileSetting());
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(f.data.SettingsPath().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u) << "writing the value the file already holds leaves the file alone";
     f.data.settings.openFile = "/a\nb.xml";
@@ -302,7 +310,7 @@ TEST(SettingsFile, TheAccessCodeIsStoredSealedAndReadBackPlain) {
     const std::string sealed = file.GetString("CLOUD", "CODE");
     EXPECT_GT(sealed.size(), 40u);
 
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(f.keyPath.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u) << "the machine key is readable by its owner only";
     EXPECT_EQ(st.st_size, 32);

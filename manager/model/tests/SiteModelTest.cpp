@@ -14,7 +14,8 @@ namespace {
 
 std::vector<std::string> ModelNames(const CSiteModel& model) {
     std::vector<std::string> names;
-    for (const MODELINFO& m : model.Models()) names.push_back(m.name);
+    for (const MODELINFO& m : model.Models())
+        names.push_back(m.name);
     return names;
 }
 
@@ -22,7 +23,8 @@ std::vector<std::string> GroupNames(const CSiteModel& model, int m) {
     MODELINFO copy;
     std::vector<std::string> names;
     if (model.GetModel(m, copy))
-        for (const GROUPINFO& g : copy.groups) names.push_back(g.name);
+        for (const GROUPINFO& g : copy.groups)
+            names.push_back(g.name);
     return names;
 }
 
@@ -39,7 +41,7 @@ void ExpectIdsArePositions(const CSiteModel& model) {
     }
 }
 
-}  // namespace
+} // namespace
 
 TEST(SiteModel, AddsKeepModelsOrderedByCodeUnitAndReturnTheNewPosition) {
     CSiteModel model;
@@ -65,7 +67,8 @@ TEST(SiteModel, OrderingComparesUtf16CodeUnits) {
         {"Hangul sorts after Latin", "z", "\xEA\xB0\x80"},
         {"a character beyond U+FFFF (surrogates) sorts before U+FF21", "\xF0\x9F\x98\x80", "\xEF\xBC\xA1"},
         {"a character beyond U+FFFF sorts after U+D7A3", "\xED\x9E\xA3", "\xF0\x9F\x98\x80"},
-        {"the difference after a shared multi-byte prefix decides", "\xEA\xB0\x80\xEA\xB0\x80", "\xEA\xB0\x80\xEA\xB0\x81"},
+        {"the difference after a shared multi-byte prefix decides", "\xEA\xB0\x80\xEA\xB0\x80",
+         "\xEA\xB0\x80\xEA\xB0\x81"},
     };
     for (const Row& row : rows) {
         EXPECT_LT(CompareByCodeUnit(row.lower, row.higher), 0) << row.what;
@@ -81,7 +84,8 @@ TEST(SiteModel, RenamesReorderAndRenumberOnlyTheirOwnList) {
     CSiteModel model;
     model.AddModel("M");
     model.AddModel("N");
-    for (const char* name : {"g1", "g2", "g3"}) model.AddGroup(0, name);
+    for (const char* name : {"g1", "g2", "g3"})
+        model.AddGroup(0, name);
     model.AddGroup(1, "z");
     model.AddGroup(1, "y");
     // The first of three groups renamed to a name that sorts last.
@@ -140,7 +144,8 @@ TEST(SiteModel, OutOfRangePositionsAndEmptyNamesChangeNothing) {
         {"GetSiteCount of a missing group", model.GetSiteCount(0, 1), -1},
         {"GetSiteCount of a negative model", model.GetSiteCount(-1, 0), -1},
     };
-    for (const Row& row : rows) EXPECT_EQ(row.result, row.expected) << row.what;
+    for (const Row& row : rows)
+        EXPECT_EQ(row.result, row.expected) << row.what;
     EXPECT_EQ(ModelNames(model), (std::vector<std::string>{"M"}));
     EXPECT_EQ(model.GetSiteCount(0, 0), 1);
     MODELINFO m;
@@ -153,7 +158,8 @@ TEST(SiteModel, OutOfRangePositionsAndEmptyNamesChangeNothing) {
 
 TEST(SiteModel, RemovingAModelRemovesEverythingBelowAndRenumbersTheRest) {
     CSiteModel model;
-    for (const char* name : {"a", "b", "c"}) model.AddModel(name);
+    for (const char* name : {"a", "b", "c"})
+        model.AddModel(name);
     model.AddGroup(0, "G");
     model.AddSite(0, 0, "S", "", "", "");
     EXPECT_EQ(model.RemoveModel(0), 1);
@@ -201,7 +207,8 @@ TEST(SiteModel, NameChecksAreExactAndSkipTheExceptedPosition) {
         {"a site name is free in another group", model.IsSiteNameFree(0, MODEL_TYPE_KELDRA, 0, "S", -1), 1},
         {"a site's own name is free for itself", model.IsSiteNameFree(1, MODEL_TYPE_KELDRA, 0, "S", 0), 1},
     };
-    for (const Row& row : rows) EXPECT_EQ(row.result, row.expected) << row.what;
+    for (const Row& row : rows)
+        EXPECT_EQ(row.result, row.expected) << row.what;
     EXPECT_EQ(model.AddGroup(0, "G1"), 1) << "adding accepts a duplicate name";
 }
 
@@ -229,7 +236,7 @@ TEST(SiteModel, LoadedModelsAreFittedOrderedAndNumberedLikeSingleAdds) {
     model.AddModel("b");
     std::vector<MODELINFO> loaded(3);
     loaded[0].name = "c";
-    loaded[1].name = "";  // dropped with its groups
+    loaded[1].name = ""; // dropped with its groups
     loaded[1].groups.resize(1);
     loaded[2].name = "a";
     loaded[2].groups.resize(3);
@@ -263,7 +270,8 @@ TEST(SiteKey, PacksTypeAndPositionsWith255ForAWholeLevel) {
         {"a whole model", MakeSiteKey(4, -1, -1), 0xDA04FFFFu},
         {"positions are taken modulo 256", MakeSiteKey(256, 257, 258), 0xDA000102u},
     };
-    for (const Row& row : rows) EXPECT_EQ(row.key, row.expected) << row.what;
+    for (const Row& row : rows)
+        EXPECT_EQ(row.key, row.expected) << row.what;
     const SiteKeyParts parts = SplitSiteKey(0xDA0102FFu);
     EXPECT_EQ(parts.type, MODEL_TYPE_KELDRA);
     EXPECT_EQ(parts.model, 1);

@@ -65,7 +65,9 @@ void CreateKeyFile(const std::string& path) {
 } // namespace
 
 std::string DefaultMachineKeyPath() {
-    return GetDataFolder() + "talvo-machine.key";
+    // Without a data folder there is no place for the key, and no key: nothing is sealed then.
+    const std::string folder = GetDataFolder();
+    return folder.empty() ? std::string() : folder + "talvo-machine.key";
 }
 
 CCodeProtection::CCodeProtection(std::string keyPath) : m_keyPath(std::move(keyPath)) {}

@@ -6,7 +6,7 @@
 
 namespace talvo {
 
-// The machine key file in the machine's data folder.
+// The machine key file in the machine's data folder; "" when the system names no such folder.
 std::string DefaultMachineKeyPath();
 
 class CCodeProtection {

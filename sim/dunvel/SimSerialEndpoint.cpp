@@ -105,10 +105,10 @@ void CSimSerialEndpoint::Send(const std::vector<uint8_t>& reply, bool atOnce) {
     const auto byteTime = ByteTime();
     auto start = std::max(Clock::now(), m_txFree);
     if (atOnce || (byteTime == Clock::duration::zero() && !m_split)) {
-        // Several bytes in one write: they arrive together, then the line is busy for their time.
-        WriteRaw(bytes.data(), bytes.size());
+        // Several bytes in one write: they arrive together once the last one has crossed the line.
         m_txFree = start + byteTime * static_cast<int>(bytes.size());
         std::this_thread::sleep_until(m_txFree);
+        WriteRaw(bytes.data(), bytes.size());
         return;
     }
     for (size_t i = 0; i < bytes.size() && m_running; ++i) {

@@ -171,14 +171,16 @@ void CSockKELDRA::OnDataReceived() {
 }
 
 void CSockKELDRA::HandleFrame(const uint8_t* frame, const CheckedFrame& checked) {
+    bool replyAwaited = false;
     {
         std::lock_guard<std::mutex> lock(m_sync);
         if (m_awaitedCode != 0 && checked.code - kReplyOffset == m_awaitedCode) {
             m_awaitedCode = 0;
             m_replyReceived = true;
-            m_watchWake.notify_one();
+            replyAwaited = true;
         }
     }
+    if (replyAwaited) m_sendWake.notify_one();
     m_keepaliveMisses = 0;
     switch (checked.code) {
     case 0x50: SendNotice(RWM_SOCKKELDRA__RXDATA, 16, 0, {frame, frame + checked.length}); break;
@@ -321,7 +323,6 @@ void CSockKELDRA::SendNextRecord() {
         // send-done flags are cleared before the message leaves, never after.
         std::lock_guard<std::mutex> lock(m_sync);
         m_awaitedCode = static_cast<uint8_t>(message.replyCode);
-        m_replyTimeoutMs = message.replyTimeoutMs;
         m_replyReceived = false;
         m_sendDone = false;
     }
@@ -329,15 +330,23 @@ void CSockKELDRA::SendNextRecord() {
         std::lock_guard<std::mutex> lock(m_socketLock);
         Send(static_cast<int>(message.bytes.size()), message.bytes.data());
     }
-    std::chrono::milliseconds wait = kNoReplyWait;
     std::unique_lock<std::mutex> lock(m_sync);
-    if (message.replyTimeoutMs > 0) {
-        m_sentAt = sentAt;
-        m_awaitSet = true;
-        m_watchWake.notify_one();
-        wait = std::chrono::milliseconds(message.replyTimeoutMs) + kSendDoneGrace;
+    if (message.replyTimeoutMs == 0) {
+        m_sendWake.wait_for(lock, kNoReplyWait, [&] { return m_stopping || m_sendDone; });
+        return;
     }
-    m_sendWake.wait_for(lock, wait, [&] { return m_stopping || m_sendDone; });
+    // This thread waits for the reply anyway, so it keeps the reply time-out itself; the watchdog
+    // is woken only for a reply that did not come, and reports it. A link whose controller
+    // answers costs one wake-up per message.
+    Clock::time_point replyDeadline = sentAt + std::chrono::milliseconds(message.replyTimeoutMs);
+    m_sendWake.wait_until(lock, replyDeadline, [&] { return m_stopping || m_replyReceived; });
+    if (m_stopping || m_replyReceived) return;
+    m_missingCode = static_cast<uint8_t>(message.replyCode);
+    m_awaitSet = true;
+    lock.unlock();
+    m_watchWake.notify_one();
+    lock.lock();
+    m_sendWake.wait_until(lock, replyDeadline + kSendDoneGrace, [&] { return m_stopping || m_sendDone; });
 }
 
 CSockKELDRA::Clock::time_point CSockKELDRA::QueueDueRequests(Clock::time_point now) {
@@ -384,17 +393,14 @@ void CSockKELDRA::WatchdogThread() {
         m_watchWake.wait(lock, [&] { return m_stopping || m_awaitSet; });
         if (m_stopping) return;
         m_awaitSet = false;
-        uint8_t code = m_awaitedCode;
-        Clock::time_point deadline = m_sentAt + std::chrono::milliseconds(m_replyTimeoutMs);
-        m_watchWake.wait_until(lock, deadline, [&] { return m_stopping || m_replyReceived; });
-        if (m_stopping) return;
-        if (!m_replyReceived) {
-            lock.unlock();
-            ReportMissingReply(code);
-            lock.lock();
-        }
+        uint8_t code = m_missingCode;
+        lock.unlock();
+        ReportMissingReply(code);
+        lock.lock();
         m_sendDone = true;
+        lock.unlock();
         m_sendWake.notify_one();
+        lock.lock();
     }
 }
 

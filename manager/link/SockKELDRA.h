@@ -124,7 +124,7 @@ private:
 
     // The four events of the link (link up, send done, await reply, reply received) and the
     // reply being awaited, guarded by m_sync. The send thread sleeps on m_sendWake, the
-    // watchdog on m_watchWake.
+    // watchdog on m_watchWake; both are notified after the lock is released.
     std::mutex m_sync;
     std::condition_variable m_sendWake;
     std::condition_variable m_watchWake;
@@ -135,8 +135,7 @@ private:
     bool m_replyReceived = false;
     bool m_wakeRequested = false;
     uint8_t m_awaitedCode = 0;
-    uint32_t m_replyTimeoutMs = 0;
-    Clock::time_point m_sentAt{};
+    uint8_t m_missingCode = 0;  // the request whose reply did not come, for the watchdog
     Clock::time_point m_lastKeepalive = Clock::time_point::min();
 
     bool m_threadsStarted = false;

@@ -40,7 +40,7 @@ bool CSockKELDRA::Connect(const std::string& address) {
         std::lock_guard<std::mutex> lock(m_sync);
         m_linkUp = true;
     }
-    m_sendWake.notify_one();
+    m_sendWake.Notify();
     return true;
 }
 
@@ -55,7 +55,7 @@ void CSockKELDRA::Close() {
         m_linkUp = false;
         m_lastKeepalive = Clock::time_point::min();
     }
-    m_sendWake.notify_one();
+    m_sendWake.Notify();
     m_queue.Clear();
     {
         std::lock_guard<std::mutex> lock(m_stateLock);
@@ -103,7 +103,7 @@ void CSockKELDRA::WakeSendThread() {
         std::lock_guard<std::mutex> lock(m_sync);
         m_wakeRequested = true;
     }
-    m_sendWake.notify_one();
+    m_sendWake.Notify();
 }
 
 // ---- state shared with the user-interface thread ----
@@ -180,7 +180,7 @@ void CSockKELDRA::HandleFrame(const uint8_t* frame, const CheckedFrame& checked)
             replyAwaited = true;
         }
     }
-    if (replyAwaited) m_sendWake.notify_one();
+    if (replyAwaited) m_sendWake.Notify();
     m_keepaliveMisses = 0;
     switch (checked.code) {
     case 0x50: SendNotice(RWM_SOCKKELDRA__RXDATA, 16, 0, {frame, frame + checked.length}); break;
@@ -280,8 +280,8 @@ void CSockKELDRA::StopThreads() {
         std::lock_guard<std::mutex> lock(m_sync);
         m_stopping = true;
     }
-    m_sendWake.notify_all();
-    m_watchWake.notify_all();
+    m_sendWake.Notify();
+    m_watchWake.Notify();
     if (m_sendThread.joinable()) m_sendThread.join();
     if (m_watchdogThread.joinable()) m_watchdogThread.join();
     std::lock_guard<std::mutex> lock(m_sync);
@@ -292,9 +292,9 @@ void CSockKELDRA::StopThreads() {
 void CSockKELDRA::SendThread() {
     Clock::time_point nextTurn = Clock::now();
     for (;;) {
+        Await(m_sendWake, [&] { return m_stopping || m_linkUp; }, Clock::time_point::max());
         {
-            std::unique_lock<std::mutex> lock(m_sync);
-            m_sendWake.wait(lock, [&] { return m_stopping || m_linkUp; });
+            std::lock_guard<std::mutex> lock(m_sync);
             if (m_stopping) return;
             m_wakeRequested = false;
         }
@@ -330,23 +330,22 @@ void CSockKELDRA::SendNextRecord() {
         std::lock_guard<std::mutex> lock(m_socketLock);
         Send(static_cast<int>(message.bytes.size()), message.bytes.data());
     }
-    std::unique_lock<std::mutex> lock(m_sync);
     if (message.replyTimeoutMs == 0) {
-        m_sendWake.wait_for(lock, kNoReplyWait, [&] { return m_stopping || m_sendDone; });
+        Await(m_sendWake, [&] { return m_stopping || m_sendDone; }, sentAt + kNoReplyWait);
         return;
     }
     // This thread waits for the reply anyway, so it keeps the reply time-out itself; the watchdog
     // is woken only for a reply that did not come, and reports it. A link whose controller
     // answers costs one wake-up per message.
     Clock::time_point replyDeadline = sentAt + std::chrono::milliseconds(message.replyTimeoutMs);
-    m_sendWake.wait_until(lock, replyDeadline, [&] { return m_stopping || m_replyReceived; });
-    if (m_stopping || m_replyReceived) return;
-    m_missingCode = static_cast<uint8_t>(message.replyCode);
-    m_awaitSet = true;
-    lock.unlock();
-    m_watchWake.notify_one();
-    lock.lock();
-    m_sendWake.wait_until(lock, replyDeadline + kSendDoneGrace, [&] { return m_stopping || m_sendDone; });
+    if (Await(m_sendWake, [&] { return m_stopping || m_replyReceived; }, replyDeadline)) return;
+    {
+        std::lock_guard<std::mutex> lock(m_sync);
+        m_missingCode = static_cast<uint8_t>(message.replyCode);
+        m_awaitSet = true;
+    }
+    m_watchWake.Notify();
+    Await(m_sendWake, [&] { return m_stopping || m_sendDone; }, replyDeadline + kSendDoneGrace);
 }
 
 CSockKELDRA::Clock::time_point CSockKELDRA::QueueDueRequests(Clock::time_point now) {
@@ -381,26 +380,38 @@ CSockKELDRA::Clock::time_point CSockKELDRA::QueueDueRequests(Clock::time_point n
 }
 
 void CSockKELDRA::IdleUntil(Clock::time_point deadline) {
-    std::unique_lock<std::mutex> lock(m_sync);
-    auto woken = [&] { return m_stopping || !m_linkUp || m_wakeRequested; };
-    if (deadline == Clock::time_point::max()) m_sendWake.wait(lock, woken);
-    else m_sendWake.wait_until(lock, deadline, woken);
+    Await(m_sendWake, [&] { return m_stopping || !m_linkUp || m_wakeRequested; }, deadline);
+}
+
+bool CSockKELDRA::Await(CWakeToken& token, const std::function<bool()>& woken, Clock::time_point deadline) {
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(m_sync);
+            if (woken()) return true;
+        }
+        if (!token.WaitUntil(deadline)) {
+            std::lock_guard<std::mutex> lock(m_sync);
+            return woken();
+        }
+    }
 }
 
 void CSockKELDRA::WatchdogThread() {
-    std::unique_lock<std::mutex> lock(m_sync);
     for (;;) {
-        m_watchWake.wait(lock, [&] { return m_stopping || m_awaitSet; });
-        if (m_stopping) return;
-        m_awaitSet = false;
-        uint8_t code = m_missingCode;
-        lock.unlock();
+        Await(m_watchWake, [&] { return m_stopping || m_awaitSet; }, Clock::time_point::max());
+        uint8_t code;
+        {
+            std::lock_guard<std::mutex> lock(m_sync);
+            if (m_stopping) return;
+            m_awaitSet = false;
+            code = m_missingCode;
+        }
         ReportMissingReply(code);
-        lock.lock();
-        m_sendDone = true;
-        lock.unlock();
-        m_sendWake.notify_one();
-        lock.lock();
+        {
+            std::lock_guard<std::mutex> lock(m_sync);
+            m_sendDone = true;
+        }
+        m_sendWake.Notify();
     }
 }
 

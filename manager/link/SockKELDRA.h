@@ -6,7 +6,7 @@
 // costs nothing between its keepalives.
 #include <array>
 #include <chrono>
-#include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -18,6 +18,7 @@
 #include "manager/link/KeldraProtocol.h"
 #include "manager/link/KeldraSendQueue.h"
 #include "manager/link/NoticeChannel.h"
+#include "manager/link/WakeToken.h"
 
 class CSockKELDRA : public CWinSockWrapper {
 public:
@@ -97,6 +98,9 @@ private:
     Clock::time_point QueueDueRequests(Clock::time_point now);
     // Sleeps until the deadline, a queued message, a change of the link or the stop.
     void IdleUntil(Clock::time_point deadline);
+    // Waits on the token until woken() holds (checked under m_sync) or the deadline passes;
+    // returns woken()'s last value.
+    bool Await(talvo::keldra::CWakeToken& token, const std::function<bool()>& woken, Clock::time_point deadline);
 
     static int64_t SecondsSinceStart(Clock::time_point t);
 
@@ -126,8 +130,8 @@ private:
     // reply being awaited, guarded by m_sync. The send thread sleeps on m_sendWake, the
     // watchdog on m_watchWake; both are notified after the lock is released.
     std::mutex m_sync;
-    std::condition_variable m_sendWake;
-    std::condition_variable m_watchWake;
+    talvo::keldra::CWakeToken m_sendWake;
+    talvo::keldra::CWakeToken m_watchWake;
     bool m_stopping = false;
     bool m_linkUp = false;
     bool m_sendDone = false;

@@ -5,7 +5,7 @@
 namespace talvo::keldra {
 
 bool CAutoShutdown::Tick(const LocalTime& now, const ManagerSettings& settings) {
-    if (!settings.shutdownUsed) return false;  // the remembered time stays as it was
+    if (!settings.shutdownUsed) return false; // the remembered time stays as it was
     bool fire = false;
     if (!(now == m_lastChecked) && now.dayOfWeek >= 0 && now.dayOfWeek < 7 && settings.dayOfWeek[now.dayOfWeek]) {
         ShutdownWindow window = ReadShutdownTime(settings.shutdownTime);
@@ -23,7 +23,9 @@ CShutdownTimer::CShutdownTimer(IDispatcher& dispatcher, const ManagerSettings& s
                                std::function<void()> shutDownAll, const ILocalClock& clock)
     : m_dispatcher(dispatcher), m_settings(settings), m_shutDownAll(std::move(shutDownAll)), m_clock(clock) {}
 
-CShutdownTimer::~CShutdownTimer() { Stop(); }
+CShutdownTimer::~CShutdownTimer() {
+    Stop();
+}
 
 void CShutdownTimer::Start() {
     Stop();
@@ -38,4 +40,4 @@ void CShutdownTimer::Stop() {
     m_timer = 0;
 }
 
-}  // namespace talvo::keldra
+} // namespace talvo::keldra

@@ -22,7 +22,7 @@ public:
     bool Tick(const LocalTime& now, const ManagerSettings& settings);
 
 private:
-    LocalTime m_lastChecked;  // starts all zero
+    LocalTime m_lastChecked; // starts all zero
 };
 
 // The schedule timer (id 10001): a 200 ms periodic timer on the dispatcher that runs the check
@@ -38,7 +38,7 @@ public:
     CShutdownTimer(const CShutdownTimer&) = delete;
     CShutdownTimer& operator=(const CShutdownTimer&) = delete;
 
-    void Start();  // starts or restarts it
+    void Start(); // starts or restarts it
     void Stop();
     bool IsRunning() const { return m_timer != 0; }
 
@@ -51,4 +51,4 @@ private:
     TimerId m_timer = 0;
 };
 
-}  // namespace talvo::keldra
+} // namespace talvo::keldra

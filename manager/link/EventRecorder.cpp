@@ -14,18 +14,20 @@ namespace {
 // "24/03/05 09:07:02": how the recent events show their time.
 std::string RecentTime(const LocalTime& t) {
     char text[32];
-    std::snprintf(text, sizeof(text), "%.2d/%.2d/%.2d %.2d:%.2d:%.2d", t.year % 100, t.month, t.day, t.hour,
-                  t.minute, t.second);
+    std::snprintf(text, sizeof(text), "%.2d/%.2d/%.2d %.2d:%.2d:%.2d", t.year % 100, t.month, t.day, t.hour, t.minute,
+                  t.second);
     return text;
 }
 
-}  // namespace
+} // namespace
 
 CEventRecorder::CEventRecorder(const IEventSettings& settings, const IErrorWatchSettings& errorWatch,
                                const ILocalClock& clock, TextLookup texts)
     : m_settings(settings), m_errorWatch(errorWatch), m_clock(clock), m_texts(std::move(texts)) {}
 
-std::string CEventRecorder::Text(const std::string& key) const { return m_texts ? m_texts(key) : LoadText(key); }
+std::string CEventRecorder::Text(const std::string& key) const {
+    return m_texts ? m_texts(key) : LoadText(key);
+}
 
 bool CEventRecorder::Refresh(CSockKELDRA& link, SiteRow& row) {
     bool clearMarkers = false;
@@ -44,7 +46,8 @@ bool CEventRecorder::Refresh(StatusRecord previous, StatusRecord current, bool c
         current[0] = kMarkerNone;
     }
     if (clearMarkers) *clearMarkers = detected.clearMarkers;
-    for (const SiteEvent& event : detected.events) Record(event, recentEvents, row);
+    for (const SiteEvent& event : detected.events)
+        Record(event, recentEvents, row);
 
     int state = ComputeSiteState(connected, current, watched);
     if (state == row.state) return false;
@@ -59,7 +62,8 @@ void CEventRecorder::Record(const SiteEvent& event, std::vector<std::string>& re
     if (!m_settings.IsRecorded(event.category)) return;
     if (m_log) m_log->Write(row.tab, row.group, row.site, row.address, category, text);
     // A full list (20 pairs) drops its oldest pair first.
-    if (recentEvents.size() >= CSockKELDRA::kMaxRecentEvents) recentEvents.erase(recentEvents.end() - 2, recentEvents.end());
+    if (recentEvents.size() >= CSockKELDRA::kMaxRecentEvents)
+        recentEvents.erase(recentEvents.end() - 2, recentEvents.end());
     recentEvents.insert(recentEvents.begin(), {RecentTime(m_clock.Now()), text});
     if (m_popup && m_settings.PopsUp()) m_popup->BringUp();
 }
@@ -74,4 +78,4 @@ void CEventRecorder::RecordProgramEvent(const std::string& textKey, const std::s
     m_log->Write("", "", "", "", Text(CategoryKey(EventCategory::App)), SafeFormat(Text(textKey), argument));
 }
 
-}  // namespace talvo::keldra
+} // namespace talvo::keldra

@@ -37,7 +37,7 @@ public:
 
 // What a grid row holds for its site.
 struct SiteRow {
-    std::string tab, group, site, address;  // as shown in the row
+    std::string tab, group, site, address; // as shown in the row
     int tabIndex = 0, groupIndex = 0, siteIndex = 0;
     int state = kSiteStateNew;
 };
@@ -83,4 +83,4 @@ private:
     IErrorPane* m_errorPane = nullptr;
 };
 
-}  // namespace talvo::keldra
+} // namespace talvo::keldra

@@ -25,4 +25,4 @@ private:
     const ManagerSettings& m_settings;
 };
 
-}  // namespace talvo::keldra
+} // namespace talvo::keldra

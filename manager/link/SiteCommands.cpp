@@ -11,15 +11,24 @@ namespace {
 // Screen and lift commands: the M_C bits to clear and to set.
 bool MotorBits(int command, uint8_t& clear, uint8_t& set) {
     switch (command) {
-    case kCommandScreenUp: clear = kMcMotor1Down, set = kMcMotor1Up; return true;
-    case kCommandScreenDown: clear = kMcMotor1Up, set = kMcMotor1Down; return true;
-    case kCommandLiftUp: clear = kMcMotor2Down, set = kMcMotor2Up; return true;
-    case kCommandLiftDown: clear = kMcMotor2Up, set = kMcMotor2Down; return true;
-    default: return false;
+    case kCommandScreenUp:
+        clear = kMcMotor1Down, set = kMcMotor1Up;
+        return true;
+    case kCommandScreenDown:
+        clear = kMcMotor1Up, set = kMcMotor1Down;
+        return true;
+    case kCommandLiftUp:
+        clear = kMcMotor2Down, set = kMcMotor2Up;
+        return true;
+    case kCommandLiftDown:
+        clear = kMcMotor2Up, set = kMcMotor2Down;
+        return true;
+    default:
+        return false;
     }
 }
 
-}  // namespace
+} // namespace
 
 bool BuildCommandWrite(int command, uint8_t motorControl, MemoryWrite& write) {
     uint8_t clear = 0, set = 0;
@@ -28,14 +37,29 @@ bool BuildCommandWrite(int command, uint8_t motorControl, MemoryWrite& write) {
         return true;
     }
     switch (command) {
-    case kCommandSystemOn: write = {kAddrSystemPower, 1}; return true;
-    case kCommandSystemOff: write = {kAddrSystemPower, 0}; return true;
-    case kCommandPcOn: write = {kAddrPcPower, 1}; return true;
-    case kCommandPcOff: write = {kAddrPcPower, 0}; return true;
-    case kCommandProjectorOn: write = {kAddrProjectorPower, kProjectorOn}; return true;
-    case kCommandProjectorOff: write = {kAddrProjectorPower, kProjectorOff}; return true;
-    case kCommandRestart: write = {kAddrRestart, 1}; return true;
-    default: return false;
+    case kCommandSystemOn:
+        write = {kAddrSystemPower, 1};
+        return true;
+    case kCommandSystemOff:
+        write = {kAddrSystemPower, 0};
+        return true;
+    case kCommandPcOn:
+        write = {kAddrPcPower, 1};
+        return true;
+    case kCommandPcOff:
+        write = {kAddrPcPower, 0};
+        return true;
+    case kCommandProjectorOn:
+        write = {kAddrProjectorPower, kProjectorOn};
+        return true;
+    case kCommandProjectorOff:
+        write = {kAddrProjectorPower, kProjectorOff};
+        return true;
+    case kCommandRestart:
+        write = {kAddrRestart, 1};
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -47,12 +71,16 @@ bool SendCommand(int command, CSockKELDRA& link) {
     return true;
 }
 
-uint32_t TabSelectionKey(int tabIndex) { return MakeSiteKey(tabIndex, -1, -1); }
+uint32_t TabSelectionKey(int tabIndex) {
+    return MakeSiteKey(tabIndex, -1, -1);
+}
 
-uint32_t GroupSelectionKey(uint32_t firstSiteKey) { return (firstSiteKey & 0xFFFFFF00u) | kSiteKeyWholeLevel; }
+uint32_t GroupSelectionKey(uint32_t firstSiteKey) {
+    return (firstSiteKey & 0xFFFFFF00u) | kSiteKeyWholeLevel;
+}
 
 bool SelectionCovers(uint32_t selection, uint32_t rowKey) {
-    if ((selection >> 16) != (rowKey >> 16)) return false;  // kind and tab
+    if ((selection >> 16) != (rowKey >> 16)) return false; // kind and tab
     uint8_t group = (selection >> 8) & 0xFF, site = selection & 0xFF;
     if (group != kSiteKeyWholeLevel && group != ((rowKey >> 8) & 0xFF)) return false;
     return site == kSiteKeyWholeLevel || site == (rowKey & 0xFF);
@@ -79,4 +107,4 @@ int ShutDownAll(const std::vector<CommandRow>& rows) {
     return sent;
 }
 
-}  // namespace talvo::keldra
+} // namespace talvo::keldra

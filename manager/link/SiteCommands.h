@@ -38,9 +38,9 @@ bool SendCommand(int command, CSockKELDRA& link);
 
 // A row of a status grid as the commands see it.
 struct CommandRow {
-    uint32_t key = 0;             // the row's site key
-    bool groupRow = false;        // group rows are never sent to
-    CSockKELDRA* link = nullptr;  // none for placeholder rows and sites without a link
+    uint32_t key = 0;            // the row's site key
+    bool groupRow = false;       // group rows are never sent to
+    CSockKELDRA* link = nullptr; // none for placeholder rows and sites without a link
 };
 
 // The selection key with nothing selected: the whole tab.
@@ -57,4 +57,4 @@ int SendCommandToRows(int command, uint32_t selection, const std::vector<Command
 // to the debug trace; the number sent.
 int ShutDownAll(const std::vector<CommandRow>& rows);
 
-}  // namespace talvo::keldra
+} // namespace talvo::keldra

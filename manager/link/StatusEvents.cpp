@@ -28,7 +28,9 @@ constexpr BitEvent kErrorEvents[] = {
     {kOffErr, kErrMemory, "IDS_LOG_MEM_ERROR", "IDS_LOG_MEM_RECOVERY", EventCategory::Error},
 };
 
-SiteEvent Event(const char* textKey, EventCategory category) { return SiteEvent{textKey, CategoryKey(category), category}; }
+SiteEvent Event(const char* textKey, EventCategory category) {
+    return SiteEvent{textKey, CategoryKey(category), category};
+}
 
 void CompareBit(const BitEvent& bit, const StatusRecord& previous, const StatusRecord& current,
                 std::vector<SiteEvent>& out) {
@@ -47,7 +49,7 @@ void CompareMotor(int shift, const char* upKey, const char* downKey, const Statu
     if (is == kMotorDown) out.push_back(Event(downKey, EventCategory::Motor));
 }
 
-}  // namespace
+} // namespace
 
 bool SiteEvent::operator==(const SiteEvent& other) const {
     return std::strcmp(textKey, other.textKey) == 0 && std::strcmp(categoryKey, other.categoryKey) == 0 &&
@@ -56,13 +58,20 @@ bool SiteEvent::operator==(const SiteEvent& other) const {
 
 const char* CategoryKey(EventCategory category) {
     switch (category) {
-    case EventCategory::App: return "IDS_LOG_SORT_APPINFO";
-    case EventCategory::Connection: return "IDS_LOG_SORT_CONNINFO";
-    case EventCategory::Error: return "IDS_LOG_SORT_ERRORINFO";
-    case EventCategory::SystemPower: return "IDS_LOG_SORT_SYSTEMINFO";
-    case EventCategory::PcPower: return "IDS_LOG_SORT_PCINFO";
-    case EventCategory::ProjectorPower: return "IDS_LOG_SORT_PROJINFO";
-    case EventCategory::Motor: return "IDS_LOG_SORT_MOTORINFO";
+    case EventCategory::App:
+        return "IDS_LOG_SORT_APPINFO";
+    case EventCategory::Connection:
+        return "IDS_LOG_SORT_CONNINFO";
+    case EventCategory::Error:
+        return "IDS_LOG_SORT_ERRORINFO";
+    case EventCategory::SystemPower:
+        return "IDS_LOG_SORT_SYSTEMINFO";
+    case EventCategory::PcPower:
+        return "IDS_LOG_SORT_PCINFO";
+    case EventCategory::ProjectorPower:
+        return "IDS_LOG_SORT_PROJINFO";
+    case EventCategory::Motor:
+        return "IDS_LOG_SORT_MOTORINFO";
     }
     return "";
 }
@@ -82,10 +91,13 @@ DetectedEvents DetectEvents(const StatusRecord& previous, const StatusRecord& cu
         result.clearMarkers = true;
         result.events.push_back(Event("IDS_LOG_DISCONNECTED", EventCategory::Connection));
         return result;
-    case LinkChange::NoRecord: return result;
-    case LinkChange::StatusRecord: break;
+    case LinkChange::NoRecord:
+        return result;
+    case LinkChange::StatusRecord:
+        break;
     }
-    for (const BitEvent& bit : kPowerEvents) CompareBit(bit, previous, current, result.events);
+    for (const BitEvent& bit : kPowerEvents)
+        CompareBit(bit, previous, current, result.events);
     CompareMotor(0, "IDS_LOG_MOTOR1_UP", "IDS_LOG_MOTOR1_DOWN", previous, current, result.events);
     CompareMotor(4, "IDS_LOG_MOTOR2_UP", "IDS_LOG_MOTOR2_DOWN", previous, current, result.events);
     for (const BitEvent& bit : kErrorEvents) {
@@ -99,4 +111,4 @@ int ComputeSiteState(bool connected, const StatusRecord& current, uint8_t watche
     return connected ? -1 : 0;
 }
 
-}  // namespace talvo::keldra
+} // namespace talvo::keldra

@@ -12,8 +12,8 @@ namespace talvo::keldra {
 enum class EventCategory { App, Connection, Error, SystemPower, PcPower, ProjectorPower, Motor };
 
 struct SiteEvent {
-    const char* textKey;      // language key of the event text
-    const char* categoryKey;  // language key of the category text
+    const char* textKey;     // language key of the event text
+    const char* categoryKey; // language key of the category text
     EventCategory category;
     bool operator==(const SiteEvent& other) const;
 };
@@ -40,4 +40,4 @@ int ComputeSiteState(bool connected, const StatusRecord& current, uint8_t watche
 // The state a new row starts with, so that its first refresh always counts as a change.
 inline constexpr int kSiteStateNew = -2;
 
-}  // namespace talvo::keldra
+} // namespace talvo::keldra

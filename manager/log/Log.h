@@ -12,16 +12,17 @@
 #include <string>
 #include <thread>
 
+#include "manager/log/EventLogWriter.h"
 #include "manager/log/LocalClock.h"
 #include "manager/log/LogDayFile.h"
 #include "manager/log/LogErrorSink.h"
 
 namespace talvo {
 
-class CLog {
+class CLog : public IEventLogWriter {
 public:
     explicit CLog(const ILocalClock& clock = CSystemClock::Instance(), ILogErrorSink* errors = nullptr);
-    ~CLog();
+    ~CLog() override;
     CLog(const CLog&) = delete;
     CLog& operator=(const CLog&) = delete;
 
@@ -35,7 +36,7 @@ public:
     // Appends one event row stamped with the current local time; does nothing while no day file
     // is open. A write after midnight moves to the new day's file first.
     void Write(const std::string& tab, const std::string& group, const std::string& site, const std::string& address,
-               const std::string& category, const std::string& text);
+               const std::string& category, const std::string& text) override;
     // Saves the open day file and copies it to "<name>_copy.xls" beside it (replacing an older
     // copy), a file the operator can open while logging goes on. False when no file is open or
     // the copy failed.

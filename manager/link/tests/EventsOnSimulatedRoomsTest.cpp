@@ -1,0 +1,103 @@
+// Events of real site links against simulated controllers, as the grid's refresh records them.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "EventTestSupport.h"
+#include "LinkTestSupport.h"
+#include "manager/link/ErrorWatchSettings.h"
+#include "sim/keldra/KeldraSimulator.h"
+
+using namespace eventtest;
+using namespace linktest;
+using talvo::sim::ActionKind;
+using talvo::sim::CKeldraSimulator;
+using talvo::sim::KeldraSimOptions;
+using talvo::sim::SimAction;
+
+namespace {
+
+// A grid of one row whose refresh runs the event recorder.
+class CRecordingGrid : public IKeldraRowView {
+public:
+    explicit CRecordingGrid(CEventRecorder& recorder) : m_recorder(recorder) {}
+    void RefreshRow(CKELDRA& site) override { m_recorder.Refresh(*site.GetLink(), row); }
+    SiteRow row;
+
+private:
+    CEventRecorder& m_recorder;
+};
+
+class EventsOnSimulatedRooms : public ::testing::Test {
+protected:
+    EventsOnSimulatedRooms()
+        : eventSettings(settings), recorder(eventSettings, errorWatch, clock, KeyText), grid(recorder) {
+        recorder.SetEventLog(&log);
+    }
+    void StartSimulator() {
+        KeldraSimOptions options;
+        sim = std::make_unique<CKeldraSimulator>(options);
+        std::string error;
+        ASSERT_TRUE(sim->Start(&error)) << error;
+    }
+    void OpenSite() {
+        site = std::make_unique<CKELDRA>(loop, grid, 0, "127.0.0.1:" + std::to_string(sim->GetPort(0)), errorWatch);
+        site->Create();
+        site->Connect();
+    }
+    std::vector<std::string> Events() const {
+        std::vector<std::string> out;
+        for (const auto& r : log.rows)
+            out.push_back(r[5]);
+        return out;
+    }
+    std::size_t ConnectionRequests() const {
+        std::size_t n = 0;
+        for (const auto& m : sim->GetReceived(0))
+            n += m.code == DEF_KELDRA_TCPMSG_CONNECTION;
+        return n;
+    }
+    void TearDown() override {
+        site.reset();
+        if (sim) sim->Stop();
+    }
+
+    talvo::ManagerSettings settings;
+    CManagerEventSettings eventSettings;
+    CErrorWatchSettings errorWatch;
+    talvo::CSystemClock clock;
+    CEventRecorder recorder;
+    CRecordingGrid grid;
+    CLogRows log;
+    CCountingLoop loop;
+    std::unique_ptr<CKeldraSimulator> sim;
+    std::unique_ptr<CKELDRA> site;
+};
+
+} // namespace
+
+TEST_F(EventsOnSimulatedRooms, AConnectingSiteReportsTheLinkThenItsPowerState) {
+    StartSimulator();
+    SimAction power;
+    power.kind = ActionKind::Power;
+    power.value = kPwrSystem | kPwrProjector;
+    sim->Apply(0, power);
+    OpenSite();
+    ASSERT_TRUE(loop.RunUntil([&] { return log.rows.size() >= 3; }, std::chrono::milliseconds(20000)));
+    EXPECT_EQ(Events(), (std::vector<std::string>{"<IDS_LOG_CONNECTION>", "<IDS_LOG_SYSTEM_ON>", "<IDS_LOG_PROJ_ON>"}));
+    EXPECT_EQ(grid.row.state, -1);
+    EXPECT_EQ(site->GetLink()->RecentEvents().size(), 6u);
+}
+
+TEST_F(EventsOnSimulatedRooms, AControllerThatNeverAnswersGivesOneFailureForTheWholeStreak) {
+    StartSimulator();
+    SimAction silent;
+    silent.kind = ActionKind::Silent; // for ever
+    sim->Apply(0, silent);
+    OpenSite();
+    ASSERT_TRUE(loop.RunUntil([&] { return ConnectionRequests() >= 3; }, std::chrono::milliseconds(30000)))
+        << "the link tries again";
+    loop.RunUntil([] { return false; }, std::chrono::milliseconds(1500)); // the last attempt's time-out
+    EXPECT_EQ(Events(), std::vector<std::string>{"<IDS_LOG_CONNECTIONFAILED>"});
+    EXPECT_EQ(grid.row.state, 0);
+}

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -97,14 +96,15 @@ bool CPhpServer::Start() {
         return false;
     }
 
-    static const std::regex started(R"(Development Server \(http://127\.0\.0\.1:(\d+)\) started)");
+    // php reports "Development Server (http://127.0.0.1:<port>) started".
+    const std::string started = "Development Server (http://127.0.0.1:";
     auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
     while (std::chrono::steady_clock::now() < deadline) {
-        std::smatch match;
         std::string log = Log();
-        if (std::regex_search(log, match, started)) {
-            m_port = static_cast<uint16_t>(std::stoi(match[1].str()));
-            return true;
+        std::size_t at = log.find(started);
+        if (at != std::string::npos && log.find(") started", at) != std::string::npos) {
+            m_port = static_cast<uint16_t>(std::atoi(log.c_str() + at + started.size()));
+            return m_port != 0;
         }
         int status = 0;
         if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {

@@ -123,7 +123,7 @@ TEST_F(ServerSecurityTest, OversizedUploadsAreRefusedAndNotStored) {
     EXPECT_EQ(Upload(kCode, "big.xml", std::string(kMaxUpload + 1, 'x')), "0\n");
     EXPECT_FALSE(std::filesystem::exists(StoragePath(kCode + "/big.xml")));
     EXPECT_EQ(Tree(), m_before);
-    EXPECT_EQ(Upload(kCode, "big.xml", std::string(kMaxUpload, 'x')).substr(0, 2), "1\n");
+    EXPECT_EQ(Upload(kCode, "big.xml", std::string(kMaxUpload, 'x')).substr(0, 2), "1\n") << "the limit itself passes";
 }
 
 TEST_F(ServerSecurityTest, ABodyThatIsNeitherConnectNorUploadIsRefused) {

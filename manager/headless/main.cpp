@@ -1,24 +1,30 @@
-// talvo-demo: simulated lecture rooms and a headless monitor that links to all of them and
-// prints each link change and status change. Ctrl-C (or --seconds) ends both.
-#include <pthread.h>
-#include <signal.h>
+// talvo-demo: simulated lecture rooms and the manager without windows. It writes a demo project
+// for the rooms into a folder it names on start, opens it, links to every room, and prints each
+// recorded event while the event log, the events and the auto-shutdown run as in the manager.
+// Ctrl-C (or --seconds) ends it.
+#include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "common/EventLoop.h"
 #include "common/StartupUtils.h"
 #include "manager/headless/DemoPlan.h"
-#include "manager/headless/HeadlessMonitor.h"
+#include "manager/headless/DemoProject.h"
+#include "manager/headless/HeadlessManager.h"
+#include "manager/headless/RunLoop.h"
+#include "manager/model/SettingsEncodings.h"
 #include "sim/keldra/KeldraSimulator.h"
 
 namespace {
+
 struct DemoArguments {
     int rooms = 36;
-    double activity = 2;  // random changes per room and minute
-    double seconds = 0;   // 0: until interrupted
+    double activity = 2; // random changes per room and minute
+    double seconds = 0;  // 0: until interrupted
+    std::string folder;  // empty: a new folder under /tmp
 };
 
 bool ParseArguments(int argc, char** argv, DemoArguments& out) {
@@ -26,34 +32,71 @@ bool ParseArguments(int argc, char** argv, DemoArguments& out) {
         std::string name = argv[i];
         if (name == "/debug") continue;
         if (i + 1 >= argc) return false;
+        std::string value = argv[++i];
+        if (name == "--folder") {
+            out.folder = value;
+            continue;
+        }
         char* end = nullptr;
-        double value = std::strtod(argv[++i], &end);
-        if (*end != '\0' || value < 0) return false;
-        if (name == "--rooms" && value >= 1 && value <= 5000) out.rooms = static_cast<int>(value);
-        else if (name == "--activity") out.activity = value;
-        else if (name == "--seconds") out.seconds = value;
-        else return false;
+        double number = std::strtod(value.c_str(), &end);
+        if (*end != '\0' || number < 0) return false;
+        if (name == "--rooms" && number >= 1 && number <= 5000)
+            out.rooms = static_cast<int>(number);
+        else if (name == "--activity")
+            out.activity = number;
+        else if (name == "--seconds")
+            out.seconds = number;
+        else
+            return false;
     }
     return true;
 }
-}  // namespace
+
+void PrintLine(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+// The demo shows the auto-shutdown at work: a window from 20 s to 80 s after the start,
+// every 30 s, on every weekday.
+void DemoSettings(talvo::ManagerSettings& s, const std::string& logFolder) {
+    s.language = "English";
+    s.logUsed = true;
+    s.logPath = logFolder;
+    s.errorPad = s.errorProj = s.errorAmp = s.errorMem = true;
+    s.shutdownUsed = true;
+    s.dayOfWeek.fill(1);
+    talvo::LocalTime now = talvo::CSystemClock::Instance().Now();
+    int start = std::min(now.hour * 3600 + now.minute * 60 + now.second + 20, 86399);
+    s.shutdownTime = talvo::FormatShutdownTime(start, std::min(start + 60, 86399));
+    s.shutdownTerm = 30;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     talvo::SetCommandLine(argc, argv);
     DemoArguments args;
     if (!ParseArguments(argc, argv, args)) {
-        std::fprintf(stderr,
-                     "usage: talvo-demo [--rooms N] [--activity CHANGES_PER_MINUTE] [--seconds N] [/debug]\n");
+        std::fprintf(stderr, "usage: talvo-demo [--rooms N] [--activity CHANGES_PER_MINUTE] [--seconds N] "
+                             "[--folder DIR] [/debug]\n");
         return 2;
     }
+    talvo::headless::BlockStopSignals();
 
-    // Ctrl-C and SIGTERM are taken by one thread that stops the loop; every other thread
-    // (created below) inherits the blocked mask.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    if (args.folder.empty()) {
+        char pattern[] = "/tmp/talvo-demo-XXXXXX";
+        if (!mkdtemp(pattern)) {
+            std::perror("talvo-demo: temporary folder");
+            return 1;
+        }
+        args.folder = pattern;
+    }
+    const std::string logFolder = args.folder + "/log";
+    if (!talvo::CreateDirectoryPath(args.folder + "/data") || !talvo::CreateDirectoryPath(logFolder)) {
+        std::fprintf(stderr, "talvo-demo: cannot create %s\n", args.folder.c_str());
+        return 1;
+    }
 
     talvo::headless::DemoPlan plan = talvo::headless::BuildDemoPlan(args.rooms, args.activity, args.seconds);
     talvo::sim::CKeldraSimulator simulator(plan.simulator);
@@ -62,37 +105,37 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "talvo-demo: simulator: %s\n", error.c_str());
         return 1;
     }
-    std::printf("talvo-demo: %d simulated rooms on loopback, %zu sites; Ctrl-C ends\n", args.rooms, plan.sites.size());
+    const std::string project = args.folder + "/demo-project.xml";
+    if (!talvo::headless::WriteDemoProject(
+            talvo::headless::BuildDemoModel(plan, [&](int i) { return simulator.GetPort(i); }), project)) {
+        std::fprintf(stderr, "talvo-demo: cannot write %s\n", project.c_str());
+        return 1;
+    }
+    std::printf("talvo-demo: %d simulated rooms on loopback; project, settings and event log in %s; Ctrl-C ends\n",
+                args.rooms, args.folder.c_str());
     std::fflush(stdout);
 
     talvo::CEventLoop loop;
-    std::thread signalThread([&] {
-        int signal = 0;
-        sigwait(&stopSignals, &signal);
-        loop.stop();
-    });
-    if (args.seconds > 0)
-        loop.startTimer(std::chrono::milliseconds(static_cast<int64_t>(args.seconds * 1000)), false,
-                        [&] { loop.stop(); });
-
-    talvo::keldra::CErrorWatchSettings errorWatch;
-    errorWatch.Set(true, true, true, true);  // show every kind of error in the demo
     {
-        talvo::headless::CHeadlessMonitor monitor(loop, errorWatch, [](const std::string& line) {
-            std::printf("%s\n", line.c_str());
-            std::fflush(stdout);
-        });
-        for (const auto& site : plan.sites) {
-            std::string address =
-                site.controller < 0 ? std::string() : "127.0.0.1:" + std::to_string(simulator.GetPort(site.controller));
-            monitor.AddSite(site.name, address);
+        talvo::headless::HeadlessOptions options;
+        options.dataFolder = args.folder + "/data/";
+        options.machineKeyPath = args.folder + "/data/machine.key";
+        talvo::headless::CHeadlessManager manager(loop, options, PrintLine);
+        manager.Start([&](talvo::ManagerSettings& s) { DemoSettings(s, logFolder); });
+        manager.Data().SaveSettings();
+        if (!manager.OpenProject(project)) {
+            std::fprintf(stderr, "talvo-demo: cannot open %s\n", project.c_str());
+            return 1;
         }
-        loop.run();
+        PrintLine("talvo-demo: " + std::to_string(manager.SiteCount()) + " sites; auto-shutdown " +
+                  manager.Data().settings.shutdownTime + " every " +
+                  std::to_string(manager.Data().settings.shutdownTerm) + " s");
+        talvo::headless::RunUntilStopped(loop, args.seconds);
+        std::string logFile = manager.LogFilePath();
+        manager.Stop();
+        PrintLine("talvo-demo: event log " + logFile);
     }
-    // The loop has stopped: release the signal thread if no signal did.
-    pthread_kill(signalThread.native_handle(), SIGTERM);
-    signalThread.join();
     simulator.Stop();
-    std::printf("talvo-demo: stopped\n");
+    PrintLine("talvo-demo: stopped");
     return 0;
 }

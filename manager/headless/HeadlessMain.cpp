@@ -1,0 +1,88 @@
+// talvomon-headless: the manager without windows for any project file. It opens the project,
+// links to every site, runs the events, the auto-shutdown and the event log with the settings
+// of the manager's data folder, and prints each recorded event. Ctrl-C (or --seconds) ends it.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "common/EventLoop.h"
+#include "common/StartupUtils.h"
+#include "manager/headless/HeadlessManager.h"
+#include "manager/headless/RunLoop.h"
+
+namespace {
+
+struct Arguments {
+    std::string project;
+    std::string dataFolder; // empty: the manager's own data folder
+    std::string logFolder;  // empty: as the settings say
+    double seconds = 0;
+};
+
+bool ParseArguments(int argc, char** argv, Arguments& out) {
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "/debug") continue;
+        if (arg.rfind("--", 0) != 0) {
+            if (!out.project.empty()) return false;
+            out.project = arg;
+            continue;
+        }
+        if (i + 1 >= argc) return false;
+        std::string value = argv[++i];
+        if (arg == "--data") {
+            out.dataFolder = value;
+        } else if (arg == "--log") {
+            out.logFolder = value;
+        } else if (arg == "--seconds") {
+            char* end = nullptr;
+            out.seconds = std::strtod(value.c_str(), &end);
+            if (*end != '\0' || out.seconds < 0) return false;
+        } else {
+            return false;
+        }
+    }
+    return !out.project.empty();
+}
+
+void PrintLine(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    talvo::SetCommandLine(argc, argv);
+    Arguments args;
+    if (!ParseArguments(argc, argv, args)) {
+        std::fprintf(stderr, "usage: talvomon-headless PROJECT.xml [--data DIR] [--log DIR] [--seconds N] [/debug]\n");
+        return 2;
+    }
+    talvo::headless::BlockStopSignals();
+
+    talvo::headless::HeadlessOptions options;
+    options.dataFolder = args.dataFolder.empty() ? talvo::GetDataFolder("talvomon") : args.dataFolder;
+    if (!options.dataFolder.empty() && options.dataFolder.back() != '/') options.dataFolder += '/';
+    options.logFolder = args.logFolder;
+    if (options.dataFolder.empty() || !talvo::CreateDirectoryPath(options.dataFolder)) {
+        std::fprintf(stderr, "talvomon-headless: no data folder (%s)\n", options.dataFolder.c_str());
+        return 1;
+    }
+
+    talvo::CEventLoop loop;
+    talvo::headless::CHeadlessManager manager(loop, options, PrintLine);
+    manager.Start();
+    const talvo::ManagerSettings& s = manager.Data().settings;
+    PrintLine("talvomon-headless: settings " + manager.Data().SettingsPath() + "; event log " +
+              (s.logUsed ? "in " + s.logPath : std::string("off ([LOG] USED is 0; --log DIR turns it on)")));
+    if (!manager.OpenProject(args.project)) {
+        std::fprintf(stderr, "talvomon-headless: cannot open %s\n", args.project.c_str());
+        return 1;
+    }
+    PrintLine("talvomon-headless: " + std::to_string(manager.SiteCount()) + " sites; Ctrl-C ends");
+    talvo::headless::RunUntilStopped(loop, args.seconds);
+    manager.Stop();
+    PrintLine("talvomon-headless: stopped");
+    return 0;
+}

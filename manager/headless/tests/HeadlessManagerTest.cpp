@@ -1,0 +1,241 @@
+// The manager without windows against simulated controllers, and the two programs built on it.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+
+#include "common/EventLoop.h"
+#include "common/StartupUtils.h"
+#include "common/tests/TempFolder.h"
+#include "manager/headless/DemoProject.h"
+#include "manager/headless/HeadlessManager.h"
+#include "manager/link/KeldraProtocol.h"
+#include "manager/log/XlsLogReader.h"
+#include "sim/keldra/ChildProcess.h"
+#include "sim/keldra/KeldraSimulator.h"
+
+using namespace talvo;
+using namespace talvo::headless;
+using namespace std::chrono_literals;
+
+namespace {
+
+bool Contains(const std::vector<std::string>& lines, const std::string& part) {
+    for (const auto& line : lines)
+        if (line.find(part) != std::string::npos) return true;
+    return false;
+}
+
+std::vector<LogRow> LogRows(const std::string& path) {
+    std::vector<LogRow> rows;
+    EXPECT_TRUE(ReadLogWorkbook(TempFolder::read(path), rows)) << path;
+    return rows;
+}
+
+class CSettableClock : public ILocalClock {
+public:
+    LocalTime Now() const override {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_now;
+    }
+    void Set(const LocalTime& t) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_now = t;
+    }
+
+private:
+    mutable std::mutex m_lock;
+    LocalTime m_now;
+};
+
+// Two rooms (the second never answers) and a site without an address, in one project.
+class HeadlessManager : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sim::KeldraSimOptions options;
+        options.count = 2;
+        simulator = std::make_unique<sim::CKeldraSimulator>(options);
+        std::string error;
+        ASSERT_TRUE(simulator->Start(&error)) << error;
+        sim::SimAction silent;
+        silent.kind = sim::ActionKind::Silent;
+        simulator->Apply(1, silent);
+
+        CSiteModel model;
+        int m = model.AddModel("Science");
+        int g = model.AddGroup(m, "Floor 1");
+        model.AddSite(m, g, "Science 101", "127.0.0.1:" + std::to_string(simulator->GetPort(0)), "", "");
+        model.AddSite(m, g, "Science 102", "127.0.0.1:" + std::to_string(simulator->GetPort(1)), "", "");
+        int annex = model.AddModel("Annex");
+        model.AddSite(annex, model.AddGroup(annex, "Outbuildings"), "Storage", "", "", "");
+        project = dir.file("rooms.xml");
+        ASSERT_TRUE(WriteDemoProject(model, project));
+        std::filesystem::create_directories(dir.file("data"));
+        std::filesystem::create_directories(dir.file("log"));
+        options_.dataFolder = dir.file("data") + "/";
+        options_.machineKeyPath = dir.file("data/machine.key");
+        options_.logFolder = dir.file("log");
+    }
+    void TearDown() override {
+        if (simulator) simulator->Stop();
+    }
+    bool RunUntilLine(const std::string& part) {
+        TimerId tick = loop.startTimer(20ms, true, [] {});
+        bool found = loop.runUntil([&] { return Contains(lines, part); }, 20s);
+        loop.stopTimer(tick);
+        return found;
+    }
+    static void English(ManagerSettings& s) { s.language = "English"; }
+
+    TempFolder dir;
+    std::unique_ptr<sim::CKeldraSimulator> simulator;
+    std::string project;
+    HeadlessOptions options_;
+    CEventLoop loop;
+    std::vector<std::string> lines;
+};
+
+} // namespace
+
+TEST_F(HeadlessManager, PrintsEveryRecordedEventAndLogsTheSameRows) {
+    std::string logFile;
+    {
+        CHeadlessManager manager(loop, options_, [&](const std::string& line) { lines.push_back(line); });
+        manager.Start(English);
+        ASSERT_EQ(manager.OpenProject(project), 1);
+        EXPECT_EQ(manager.SiteCount(), 3u);
+        ASSERT_TRUE(RunUntilLine("Science / Floor 1 / Science 101 (127.0.0.1:" + std::to_string(simulator->GetPort(0)) +
+                                 ")  Connection: Connected"));
+        ASSERT_TRUE(RunUntilLine("Science 102 (127.0.0.1:" + std::to_string(simulator->GetPort(1)) +
+                                 ")  Connection: Connection failed"));
+        sim::SimAction power;
+        power.kind = sim::ActionKind::Power;
+        power.value = keldra::kPwrSystem;
+        simulator->Apply(0, power);
+        ASSERT_TRUE(RunUntilLine("Science 101 (127.0.0.1:" + std::to_string(simulator->GetPort(0)) +
+                                 ")  System power: System power on"));
+        logFile = manager.LogFilePath();
+        manager.Stop();
+    }
+    EXPECT_TRUE(Contains(lines, "Program: Program started"));
+    EXPECT_TRUE(Contains(lines, "Program: Project opened: " + project));
+    EXPECT_TRUE(Contains(lines, "Program: Project closed: " + project));
+    EXPECT_TRUE(Contains(lines, "Program: Program ended"));
+
+    // The workbook holds one row per printed event, in the same order.
+    std::vector<LogRow> rows = LogRows(logFile);
+    std::vector<std::string> printed;
+    for (const auto& line : lines)
+        if (line.find(": ") != std::string::npos && line.rfind("project ", 0) != 0) printed.push_back(line);
+    ASSERT_EQ(rows.size(), printed.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_NE(printed[i].find(rows[i][6] + ": " + rows[i][7]), std::string::npos) << printed[i];
+        EXPECT_EQ(rows[i][1], "TALVO");
+    }
+    EXPECT_EQ(rows.front()[7], "Program started");
+    EXPECT_EQ(rows.back()[7], "Program ended");
+}
+
+TEST_F(HeadlessManager, TheScheduleSwitchesEverySiteOffInItsWindow) {
+    CSettableClock clock;
+    LocalTime t;
+    t.year = 2024, t.month = 3, t.day = 5, t.dayOfWeek = 2, t.hour = 17, t.minute = 59, t.second = 58;
+    clock.Set(t);
+    CHeadlessManager manager(
+        loop, options_, [&](const std::string& line) { lines.push_back(line); }, clock);
+    manager.Start([](ManagerSettings& s) {
+        s.language = "English";
+        s.shutdownUsed = true;
+        s.dayOfWeek[2] = 1;
+        s.shutdownTime = "18:00:00";
+    });
+    sim::SimAction power;
+    power.kind = sim::ActionKind::Power;
+    power.value = keldra::kPwrSystem;
+    simulator->Apply(0, power);
+    ASSERT_EQ(manager.OpenProject(project), 1);
+    ASSERT_TRUE(RunUntilLine("System power: System power on"));
+    EXPECT_FALSE(Contains(lines, "auto-shutdown"));
+    t.hour = 18, t.minute = 0, t.second = 0;
+    clock.Set(t);
+    ASSERT_TRUE(RunUntilLine("auto-shutdown: system power off to 3 sites"));
+    ASSERT_TRUE(RunUntilLine("System power: System power off"));
+    EXPECT_EQ(simulator->GetStatus(0).pwr & keldra::kPwrSystem, 0);
+}
+
+TEST(TalvoDemo, WritesItsProjectAndEventLogAndPrintsEachEvent) {
+    TempFolder dir;
+    sim::CChildProcess demo;
+    std::string error;
+    ASSERT_TRUE(
+        demo.Start(GetExeFolder() + "/talvo-demo", {"--rooms", "6", "--seconds", "4", "--folder", dir.path()}, &error))
+        << error;
+    std::vector<std::string> lines;
+    for (std::string line; demo.ReadLine(line, 60s);)
+        lines.push_back(line);
+    EXPECT_EQ(demo.Wait(60s), 0);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.front().find(dir.path()), std::string::npos) << "names its folder on start";
+    EXPECT_TRUE(Contains(lines, "Connection: Connected"));
+    EXPECT_TRUE(Contains(lines, "Annex / Outbuildings / Annex 900"));
+    EXPECT_TRUE(Contains(lines, "Program: Project opened: " + dir.file("demo-project.xml")));
+    EXPECT_EQ(lines.back(), "talvo-demo: stopped");
+    std::vector<LogRow> rows;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.file("log")))
+        if (entry.path().extension() == ".xls") {
+            std::vector<LogRow> day = LogRows(entry.path());
+            rows.insert(rows.end(), day.begin(), day.end());
+        }
+    EXPECT_GT(rows.size(), 6u);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("data/talvomon.ini")));
+}
+
+TEST(TalvoDemo, CtrlCEndsItCleanly) {
+    TempFolder dir;
+    sim::CChildProcess demo;
+    std::string error;
+    ASSERT_TRUE(demo.Start(GetExeFolder() + "/talvo-demo", {"--rooms", "6", "--folder", dir.path()}, &error)) << error;
+    std::string line;
+    bool linked = false;
+    while (!linked && demo.ReadLine(line, 30s))
+        linked = line.find("Connection: Connected") != std::string::npos;
+    ASSERT_TRUE(linked);
+    ASSERT_TRUE(demo.Signal(SIGINT));
+    std::string last;
+    while (demo.ReadLine(line, 30s))
+        last = line;
+    EXPECT_EQ(demo.Wait(30s), 0);
+    EXPECT_EQ(last, "talvo-demo: stopped");
+}
+
+TEST(TalvomonHeadless, RunsAnyProjectAndRefusesAMissingOne) {
+    TempFolder dir;
+    sim::KeldraSimOptions options;
+    sim::CKeldraSimulator simulator(options);
+    std::string error;
+    ASSERT_TRUE(simulator.Start(&error)) << error;
+    CSiteModel model;
+    int m = model.AddModel("Library");
+    model.AddSite(m, model.AddGroup(m, "Ground floor"), "Reading room",
+                  "127.0.0.1:" + std::to_string(simulator.GetPort(0)), "", "");
+    ASSERT_TRUE(WriteDemoProject(model, dir.file("library.xml")));
+
+    sim::CChildProcess headless;
+    ASSERT_TRUE(headless.Start(
+        GetExeFolder() + "/talvomon-headless",
+        {dir.file("library.xml"), "--data", dir.file("data"), "--log", dir.path(), "--seconds", "3"}, &error))
+        << error;
+    std::vector<std::string> lines;
+    for (std::string line; headless.ReadLine(line, 60s);)
+        lines.push_back(line);
+    EXPECT_EQ(headless.Wait(60s), 0);
+    EXPECT_TRUE(Contains(lines, "Library / Ground floor / Reading room"));
+    EXPECT_TRUE(Contains(lines, "talvomon-headless: stopped"));
+
+    sim::CChildProcess missing;
+    ASSERT_TRUE(missing.Start(GetExeFolder() + "/talvomon-headless",
+                              {dir.file("nothing.xml"), "--data", dir.file("data"), "--seconds", "1"}, &error));
+    while (missing.ReadLine(error, 30s)) {
+    }
+    EXPECT_EQ(missing.Wait(30s), 1);
+}

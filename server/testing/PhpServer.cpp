@@ -29,6 +29,8 @@ void WriteText(const std::string& path, const std::string& text) {
 }  // namespace
 
 CPhpServer::CPhpServer(Options options) : m_options(std::move(options)) {
+    // Clients in the same test reach this loopback server directly, never through a proxy.
+    ::setenv("no_proxy", "127.0.0.1", 1);
     std::string pattern = (std::filesystem::temp_directory_path() / "talvo-php-XXXXXX").string();
     if (::mkdtemp(pattern.data())) m_root = pattern;
 }

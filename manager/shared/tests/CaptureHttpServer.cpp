@@ -26,6 +26,8 @@ std::size_t ContentLength(const std::string& head) {
 }  // namespace
 
 CCaptureHttpServer::CCaptureHttpServer(std::string reply, Mode mode) : m_mode(mode), m_reply(std::move(reply)) {
+    // Loopback test servers are reached directly, never through a proxy of the environment.
+    ::setenv("no_proxy", "127.0.0.1", 1);
     m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;

@@ -57,6 +57,14 @@ protected:
         for (std::size_t i = 0; i < size; ++i) body[i] = static_cast<char>('a' + i % 26);
         return body;
     }
+    // Starts downloading the body from a server that sends only its first 8192 bytes until
+    // released, and runs the loop until those are written.
+    void StartHeldDownload(CCaptureHttpServer& server, CInetFile& file, const std::string& body) {
+        server.SetReply(HeadFor(body.size()) + body);
+        server.HoldReplyAfter(HeadFor(body.size()).size() + 8192);
+        ASSERT_EQ(file.StartDownload(Url(server, "plan.xml"), Notify(), m_temp.path()), 1);
+        ASSERT_TRUE(m_loop.runUntil([&] { return LastProgress() == 8192; }, kWait));
+    }
     static std::string HeadFor(std::size_t contentLength) {
         return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(contentLength) + "\r\nConnection: close\r\n\r\n";
     }
@@ -92,11 +100,9 @@ TEST_F(InetDownloadTest, ProgressThenOneCompletionArriveAndTheWholeFileAppearsUn
 TEST_F(InetDownloadTest, TheFileKeepsItsOldContentUntilTheNewOneIsComplete) {
     Write("plan.xml", "old content");
     std::string body = Body(16384);
-    CCaptureHttpServer server(HeadFor(body.size()) + body);
-    server.HoldReplyAfter(HeadFor(body.size()).size() + 8192);
+    CCaptureHttpServer server("");
     CInetFile file;
-    ASSERT_EQ(file.StartDownload(Url(server, "plan.xml"), Notify(), m_temp.path()), 1);
-    ASSERT_TRUE(m_loop.runUntil([&] { return LastProgress() == 8192; }, kWait));
+    ASSERT_NO_FATAL_FAILURE(StartHeldDownload(server, file, body));
     EXPECT_EQ(Read("plan.xml"), "old content");
     server.ReleaseRest();
     ASSERT_TRUE(WaitFor(kInetFileComplete));
@@ -129,11 +135,9 @@ TEST_F(InetDownloadTest, ATransferThatBreaksOffReportsFailureAndKeepsTheOldFile)
 
 TEST_F(InetDownloadTest, HoldingTheGateStopsTheWorkerBetweenBlocks) {
     std::string body = Body(65536);
-    CCaptureHttpServer server(HeadFor(body.size()) + body);
-    server.HoldReplyAfter(HeadFor(body.size()).size() + 8192);
+    CCaptureHttpServer server("");
     CInetFile file;
-    ASSERT_EQ(file.StartDownload(Url(server, "plan.xml"), Notify(), m_temp.path()), 1);
-    ASSERT_TRUE(m_loop.runUntil([&] { return LastProgress() == 8192; }, kWait));
+    ASSERT_NO_FATAL_FAILURE(StartHeldDownload(server, file, body));
     file.SetGate(false);
     server.ReleaseRest();
     m_loop.runFor(300ms);
@@ -160,13 +164,10 @@ TEST_F(InetDownloadTest, ANewDownloadCancelsTheRunningOneAndDropsItsNotices) {
 }
 
 TEST_F(InetDownloadTest, DestroyingTheTransferObjectStopsAWorkerHeldAtTheGate) {
-    std::string body = Body(65536);
-    CCaptureHttpServer server(HeadFor(body.size()) + body);
-    server.HoldReplyAfter(HeadFor(body.size()).size() + 8192);
+    CCaptureHttpServer server("");
     {
         CInetFile file;
-        ASSERT_EQ(file.StartDownload(Url(server, "plan.xml"), Notify(), m_temp.path()), 1);
-        ASSERT_TRUE(m_loop.runUntil([&] { return LastProgress() == 8192; }, kWait));
+        ASSERT_NO_FATAL_FAILURE(StartHeldDownload(server, file, Body(65536)));
         file.SetGate(false);
         server.ReleaseRest();
     }

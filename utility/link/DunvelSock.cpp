@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "common/StartupUtils.h"
+#include "utility/link/ByteOrder.h"
 #include "utility/link/DunvelFrame.h"
 #include "utility/link/LinkTrace.h"
 #include "utility/link/NetMessage.h"
@@ -22,14 +23,6 @@ int64_t NowSeconds() {
 }
 
 int64_t Distance(int64_t a, int64_t b) { return a > b ? a - b : b - a; }
-
-void PutLe32(uint8_t* out, uint32_t value) {
-    for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-uint32_t GetLe32(const uint8_t* in) {
-    return static_cast<uint32_t>(in[0]) | (static_cast<uint32_t>(in[1]) << 8) | (static_cast<uint32_t>(in[2]) << 16) |
-           (static_cast<uint32_t>(in[3]) << 24);
-}
 
 // The port part of an address text: decimal digits, 0 when it is not a number.
 uint32_t ParsePort(const std::string& text) {
@@ -59,10 +52,11 @@ CDunvelSock::~CDunvelSock() {
 
 void CDunvelSock::StopWorkers() {
     {
-        std::lock_guard<std::mutex> guard(m_waitLock);
+        std::lock_guard<std::mutex> guard(m_runLock);
         m_stopping = true;
     }
-    m_waitChanged.notify_all();
+    m_runChanged.notify_all();
+    m_wait.Stop();
     for (std::thread* t : {&m_sender, &m_waiter})
         if (t->joinable()) t->join();
 }
@@ -101,17 +95,17 @@ int CDunvelSock::StartLink(const std::string& address) {
         return 0;
     }
     {
-        std::lock_guard<std::mutex> guard(m_waitLock);
+        std::lock_guard<std::mutex> guard(m_runLock);
         m_run = true;
     }
-    m_waitChanged.notify_all();
+    m_runChanged.notify_all();
     return 1;
 }
 
 void CDunvelSock::Disconnect() {
     if (m_session.load()) SendDatagram(BuildNetMessage(DEF_DUNVEL_TCPMSG_DISCONNECT, nullptr, 0));
     {
-        std::lock_guard<std::mutex> guard(m_waitLock);
+        std::lock_guard<std::mutex> guard(m_runLock);
         m_run = false;
     }
     m_queue.Reset();
@@ -143,14 +137,6 @@ void CDunvelSock::Queue(const std::vector<uint8_t>& message, int timeoutMs, uint
     m_queue.Append(static_cast<uint32_t>(entry.size()), entry.data());
 }
 
-void CDunvelSock::SignalReply(uint32_t number) {
-    std::lock_guard<std::mutex> guard(m_waitLock);
-    if (number == 0 || number != m_awaited) return;
-    m_awaited = 0;
-    m_replySignalled = true;
-    m_waitChanged.notify_all();
-}
-
 bool CDunvelSock::OnPreReceive(const uint8_t*, int) {
     sockaddr_in from = GetSourceAddress();
     sockaddr_in peer = GetPeerAddress();
@@ -179,7 +165,7 @@ int CDunvelSock::RxD(const uint8_t* p, uint32_t c) {
     int length = CheckNetMessage(p, c);
     if (length <= 1) return length;
     const uint8_t code = p[1];
-    SignalReply(static_cast<uint8_t>(code - kNetReplyOffset));
+    m_wait.Signal(static_cast<uint8_t>(code - kNetReplyOffset));
     switch (code) {
     case 0x52:
         Trace("CDunvelSock::RxD [DEF_KELDRA_TCPMSG_KEEPALIVE][%d/%d]\n", m_slot.load(), p[2]);
@@ -211,7 +197,7 @@ int CDunvelSock::RxD(const uint8_t* p, uint32_t c) {
         if (n > 0 && frame[0] == kFrameStart) {
             int r = CheckReplyFrame(frame, n, &number);
             if (r > 1) {
-                SignalReply(number);
+                m_wait.Signal(number);
                 if (m_callbacks.frameAccepted)
                     m_callbacks.frameAccepted(std::vector<uint8_t>(frame, frame + r), number);
             }
@@ -225,11 +211,6 @@ int CDunvelSock::RxD(const uint8_t* p, uint32_t c) {
         break;
     }
     return length;
-}
-
-bool CDunvelSock::Pause(milliseconds duration) {
-    std::unique_lock<std::mutex> lock(m_waitLock);
-    return !m_waitChanged.wait_for(lock, duration, [this] { return m_stopping; });
 }
 
 bool CDunvelSock::SendFrontEntry() {
@@ -246,22 +227,9 @@ bool CDunvelSock::SendFrontEntry() {
         m_queue.Consume(kQueueHeader + length);
     }
     const int timeoutMs = static_cast<int>(GetLe32(&header[4]));
-    {
-        std::lock_guard<std::mutex> guard(m_waitLock);
-        m_replyTimeoutMs = timeoutMs;
-        m_awaited = GetLe32(&header[8]);
-        m_replySignalled = false;
-        m_done = false;
-    }
+    m_wait.Arm(timeoutMs, GetLe32(&header[8]));
     SendDatagram(message);
-    if (timeoutMs > 0) {
-        std::lock_guard<std::mutex> guard(m_waitLock);
-        m_startWait = true;
-    }
-    m_waitChanged.notify_all();
-    std::unique_lock<std::mutex> lock(m_waitLock);
-    m_waitChanged.wait_for(lock, milliseconds(timeoutMs > 0 ? timeoutMs + kReplyGraceMs : kNoReplyGapMs),
-                           [this] { return m_done || m_stopping; });
+    m_wait.WaitDone(milliseconds(timeoutMs > 0 ? timeoutMs + kReplyGraceMs : kNoReplyGapMs));
     return true;
 }
 
@@ -282,29 +250,21 @@ void CDunvelSock::QueueKeepaliveAndStatus() {
 void CDunvelSock::SenderLoop() {
     for (;;) {
         {
-            std::unique_lock<std::mutex> lock(m_waitLock);
-            m_waitChanged.wait(lock, [this] { return m_run || m_stopping; });
+            std::unique_lock<std::mutex> lock(m_runLock);
+            m_runChanged.wait(lock, [this] { return m_run || m_stopping; });
             if (m_stopping) return;
         }
         if (!SendFrontEntry()) QueueKeepaliveAndStatus();
-        if (!Pause(milliseconds(kPollMs))) return;
+        if (!m_wait.Pause(milliseconds(kPollMs))) return;
     }
 }
 
+// An unanswered message is reported to no one: the sender just moves on.
 void CDunvelSock::WaitLoop() {
     for (;;) {
-        {
-            std::unique_lock<std::mutex> lock(m_waitLock);
-            m_waitChanged.wait(lock, [this] { return m_startWait || m_stopping; });
-            if (m_stopping) return;
-            m_startWait = false;
-            m_waitChanged.wait_for(lock, milliseconds(m_replyTimeoutMs),
-                                   [this] { return m_replySignalled || m_stopping; });
-            if (m_stopping) return;
-            m_done = true;
-        }
-        m_waitChanged.notify_all();
-        if (!Pause(milliseconds(1))) return;
+        if (!m_wait.WaitForReply()) return;
+        m_wait.MarkDone();
+        if (!m_wait.Pause(milliseconds(1))) return;
     }
 }
 

@@ -13,6 +13,7 @@
 
 #include "common/WinSockWrapper.h"
 #include "utility/link/MessageWindow.h"
+#include "utility/link/ReplyWait.h"
 
 namespace talvo {
 
@@ -61,12 +62,10 @@ private:
     void Queue(const std::vector<uint8_t>& message, int timeoutMs, uint32_t awaited);
     // Sends a datagram unless the link is being destroyed.
     bool SendDatagram(const std::vector<uint8_t>& message);
-    void SignalReply(uint32_t number);
     void SenderLoop();
     void WaitLoop();
     bool SendFrontEntry();
     void QueueKeepaliveAndStatus();
-    bool Pause(std::chrono::milliseconds duration);
     void StopWorkers();
 
     WindowHandle m_owner;
@@ -78,15 +77,11 @@ private:
     int64_t m_lastKeepalive;  // sender thread only
     CSafeBuffer m_queue;
 
-    mutable std::mutex m_waitLock;
-    std::condition_variable m_waitChanged;
-    bool m_run = false;
+    CReplyWait m_wait;  // pacing of the sender and the wait thread
+    std::mutex m_runLock;
+    std::condition_variable m_runChanged;
+    bool m_run = false;  // the link should send
     bool m_stopping = false;
-    bool m_done = false;
-    bool m_startWait = false;
-    bool m_replySignalled = false;
-    uint32_t m_awaited = 0;
-    int m_replyTimeoutMs = 0;
 
     std::mutex m_sendLock;  // one send or close of the socket at a time
     bool m_closing = false;

@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "utility/link/ByteOrder.h"
 #include "utility/link/PortRegistry.h"
 
 namespace talvo {
@@ -25,14 +26,6 @@ using std::chrono::milliseconds;
 
 // The longest a write waits for the system to take its bytes.
 constexpr milliseconds kWriteLimit{5000};
-
-void PutLe32(uint8_t* out, uint32_t value) {
-    for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-uint32_t GetLe32(const uint8_t* in) {
-    return static_cast<uint32_t>(in[0]) | (static_cast<uint32_t>(in[1]) << 8) | (static_cast<uint32_t>(in[2]) << 16) |
-           (static_cast<uint32_t>(in[3]) << 24);
-}
 
 template <typename Fn>
 bool StartThread(std::thread& thread, Fn fn) {
@@ -60,13 +53,7 @@ void CSerialPort::SetIdleCallback(IdleCallback callback, int periodMs) {
 int CSerialPort::Open(WindowHandle owner) {
     Close();
     if (owner) m_owner = std::move(owner);
-    {
-        std::lock_guard<std::mutex> guard(m_waitLock);
-        m_stopping = false;
-        m_done = m_startWait = m_replySignalled = false;
-        m_awaited = 0;
-        m_replyTimeoutMs = 0;
-    }
+    m_wait.Reset();
     m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (m_wakeFd < 0 || !StartThread(m_writer, [this] { WriterLoop(); }) ||
         !StartThread(m_timeout, [this] { TimeoutLoop(); })) {
@@ -112,11 +99,7 @@ void CSerialPort::StopThreads() {
         ssize_t ignored = ::write(m_wakeFd, &one, sizeof(one));
         (void)ignored;
     }
-    {
-        std::lock_guard<std::mutex> guard(m_waitLock);
-        m_stopping = true;
-    }
-    m_waitChanged.notify_all();
+    m_wait.Stop();
     for (std::thread* t : {&m_reader, &m_writer, &m_timeout})
         if (t->joinable()) t->join();
 }
@@ -194,23 +177,9 @@ int CSerialPort::Enqueue(const uint8_t* bytes, int n, int timeoutMs, uint32_t aw
     return m_queue.append(entry.data(), static_cast<uint32_t>(entry.size())) ? 1 : 0;
 }
 
-void CSerialPort::SignalReply(uint32_t number) {
-    std::lock_guard<std::mutex> guard(m_waitLock);
-    if (number == 0 || number != m_awaited) return;
-    m_awaited = 0;
-    m_replySignalled = true;
-    m_waitChanged.notify_all();
-}
+void CSerialPort::SignalReply(uint32_t number) { m_wait.Signal(number); }
 
-uint32_t CSerialPort::AwaitedNumber() const {
-    std::lock_guard<std::mutex> guard(m_waitLock);
-    return m_awaited;
-}
-
-bool CSerialPort::Pause(milliseconds duration) {
-    std::unique_lock<std::mutex> lock(m_waitLock);
-    return !m_waitChanged.wait_for(lock, duration, [this] { return m_stopping; });
-}
+uint32_t CSerialPort::AwaitedNumber() const { return m_wait.Awaited(); }
 
 void CSerialPort::ReaderLoop() {
     uint8_t chunk[kReadChunk];
@@ -252,17 +221,7 @@ bool CSerialPort::SendFrontEntry() {
     Clock::time_point sentAt;
     {
         std::lock_guard<std::mutex> guard(m_portLock);
-        {
-            std::lock_guard<std::mutex> wait(m_waitLock);
-            m_done = false;
-            if (timeoutMs > 0) {
-                m_replyTimeoutMs = timeoutMs;
-                m_awaited = GetLe32(&header[16]);
-                m_replySignalled = false;
-                m_startWait = true;
-            }
-        }
-        m_waitChanged.notify_all();
+        m_wait.Arm(timeoutMs, GetLe32(&header[16]));
         const uint32_t baud = GetLe32(&header[0]);
         SerialLineSettings entryLine{baud, header[4], header[5], header[6], m_line.flowFlags};
         if (baud != 0 && !(entryLine == m_line)) {
@@ -274,13 +233,9 @@ bool CSerialPort::SendFrontEntry() {
     }
     // The next frame goes when the reply is in or its time has run out, never sooner than
     // 100 ms after this one.
-    {
-        std::unique_lock<std::mutex> lock(m_waitLock);
-        m_waitChanged.wait_for(lock, milliseconds(std::max(timeoutMs, kMinFrameGapMs)),
-                               [this] { return m_done || m_stopping; });
-    }
+    m_wait.WaitDone(milliseconds(std::max(timeoutMs, kMinFrameGapMs)));
     auto earliest = sentAt + milliseconds(kMinFrameGapMs);
-    if (Clock::now() < earliest) Pause(std::chrono::duration_cast<milliseconds>(earliest - Clock::now()));
+    if (Clock::now() < earliest) m_wait.Pause(std::chrono::duration_cast<milliseconds>(earliest - Clock::now()));
     if (!(m_line == remembered)) {
         std::lock_guard<std::mutex> guard(m_portLock);
         m_line = remembered;
@@ -301,32 +256,19 @@ void CSerialPort::WriterLoop() {
                 m_idleCallback(this);
             }
         }
-        if (!Pause(milliseconds(m_pollMs.load()))) return;
+        if (!m_wait.Pause(milliseconds(m_pollMs.load()))) return;
     }
 }
 
 void CSerialPort::TimeoutLoop() {
     for (;;) {
-        uint32_t timedOutNumber = 0;
-        {
-            std::unique_lock<std::mutex> lock(m_waitLock);
-            m_waitChanged.wait(lock, [this] { return m_startWait || m_stopping; });
-            if (m_stopping) return;
-            m_startWait = false;
-            bool replied = m_waitChanged.wait_for(lock, milliseconds(m_replyTimeoutMs),
-                                                  [this] { return m_replySignalled || m_stopping; });
-            if (m_stopping) return;
-            if (!replied) timedOutNumber = m_awaited;
-        }
-        if (timedOutNumber > 0 && m_owner)
+        std::optional<uint32_t> missing = m_wait.WaitForReply();
+        if (!missing) return;
+        if (*missing > 0 && m_owner)
             m_owner->PostMessage(RWM_SERIALPORT__RXTIMEOUT, static_cast<uintptr_t>(m_portNumber),
-                                 static_cast<intptr_t>(timedOutNumber));
-        {
-            std::lock_guard<std::mutex> guard(m_waitLock);
-            m_done = true;
-        }
-        m_waitChanged.notify_all();
-        if (!Pause(milliseconds(1))) return;
+                                 static_cast<intptr_t>(*missing));
+        m_wait.MarkDone();
+        if (!m_wait.Pause(milliseconds(1))) return;
     }
 }
 

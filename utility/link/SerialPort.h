@@ -4,13 +4,13 @@
 // one's reply, and a time-out thread that reports a reply that did not come.
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <thread>
 
 #include "utility/link/CommBuff.h"
 #include "utility/link/MessageWindow.h"
+#include "utility/link/ReplyWait.h"
 #include "utility/link/SerialLine.h"
 
 namespace talvo {
@@ -73,8 +73,6 @@ private:
     void TimeoutLoop();
     // Sends the front queue entry when it is whole; false when there was none.
     bool SendFrontEntry();
-    // Sleeps, waking early when the port closes; false once it closes.
-    bool Pause(std::chrono::milliseconds duration);
     void StopThreads();
 
     std::thread m_writer, m_timeout, m_reader;
@@ -85,15 +83,7 @@ private:
     COMMBUFF m_receive;
     COMMBUFF m_queue;
 
-    // Pacing of the writer and the time-out thread (the done, start-wait and reply events).
-    mutable std::mutex m_waitLock;
-    std::condition_variable m_waitChanged;
-    bool m_stopping = false;
-    bool m_done = false;
-    bool m_startWait = false;
-    bool m_replySignalled = false;
-    uint32_t m_awaited = 0;
-    int m_replyTimeoutMs = 0;
+    CReplyWait m_wait;  // pacing of the writer and the time-out thread
 
     std::mutex m_portLock;   // held by the writer while it changes the line and writes
     std::mutex m_writeLock;  // one write on the line at a time

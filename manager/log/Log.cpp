@@ -9,15 +9,10 @@
 
 #include "common/AtomicFile.h"
 #include "manager/log/LogJournal.h"
+#include "manager/log/LogPaths.h"
 
 namespace talvo {
 namespace {
-
-std::string FolderOf(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 bool EndsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
@@ -25,10 +20,7 @@ bool EndsWith(const std::string& text, const std::string& tail) {
 
 // "<folder>/20240305.xls" -> "<folder>/20240305_copy.xls"
 std::string CopyPathFor(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    auto dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + "_copy";
-    return path.substr(0, dot) + "_copy" + path.substr(dot);
+    return InsertBeforeExtension(path, "_copy");
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 
 #include "common/AtomicFile.h"
 #include "manager/log/CompoundFile.h"
+#include "manager/log/LogPaths.h"
 #include "manager/log/XlsLogReader.h"
 
 namespace talvo {
@@ -19,19 +20,9 @@ namespace {
 
 constexpr int kMaxNamesBeside = 999;
 
-std::string FolderOf(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // "<folder>/20240305.xls" -> "<folder>/20240305_<n>.xls"
 std::string NameBeside(const std::string& path, int n) {
-    auto slash = path.find_last_of('/');
-    auto dot = path.find_last_of('.');
-    std::string suffix = "_" + std::to_string(n);
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + suffix;
-    return path.substr(0, dot) + suffix + path.substr(dot);
+    return InsertBeforeExtension(path, "_" + std::to_string(n));
 }
 
 bool ReadWholeFile(const std::string& path, std::string& bytes) {

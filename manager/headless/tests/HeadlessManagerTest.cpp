@@ -11,6 +11,7 @@
 #include "manager/headless/HeadlessManager.h"
 #include "manager/link/KeldraProtocol.h"
 #include "manager/log/XlsLogReader.h"
+#include "manager/log/tests/FakeClock.h"
 #include "sim/keldra/ChildProcess.h"
 #include "sim/keldra/KeldraSimulator.h"
 
@@ -31,22 +32,6 @@ std::vector<LogRow> LogRows(const std::string& path) {
     EXPECT_TRUE(ReadLogWorkbook(TempFolder::read(path), rows)) << path;
     return rows;
 }
-
-class CSettableClock : public ILocalClock {
-public:
-    LocalTime Now() const override {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_now;
-    }
-    void Set(const LocalTime& t) {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_now = t;
-    }
-
-private:
-    mutable std::mutex m_lock;
-    LocalTime m_now;
-};
 
 // Two rooms (the second never answers) and a site without an address, in one project.
 class HeadlessManager : public ::testing::Test {
@@ -137,7 +122,7 @@ TEST_F(HeadlessManager, PrintsEveryRecordedEventAndLogsTheSameRows) {
 }
 
 TEST_F(HeadlessManager, TheScheduleSwitchesEverySiteOffInItsWindow) {
-    CSettableClock clock;
+    test::CFakeClock clock;
     LocalTime t;
     t.year = 2024, t.month = 3, t.day = 5, t.dayOfWeek = 2, t.hour = 17, t.minute = 59, t.second = 58;
     clock.Set(t);

@@ -3,6 +3,7 @@
 
 #include "common/EventLoop.h"
 #include "manager/link/AutoShutdown.h"
+#include "manager/log/tests/FakeClock.h"
 
 using talvo::LocalTime;
 using talvo::ManagerSettings;
@@ -90,27 +91,9 @@ TEST(AutoShutdown, ASecondMissedByABusyThreadIsNotCaughtUp) {
     EXPECT_TRUE(schedule.Tick(TimeOfDay(At(9, 1, 0)), s));
 }
 
-namespace {
-class CSteppingClock : public talvo::ILocalClock {
-public:
-    LocalTime Now() const override {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_now;
-    }
-    void Set(LocalTime t) {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_now = t;
-    }
-
-private:
-    mutable std::mutex m_lock;
-    LocalTime m_now;
-};
-} // namespace
-
 TEST(AutoShutdown, TheTimerChecksOnTheDispatcherAndShutsDownWhenDue) {
     talvo::CEventLoop loop;
-    CSteppingClock clock;
+    talvo::test::CFakeClock clock;
     clock.Set(TimeOfDay(At(8, 59, 59)));
     ManagerSettings s = Schedule("09:00:00 ~ 09:00:01", 1);
     int shutdowns = 0;

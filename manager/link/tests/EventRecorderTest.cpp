@@ -3,6 +3,7 @@
 
 #include "EventTestSupport.h"
 #include "manager/link/ErrorWatchSettings.h"
+#include "manager/log/tests/FakeClock.h"
 
 using namespace eventtest;
 using talvo::LocalTime;
@@ -10,17 +11,12 @@ using talvo::ManagerSettings;
 
 namespace {
 
-class CFixedClock : public talvo::ILocalClock {
-public:
-    LocalTime Now() const override { return now; }
-    LocalTime now;
-};
-
 class EventRecorder : public ::testing::Test {
 protected:
     EventRecorder() : eventSettings(settings), recorder(eventSettings, errorWatch, clock, KeyText) {
-        clock.now.year = 2024, clock.now.month = 3, clock.now.day = 5;
-        clock.now.hour = 9, clock.now.minute = 7, clock.now.second = 2;
+        LocalTime t;
+        t.year = 2024, t.month = 3, t.day = 5, t.hour = 9, t.minute = 7, t.second = 2;
+        clock.Set(t);
         recorder.SetEventLog(&log);
         recorder.SetPopup(&popup);
         recorder.SetErrorPane(&pane);
@@ -39,7 +35,7 @@ protected:
     ManagerSettings settings;
     CManagerEventSettings eventSettings;
     CErrorWatchSettings errorWatch;
-    CFixedClock clock;
+    talvo::test::CFakeClock clock;
     CEventRecorder recorder;
     CLogRows log;
     CPopupCount popup;

@@ -12,25 +12,9 @@
 #include "manager/log/LocalClock.h"
 #include "manager/log/LogErrorSink.h"
 #include "manager/log/XlsLogReader.h"
+#include "manager/log/tests/FakeClock.h"
 
 namespace talvo::test {
-
-class CFakeClock : public ILocalClock {
-public:
-    explicit CFakeClock(LocalTime t) : m_now(t) {}
-    LocalTime Now() const override {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_now;
-    }
-    void Set(LocalTime t) {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_now = t;
-    }
-
-private:
-    mutable std::mutex m_lock;
-    LocalTime m_now;
-};
 
 inline LocalTime At(int year, int month, int day, int hour, int minute, int second, int dayOfWeek = 0) {
     LocalTime t;

@@ -29,7 +29,8 @@ public:
     // Starts downloading the URL into the folder, under the URL's last (decoded) path
     // segment. Cancels a running download first. 1 started; 0 the server did not send
     // the file or the local file could not be created (LastFileError() then says why);
-    // -2 the URL has no host. Notices go to notify; call on its dispatcher's thread.
+    // -2 the URL has no host. Notices go to notify; call on its dispatcher's thread, and
+    // keep that dispatcher alive for as long as this object.
     int StartDownload(const std::string& url, InetFileNotify notify, const std::string& folder);
     // Stops the running download (if any); its notices are no longer delivered.
     void CancelDownload();

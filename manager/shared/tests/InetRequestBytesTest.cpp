@@ -37,6 +37,7 @@ protected:
     }
     std::string Index() const { return "/index.php?code=" + kCodeEncoded; }
 
+    CEventLoop m_loop;  // outlives the client, whose download worker posts to it
     CCaptureHttpServer m_server{CCaptureHttpServer::OkReply("1\nstamp\n")};
     CInetServ m_serv;
     TempFolder m_temp;
@@ -97,13 +98,12 @@ TEST_F(InetRequestBytesTest, ALargeUploadIsSentWithoutWaitingForContinue) {
 }
 
 TEST_F(InetRequestBytesTest, DownloadGetsTheFileFromTheCodesFolder) {
-    CEventLoop loop;
     bool complete = false;
     m_server.SetReply(CCaptureHttpServer::OkReply("<root/>"));
     ASSERT_EQ(m_serv.DownloadFile("/" + kName, m_temp.path(),
-                                  {&loop, [&](unsigned wParam, uint32_t) { complete |= wParam == kInetFileComplete; }}),
+                                  {&m_loop, [&](unsigned wParam, uint32_t) { complete |= wParam == kInetFileComplete; }}),
               1);
-    ASSERT_TRUE(loop.runUntil([&] { return complete; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(m_loop.runUntil([&] { return complete; }, std::chrono::seconds(20)));
     EXPECT_EQ(LastRequest(), "GET /" + kCodeEncoded + "/" + kNameEncoded + " HTTP/1.1\r\nHost: " + m_server.Host() +
                                  "\r\nAccept: */*\r\nUser-Agent: InetFileClass\r\nCache-Control: no-cache\r\n"
                                  "Pragma: no-cache\r\n\r\n");

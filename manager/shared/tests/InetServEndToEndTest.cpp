@@ -150,13 +150,13 @@ TEST(InetServSilentServer, ASilentServerGivesMinusTwoWithinTheTimeOut) {
     timeouts.connect = 2000ms;
     timeouts.idle = 2s;
     timeouts.request = 4000ms;
+    CEventLoop loop;
     CInetServ serv(timeouts);
 
     auto started = Clock::now();
     EXPECT_EQ(serv.ConnectServer(silent.Host(), kCode), 0);
     auto connectTook = Clock::now() - started;
 
-    CEventLoop loop;
     started = Clock::now();
     EXPECT_EQ(serv.DownloadFile("/plan.xml", temp.path(), {&loop, [](unsigned, uint32_t) {}}), 0);
     auto downloadTook = Clock::now() - started;

@@ -183,7 +183,8 @@ void CWinSockWrapper::Close() {
 }
 
 void CWinSockWrapper::ReceiveLoop(std::shared_ptr<ReceiveContext> ctx) {
-    std::vector<uint8_t> buffer(static_cast<size_t>(m_receiveSize > 0 ? m_receiveSize : 2048));
+    int receiveSize = m_receiveSize.load();
+    std::vector<uint8_t> buffer(static_cast<size_t>(receiveSize > 0 ? receiveSize : 2048));
     while (ctx->loopState.load() == kLoopRunning) {
         sockaddr_in from{};
         socklen_t fromLen = sizeof(from);

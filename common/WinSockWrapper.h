@@ -74,7 +74,7 @@ private:
     sockaddr_in m_source{};
     std::atomic<bool> m_dataFlag{false};
     std::atomic<int> m_lastError{0};
-    int m_receiveSize = 0;
+    std::atomic<int> m_receiveSize{0};  // read by a receive thread as it starts, while the owner may open the next socket
     std::atomic<int> m_threadStarts{0};
 
     mutable std::mutex m_threadLock;  // guards the contexts below and the peer/source addresses

@@ -57,6 +57,7 @@ void CSockKELDRA::Close() {
     }
     m_sendWake.Notify();
     m_queue.Clear();
+    EndStatusRequest();
     {
         std::lock_guard<std::mutex> lock(m_stateLock);
         m_previous = {};
@@ -80,7 +81,17 @@ void CSockKELDRA::QueueConnectionRequest() {
     Queue(BuildConnectionRequest(), kReplyTimeoutMs, DEF_KELDRA_TCPMSG_CONNECTION);
 }
 
-void CSockKELDRA::QueueStatusRequest() { Queue(BuildStatusRequest(), kReplyTimeoutMs, DEF_KELDRA_TCPMSG_STATDATA); }
+void CSockKELDRA::QueueStatusRequest() {
+    // One status request at a time: a second one would start a second retry chain when the
+    // controller does not answer, and two chains keep the queue busy for good, so that no
+    // keepalive goes out and a silent controller is never found lost.
+    {
+        std::lock_guard<std::mutex> lock(m_sync);
+        if (m_statusOutstanding) return;
+        m_statusOutstanding = true;
+    }
+    Queue(BuildStatusRequest(), kReplyTimeoutMs, DEF_KELDRA_TCPMSG_STATDATA);
+}
 
 void CSockKELDRA::QueueMemoryWrite(uint32_t address, uint8_t data) {
     Queue(BuildMemoryWrite(address, data), 0, DEF_KELDRA_TCPMSG_DMA);
@@ -90,6 +101,11 @@ void CSockKELDRA::Queue(const std::vector<uint8_t>& message, uint32_t replyTimeo
     m_queue.Push(message, replyTimeoutMs, replyCode);
     if (talvo::TraceEnabled()) talvo::Trace("%s", FormatTxTrace(message.data(), message.size()).c_str());
     WakeSendThread();
+}
+
+void CSockKELDRA::EndStatusRequest() {
+    std::lock_guard<std::mutex> lock(m_sync);
+    m_statusOutstanding = false;
 }
 
 void CSockKELDRA::SendDirect(const std::vector<uint8_t>& message) {
@@ -187,7 +203,10 @@ void CSockKELDRA::HandleFrame(const uint8_t* frame, const CheckedFrame& checked)
     case 0x51: m_notices.Post({RWM_SOCKKELDRA__RXDATA, 17, 0, {}}); break;
     case 0x52: m_notices.Post({RWM_SOCKKELDRA__RXDATA, 18, frame[2] == GetSlotNumber() ? 1 : 0, {}}); break;
     case 0x53: OnConnectionReply(frame); break;
-    case 0x55: OnStatusReply(frame); break;
+    case 0x55:
+        EndStatusRequest();
+        OnStatusReply(frame);
+        break;
     case 0x5A: {
         const uint8_t* inner = frame + kOffInnerFrame;
         SendNotice(RWM_SOCKKELDRA__RXDATA, 26, frame[2], {inner, inner + frame[2]});
@@ -253,6 +272,10 @@ void CSockKELDRA::ReportMissingReply(uint8_t code) {
         SendNotice(RWM_SOCKKELDRA__RXTIMEOUT, code, first ? 1 : 0);
         break;
     }
+    case DEF_KELDRA_TCPMSG_STATDATA:
+        EndStatusRequest();  // the retry that this notice starts may queue the next one
+        SendNotice(RWM_SOCKKELDRA__RXTIMEOUT, code, 0);
+        break;
     default: SendNotice(RWM_SOCKKELDRA__RXTIMEOUT, code, 0); break;
     }
 }

@@ -53,6 +53,7 @@ public:
     void SendDisconnectIfConnected();
 
     void QueueConnectionRequest();
+    // Queues a status request unless one is already queued or awaiting its reply.
     void QueueStatusRequest();
     void QueueMemoryWrite(uint32_t address, uint8_t data);
 
@@ -86,6 +87,8 @@ private:
                     std::vector<uint8_t> bytes = {});
 
     void Queue(const std::vector<uint8_t>& message, uint32_t replyTimeoutMs, uint8_t replyCode);
+    // A status request is no longer queued or awaiting its reply.
+    void EndStatusRequest();
     void SendDirect(const std::vector<uint8_t>& message);
     void WakeSendThread();
 
@@ -138,6 +141,7 @@ private:
     bool m_awaitSet = false;
     bool m_replyReceived = false;
     bool m_wakeRequested = false;
+    bool m_statusOutstanding = false;  // a status request is queued or awaits its reply
     uint8_t m_awaitedCode = 0;
     uint8_t m_missingCode = 0;  // the request whose reply did not come, for the watchdog
     Clock::time_point m_lastKeepalive = Clock::time_point::min();

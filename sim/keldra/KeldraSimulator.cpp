@@ -116,6 +116,7 @@ void CKeldraSimulator::Stop() {
     }
     Wake();
     if (m_thread.joinable()) m_thread.join();
+    m_loopThread = std::thread::id();
     m_running = false;
     for (auto& slot : m_slots) {
         if (slot->fd >= 0) ::close(slot->fd);
@@ -198,6 +199,10 @@ void CKeldraSimulator::Wake() {
 }
 
 void CKeldraSimulator::Run() {
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_loopThread = std::this_thread::get_id();
+    }
     epoll_event events[64];
     for (;;) {
         int timeoutMs = -1;
@@ -353,7 +358,7 @@ void CKeldraSimulator::PushDue(Due::Kind kind, Clock::time_point at, int index, 
     m_due.push(Due{kind, at, ++m_dueOrder, index, entry});
     // The loop sleeps until its earliest due time; it needs a nudge only for an earlier one
     // set from another thread.
-    if (earliest && m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id()) Wake();
+    if (earliest && m_loopThread != std::thread::id() && m_loopThread != std::this_thread::get_id()) Wake();
 }
 
 bool CKeldraSimulator::Lost(int index) {

@@ -115,6 +115,7 @@ private:
     mutable std::mutex m_lock;  // everything below, and every controller
     mutable std::condition_variable m_activity;
     bool m_stopping = false;
+    std::thread::id m_loopThread;  // the serving thread once it runs
     Clock::time_point m_started;
     std::priority_queue<Due, std::vector<Due>, std::greater<Due>> m_due;
     uint64_t m_dueOrder = 0;

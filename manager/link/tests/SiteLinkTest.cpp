@@ -176,22 +176,22 @@ TEST_F(SiteLink, RebootWithANewSlotNumberClosesAndReconnects) {
     EXPECT_EQ(site->GetLink()->GetSlotNumber(), sim->GetSlot(0));
 }
 
-TEST_F(SiteLink, UnansweredStatusRequestIsRepeatedAboutEveryTwoSeconds) {
+TEST_F(SiteLink, UnansweredStatusRequestIsRepeatedAboutEveryTwoSecondsWhileKeepalivesGoOn) {
     StartSimulator(1);
-    auto site = OpenSite(AddressOf(0), view);
-    ASSERT_TRUE(WaitForFirstStatus(*site));
-    // From now on status requests stay unanswered; the next periodic one starts the retries.
+    // Status requests stay unanswered from the start. The connection asks for the status twice
+    // (the owner and the send thread); that must not start two retry chains, which would keep
+    // the queue busy for good and starve the keepalives.
     sim->Apply(0, Action(ActionKind::Ignore, DEF_KELDRA_TCPMSG_STATDATA));
-    auto unanswered = [&] {
-        std::vector<ReceivedMessage> out;
-        for (const auto& m : WithCode(sim->GetReceived(0), DEF_KELDRA_TCPMSG_STATDATA))
-            if (!m.answered) out.push_back(m);
-        return out;
-    };
-    ASSERT_TRUE(WaitFor([&] { return unanswered().size() >= 3; }, 25000ms));
-    auto requests = unanswered();
-    for (size_t i = 1; i < 3; ++i) EXPECT_GE(Seconds(requests[i].at - requests[i - 1].at), 1.8) << "retry " << i;
+    auto site = OpenSite(AddressOf(0), view);
+    ASSERT_TRUE(WaitForReceived(0, DEF_KELDRA_TCPMSG_STATDATA, 5, 25000ms));
+    auto requests = WithCode(sim->GetReceived(0), DEF_KELDRA_TCPMSG_STATDATA);
+    for (size_t i = 1; i < requests.size(); ++i)
+        EXPECT_GE(Seconds(requests[i].at - requests[i - 1].at), 1.8) << "retry " << i;
+    auto keepalives = WithCode(sim->GetReceived(0), DEF_KELDRA_TCPMSG_KEEPALIVE);
+    EXPECT_GE(keepalives.size(), 2u);
+    for (const auto& k : keepalives) EXPECT_TRUE(k.answered);
     EXPECT_TRUE(site->GetLink()->IsConnected());
+    EXPECT_EQ(view.Count(Refresh::LinkLost), 0);
 }
 
 TEST_F(SiteLink, AddressChangeSendsTheDisconnectToTheOldControllerFirst) {

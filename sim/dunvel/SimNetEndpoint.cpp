@@ -77,24 +77,9 @@ uint8_t CSimNetEndpoint::SlotFor(uint64_t client) {
 
 size_t CSimNetEndpoint::HandleMessage(const uint8_t* p, size_t c, uint64_t client,
                                       std::vector<std::vector<uint8_t>>& replies) {
-    if (p[0] != kNetStart) return 1;
-    if (c < kMinNetLength) return 0;
-    size_t length;
-    switch (p[1]) {
-    case DEF_DUNVEL_TCPMSG_KEEPALIVE: length = 5; break;
-    case DEF_DUNVEL_TCPMSG_CONNECTION:
-    case DEF_DUNVEL_TCPMSG_DISCONNECT:
-    case DEF_DUNVEL_TCPMSG_STATDATA: length = 4; break;
-    case DEF_DUNVEL_TCPMSG_DMA: {
-        size_t n = static_cast<size_t>(p[2] | (p[3] << 8));
-        if (n > kReadAllReplyLength) return 1;
-        length = kDmaHeader + n + 2;
-        break;
-    }
-    default: return 1;
-    }
-    if (c < length) return 0;
-    if (p[length - 1] != kNetEnd || FrameChecksum(p, length) != p[length - 2]) return 1;
+    int checked = CheckNetRequest(p, c);
+    if (checked <= 1) return static_cast<size_t>(checked);
+    const size_t length = static_cast<size_t>(checked);
     std::lock_guard<std::mutex> guard(m_lock);
     m_counters.lastClientPort = ntohs(static_cast<uint16_t>(client & 0xFFFF));
     switch (p[1]) {
@@ -125,8 +110,7 @@ size_t CSimNetEndpoint::HandleMessage(const uint8_t* p, size_t c, uint64_t clien
         ++m_counters.dmaMessages;
         const uint8_t* frame = p + kDmaHeader;
         size_t n = length - kDmaHeader - 2;
-        if (n >= kMinFrameLength && frame[0] == kFrameStart && frame[n - 1] == kFrameEnd &&
-            FrameChecksum(frame, n) == frame[n - 2])
+        if (CheckRequestFrame(frame, n) == static_cast<int>(n))
             for (const auto& reply : m_controller.HandleFrame(frame, n))
                 replies.push_back(BuildDmaMessage(reply.data(), reply.size(), DEF_DUNVEL_TCPMSG_DMA + kNetReplyOffset));
         break;

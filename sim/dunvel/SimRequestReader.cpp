@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "utility/config/SettingsRecord.h"
 #include "utility/link/DunvelFrame.h"
 
 namespace talvo::sim {
@@ -16,31 +15,7 @@ void CSimRequestReader::Reset() {
     m_lastFour.clear();
 }
 
-int CSimRequestReader::CheckFront() const {
-    const std::vector<uint8_t>& p = m_pending;
-    if (p.size() < kMinFrameLength) return 0;
-    if (p[1] != kFrameSecondMark) return 1;
-    size_t length;
-    switch (p[3]) {
-    case DEF_DUNVEL_CMD_STATUS:
-    case DEF_DUNVEL_CMD_PAD:
-    case DEF_DUNVEL_CMD_READALL: length = 6; break;
-    case DEF_DUNVEL_CMD_PROJTEST:
-    case DEF_DUNVEL_CMD_FACTORYRESET: length = 7; break;
-    case DEF_DUNVEL_CMD_BLOCKDATA: length = 10; break;
-    case DEF_DUNVEL_CMD_WRITE: {
-        if (p.size() < 8) return 0;
-        size_t n = static_cast<size_t>(p[6] | (p[7] << 8));
-        if (n > SettingsRecord::kSize) return 1;
-        length = 10 + n;
-        break;
-    }
-    default: return 1;
-    }
-    if (p.size() < length) return 0;
-    if (p[length - 1] != kFrameEnd || FrameChecksum(p.data(), length) != p[length - 2]) return 1;
-    return static_cast<int>(length);
-}
+int CSimRequestReader::CheckFront() const { return CheckRequestFrame(m_pending.data(), m_pending.size()); }
 
 CSimRequestReader::Event CSimRequestReader::Feed(uint8_t byte, std::vector<uint8_t>* frame) {
     m_lastFour.push_back(byte);

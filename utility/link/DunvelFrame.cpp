@@ -1,25 +1,74 @@
 #include "utility/link/DunvelFrame.h"
 
+#include <cstdint>
+
 namespace talvo {
 
 namespace {
 constexpr size_t kWriteHeader = 4;  // address and count ahead of the written bytes
+constexpr size_t kUnknown = 0;      // the length is not known from the bytes at hand yet
+constexpr size_t kNoFrame = SIZE_MAX;
 
-// Total length fixed by the code byte; 0 for codes whose length is read from the frame,
-// -1 for codes that are no reply.
-int FixedReplyLength(uint8_t code) {
-    switch (code) {
+// Total length of the frame whose code byte is p[3], given the c bytes at hand.
+using FrameLengthOf = size_t (*)(const uint8_t* p, size_t c);
+
+// The 16-bit count at bytes 6-7, read only once those bytes are in.
+size_t CountAt6(const uint8_t* p, size_t c, bool& known) {
+    known = c >= 8;
+    return known ? static_cast<size_t>(p[6] | (p[7] << 8)) : 0;
+}
+
+size_t ReplyLength(const uint8_t* p, size_t c) {
+    bool known = false;
+    switch (p[3]) {
     case 0x41: return 14;
     case 0x42: return 7;
-    case 0x43: return static_cast<int>(kReadAllReplyLength);
-    case 0x44:
-    case 0x54: return 0;
+    case 0x43: return kReadAllReplyLength;
+    case 0x44: {
+        // Block data: address, count, then that many bytes.
+        size_t count = CountAt6(p, c, known);
+        return known ? kMinFrameLength + kWriteHeader + count : kUnknown;
+    }
+    case 0x54: {
+        // The answer to a write: the count covers the data from byte 4 on, address and count included.
+        size_t count = CountAt6(p, c, known);
+        if (!known) return kUnknown;
+        return count < kWriteHeader ? kNoFrame : kMinFrameLength + count;
+    }
     case 0x52: case 0x53:
     case 0x61: case 0x62: case 0x63: case 0x64:
     case 0x6F:
     case 0x71: case 0x72: return 6;
-    default: return -1;
+    default: return kNoFrame;
     }
+}
+
+size_t RequestLength(const uint8_t* p, size_t c) {
+    bool known = false;
+    switch (p[3]) {
+    case DEF_DUNVEL_CMD_STATUS:
+    case DEF_DUNVEL_CMD_PAD:
+    case DEF_DUNVEL_CMD_READALL: return 6;
+    case DEF_DUNVEL_CMD_PROJTEST:
+    case DEF_DUNVEL_CMD_FACTORYRESET: return 7;
+    case DEF_DUNVEL_CMD_BLOCKDATA: return 10;
+    case DEF_DUNVEL_CMD_WRITE: {
+        size_t count = CountAt6(p, c, known);
+        return known ? kMinFrameLength + kWriteHeader + count : kUnknown;
+    }
+    default: return kNoFrame;
+    }
+}
+
+int CheckFrame(const uint8_t* p, size_t c, FrameLengthOf lengthOf) {
+    if (c < kMinFrameLength) return 0;
+    if (p[0] != kFrameStart || p[1] != kFrameSecondMark) return 1;
+    size_t length = lengthOf(p, c);
+    if (length == kUnknown) return 0;
+    if (length == kNoFrame || length > kReadAllReplyLength) return 1;
+    if (c < length) return 0;
+    if (p[length - 1] != kFrameEnd || FrameChecksum(p, length) != p[length - 2]) return 1;
+    return static_cast<int>(length);
 }
 }  // namespace
 
@@ -58,30 +107,11 @@ std::vector<uint8_t> BuildFactoryResetRequest() {
 }
 
 int CheckReplyFrame(const uint8_t* p, size_t c, uint8_t* number) {
-    if (c < kMinFrameLength) return 0;
-    if (p[1] != kFrameSecondMark) return 1;
-    const uint8_t code = p[3];
-    int fixed = FixedReplyLength(code);
-    if (fixed < 0) return 1;
-    size_t length = static_cast<size_t>(fixed);
-    if (fixed == 0) {
-        // The answer to a write and the block-data reply carry a 16-bit count at bytes 6-7;
-        // it is read only once those bytes are in.
-        if (c < 8) return 0;
-        size_t count = static_cast<size_t>(p[6] | (p[7] << 8));
-        if (code == 0x54) {
-            // The count covers the data from byte 4 on, which already holds address and count.
-            if (count < kWriteHeader) return 1;
-            length = kMinFrameLength + count;
-        } else {
-            length = kMinFrameLength + kWriteHeader + count;
-        }
-        if (length > kReadAllReplyLength) return 1;
-    }
-    if (c < length) return 0;
-    if (p[length - 1] != kFrameEnd || FrameChecksum(p, length) != p[length - 2]) return 1;
-    if (number) *number = static_cast<uint8_t>(code - kReplyOffset);
-    return static_cast<int>(length);
+    int length = CheckFrame(p, c, ReplyLength);
+    if (length > 1 && number) *number = static_cast<uint8_t>(p[3] - kReplyOffset);
+    return length;
 }
+
+int CheckRequestFrame(const uint8_t* p, size_t c) { return CheckFrame(p, c, RequestLength); }
 
 }  // namespace talvo

@@ -46,5 +46,7 @@ inline int DefaultWriteTimeoutMs(size_t n) { return static_cast<int>((n + 10) * 
 // Checks the reply at the front of c bytes (p[0] is 0xF1): 0 when more bytes are needed,
 // 1 when no frame starts here, otherwise the frame's length with its command number in *number.
 int CheckReplyFrame(const uint8_t* p, size_t c, uint8_t* number);
+// The same for the utility's requests, as a controller receives them.
+int CheckRequestFrame(const uint8_t* p, size_t c);
 
 }  // namespace talvo

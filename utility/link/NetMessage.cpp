@@ -19,29 +19,49 @@ std::vector<uint8_t> BuildDmaMessage(const uint8_t* frame, size_t n, uint8_t cod
     return BuildNetMessage(code, payload.data(), payload.size());
 }
 
-int CheckNetMessage(const uint8_t* p, size_t c) {
+namespace {
+// Length of the message whose code byte is p[1]: fixed, or for a DMA message 6 plus the frame
+// length in bytes 2-3; 0 when the code is not one of the table's.
+using LengthOf = size_t (*)(const uint8_t* p);
+
+size_t ControllerMessageLength(const uint8_t* p) {
+    switch (p[1]) {
+    case 0x52: return 5;
+    case 0x53: return kConnectionReplyLength;
+    case 0x54: return 4;
+    case 0x55: return kStatusReplyLength;
+    case 0x56: return 74;
+    case 0x70: return 21;
+    case 0x5A: return kDmaHeader + static_cast<size_t>(p[2] | (p[3] << 8)) + 2;
+    default: return 0;
+    }
+}
+
+size_t RequestLength(const uint8_t* p) {
+    switch (p[1]) {
+    case DEF_DUNVEL_TCPMSG_KEEPALIVE: return 5;
+    case DEF_DUNVEL_TCPMSG_CONNECTION:
+    case DEF_DUNVEL_TCPMSG_DISCONNECT:
+    case DEF_DUNVEL_TCPMSG_STATDATA: return 4;
+    case DEF_DUNVEL_TCPMSG_DMA: return kDmaHeader + static_cast<size_t>(p[2] | (p[3] << 8)) + 2;
+    default: return 0;
+    }
+}
+
+int CheckMessage(const uint8_t* p, size_t c, LengthOf lengthOf) {
     if (c == 0 || p[0] != kNetStart) return 1;
     if (c < kMinNetLength) return 0;
-    size_t length;
-    switch (p[1]) {
-    case 0x52: length = 5; break;
-    case 0x53: length = kConnectionReplyLength; break;
-    case 0x54: length = 4; break;
-    case 0x55: length = kStatusReplyLength; break;
-    case 0x56: length = 74; break;
-    case 0x70: length = 21; break;
-    case 0x5A: {
-        size_t n = static_cast<size_t>(p[2] | (p[3] << 8));
-        // A DMA message carries one frame, and no frame is longer than the read-all reply.
-        if (n > kReadAllReplyLength) return 1;
-        length = kDmaHeader + n + 2;
-        break;
-    }
-    default: return 1;
-    }
+    size_t length = lengthOf(p);
+    // A DMA message carries one frame, and no frame is longer than the read-all reply.
+    if (length == 0 || length > kDmaHeader + kReadAllReplyLength + 2) return 1;
     if (c < length) return 0;
     if (p[length - 1] != kNetEnd || FrameChecksum(p, length) != p[length - 2]) return 1;
     return static_cast<int>(length);
 }
+}  // namespace
+
+int CheckNetMessage(const uint8_t* p, size_t c) { return CheckMessage(p, c, ControllerMessageLength); }
+
+int CheckNetRequest(const uint8_t* p, size_t c) { return CheckMessage(p, c, RequestLength); }
 
 }  // namespace talvo

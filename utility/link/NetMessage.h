@@ -31,5 +31,7 @@ std::vector<uint8_t> BuildDmaMessage(const uint8_t* frame, size_t n, uint8_t cod
 // Checks the controller's message at the front of c bytes: 0 when more bytes are needed,
 // 1 when no message starts here, otherwise the message's length.
 int CheckNetMessage(const uint8_t* p, size_t c);
+// The same for the utility's requests, as a controller receives them.
+int CheckNetRequest(const uint8_t* p, size_t c);
 
 }  // namespace talvo

@@ -1,38 +1,16 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "utility/firmware/AtmegaFw.h"
 #include "utility/firmware/FirmwareUpload.h"
+#include "utility/link/tests/TempFolder.h"
 
 using namespace talvo;
+using talvo::testkit::CTempFolder;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
-class TempFolder {
-public:
-    TempFolder() {
-        char pattern[] = "/tmp/talvo-fw-XXXXXX";
-        m_path = ::mkdtemp(pattern);
-    }
-    ~TempFolder() { std::system(("rm -rf '" + m_path + "'").c_str()); }
-    std::string Write(const std::string& name, const Bytes& bytes) const {
-        std::string path = m_path + "/" + name;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                     static_cast<std::streamsize>(bytes.size()));
-        return path;
-    }
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
-
 // Records of the given data sizes, filled with a counting pattern, then the end mark.
 Bytes MakeImage(const std::vector<size_t>& recordSizes) {
     Bytes image;
@@ -48,7 +26,7 @@ Bytes MakeImage(const std::vector<size_t>& recordSizes) {
 }  // namespace
 
 TEST(FirmwareImage, AcceptsWellFormedFilesAndRefusesTheRest) {
-    TempFolder folder;
+    CTempFolder folder;
     struct Row {
         const char* name;
         Bytes bytes;
@@ -74,7 +52,7 @@ TEST(FirmwareImage, AcceptsWellFormedFilesAndRefusesTheRest) {
 }
 
 TEST(FirmwareImage, RefusesWhatIsNoReadableFile) {
-    TempFolder folder;
+    CTempFolder folder;
     CAtmegaFw fw;
     EXPECT_EQ(fw.LoadFile(nullptr), 0);
     EXPECT_EQ(fw.LoadFile((folder.Path() + "/missing.bin").c_str()), 0);
@@ -84,7 +62,7 @@ TEST(FirmwareImage, RefusesWhatIsNoReadableFile) {
 }
 
 TEST(FirmwareImage, ARefusedLoadForgetsThePreviousImage) {
-    TempFolder folder;
+    CTempFolder folder;
     CAtmegaFw fw;
     ASSERT_EQ(fw.LoadFile(folder.Write("good.bin", MakeImage({10})).c_str()), 1);
     EXPECT_EQ(fw.LoadFile(folder.Write("bad.bin", {0x00, 0x09, 0xDC}).c_str()), 0);
@@ -93,7 +71,7 @@ TEST(FirmwareImage, ARefusedLoadForgetsThePreviousImage) {
 }
 
 TEST(FirmwareImage, RecordsAreRepeatedFourTimesAtMost) {
-    TempFolder folder;
+    CTempFolder folder;
     CAtmegaFw fw;
     ASSERT_EQ(fw.LoadFile(folder.Write("one.bin", {0x00, 0x02, 0xAA, 0xBB, 0xDC}).c_str()), 1);
     EXPECT_EQ(fw.NextRecord(false), 0);
@@ -107,7 +85,7 @@ TEST(FirmwareImage, RecordsAreRepeatedFourTimesAtMost) {
 }
 
 TEST(FirmwareImage, WalksTheRecordsInOrder) {
-    TempFolder folder;
+    CTempFolder folder;
     CAtmegaFw fw;
     ASSERT_EQ(fw.LoadFile(folder.Write("three.bin", MakeImage({5, 1, 7})).c_str()), 1);
     EXPECT_EQ(fw.NextRecord(false), 0);
@@ -133,7 +111,7 @@ struct RecordingWriter {
 }  // namespace
 
 TEST(FirmwareUploadLoop, SendsOneRecordPerAnswerAndCompletes) {
-    TempFolder folder;
+    CTempFolder folder;
     CAtmegaFw fw;
     Bytes file = MakeImage({3, 2});
     ASSERT_EQ(fw.LoadFile(folder.Write("two.bin", file).c_str()), 1);
@@ -150,7 +128,7 @@ TEST(FirmwareUploadLoop, SendsOneRecordPerAnswerAndCompletes) {
 }
 
 TEST(FirmwareUploadLoop, EndsOnRefusalsSilenceOrAShortStart) {
-    TempFolder folder;
+    CTempFolder folder;
     std::string path = folder.Write("img.bin", MakeImage({8, 8}));
     struct Row {
         const char* name;
@@ -187,7 +165,7 @@ TEST(FirmwareUploadLoop, EndsOnRefusalsSilenceOrAShortStart) {
 }
 
 TEST(FirmwareUploadLoop, AnImageOfTheEndMarkAloneCompletesAtTheFirstAnswer) {
-    TempFolder folder;
+    CTempFolder folder;
     for (uint8_t first : {uint8_t{0x11}, uint8_t{0x5A}}) {
         CAtmegaFw fw;
         ASSERT_EQ(fw.LoadFile(folder.Write("empty.bin", {0xDC}).c_str()), 1);
@@ -200,7 +178,7 @@ TEST(FirmwareUploadLoop, AnImageOfTheEndMarkAloneCompletesAtTheFirstAnswer) {
 }
 
 TEST(FirmwareUploadLoop, ProgressCountsInHundredsOfBytes) {
-    TempFolder folder;
+    CTempFolder folder;
     CAtmegaFw fw;
     ASSERT_EQ(fw.LoadFile(folder.Write("big.bin", MakeImage({12339, 1})).c_str()), 1);
     ASSERT_EQ(fw.Size(), 12344u) << "a file of 12,345 bytes";

@@ -1,12 +1,9 @@
 // Firmware uploads over a pseudo-terminal to the simulated controller's boot loader.
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <fstream>
 
 #include "utility/firmware/AtmegaFw.h"
 #include "utility/link/tests/SimFixture.h"
+#include "utility/link/tests/TempFolder.h"
 
 using namespace talvo;
 using namespace talvo::testkit;
@@ -32,19 +29,14 @@ Bytes MakeImage(size_t dataBytes) {
 
 struct UploadFixture : CSimFixture {
     sim::CDunvelSimulator* controller = nullptr;
+    CTempFolder folder;
     CAtmegaFw image;
-    std::string path;
 
     explicit UploadFixture(const Bytes& file) {
-        char pattern[] = "/tmp/talvo-upload-XXXXXX";
-        int fd = ::mkstemp(pattern);
-        path = pattern;
-        if (fd >= 0 && ::write(fd, file.data(), file.size()) == static_cast<ssize_t>(file.size())) image.LoadFile(path.c_str());
-        if (fd >= 0) ::close(fd);
+        image.LoadFile(folder.Write("firmware.bin", file).c_str());
         controller = &AddSimulator();
         UsePorts({controller->DevicePath()});
     }
-    ~UploadFixture() { ::unlink(path.c_str()); }
 
     bool Upload(std::chrono::milliseconds tick = 250ms) {
         return Connect() && form->StartUpload(image, tick) &&

@@ -13,6 +13,7 @@
 #include "utility/link/PortRegistry.h"
 #include "utility/link/SerialPort.h"
 #include "utility/link/tests/PtyPeer.h"
+#include "utility/link/tests/TempFolder.h"
 
 using namespace talvo;
 using namespace talvo::testkit;
@@ -21,28 +22,15 @@ using Bytes = std::vector<uint8_t>;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-class TempFolder {
-public:
-    TempFolder() {
-        char pattern[] = "/tmp/talvo-serial-XXXXXX";
-        m_path = ::mkdtemp(pattern);
-    }
-    ~TempFolder() { std::system(("rm -rf '" + m_path + "'").c_str()); }
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
-
 // Only the named devices are ports in this test (no sysfs ports of the machine).
-int UseOnly(const TempFolder& empty, const std::vector<std::string>& devices, const std::string& device) {
+int UseOnly(const CTempFolder& empty, const std::vector<std::string>& devices, const std::string& device) {
     CPortRegistry::Instance().SetSystemFolders(empty.Path(), "/dev");
     CPortRegistry::Instance().SetConfiguredDevices(devices);
     return CPortRegistry::Instance().NumberOf(device);
 }
 
 struct PortFixture {
-    TempFolder folder;
+    CTempFolder folder;
     CPtyPeer peer;
     CEventLoop loop;
     std::vector<std::pair<MessageId, std::pair<uintptr_t, intptr_t>>> messages;
@@ -173,7 +161,7 @@ TEST(SerialPort, AVanishedDeviceIsNeitherSpunOnNorWrittenTo) {
 }
 
 TEST(PortRegistry, ListsDevicesWithADriverInNaturalOrderUnderStableNumbers) {
-    TempFolder sysfs, dev;
+    CTempFolder sysfs, dev;
     CPtyPeer ptys[4];
     auto makeTty = [&](const std::string& name, const char* type, bool driver, int pty) {
         std::string folder = sysfs.Path() + "/" + name;

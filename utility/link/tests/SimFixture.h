@@ -1,7 +1,6 @@
 #pragma once
 // Shared set-up of the tests that run the utility's links against simulated controllers:
 // an event loop, the headless form and the serial devices the port search may use.
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,21 +9,19 @@
 #include "sim/dunvel/DunvelSimulator.h"
 #include "utility/link/PortRegistry.h"
 #include "utility/link/tests/HeadlessForm.h"
+#include "utility/link/tests/TempFolder.h"
 
 namespace talvo::testkit {
 
 class CSimFixture {
 public:
     CSimFixture() {
-        char pattern[] = "/tmp/talvo-sim-XXXXXX";
-        m_emptySysfs = ::mkdtemp(pattern);
-        CPortRegistry::Instance().SetSystemFolders(m_emptySysfs, "/dev");
+        CPortRegistry::Instance().SetSystemFolders(m_emptySysfs.Path(), "/dev");
         CPortRegistry::Instance().SetConfiguredDevices({});
     }
     ~CSimFixture() {
         form.reset();
         for (auto& sim : m_sims) sim->Stop();
-        std::system(("rm -rf '" + m_emptySysfs + "'").c_str());
     }
 
     // Starts a simulator; its serial device is not yet a port until UsePorts names it.
@@ -49,7 +46,7 @@ public:
     std::unique_ptr<CHeadlessForm> form = std::make_unique<CHeadlessForm>(loop);
 
 private:
-    std::string m_emptySysfs;
+    CTempFolder m_emptySysfs;  // no ports of the machine take part
     std::vector<std::unique_ptr<sim::CDunvelSimulator>> m_sims;
 };
 

@@ -25,8 +25,16 @@ int CProjectFile::OpenProject(const std::string& path) {
     }
     const bool shared = IsSharedProjectPath(target);
     if (shared && !(m_services.shared && m_services.shared->IsConnected())) return 0;
+    const std::string previous = m_data.openFile.openPath;
     ResetToEmpty();
-    if (shared) return m_services.shared->OpenSharedProject(*this, target);
+    if (shared) {
+        const int opened = m_services.shared->OpenSharedProject(*this, target);
+        // When the download could not even start, the local project is still the open one:
+        // show its sites again so that the next edit does not save an empty model over it.
+        if (opened != 1 && !previous.empty() && !IsSharedProjectPath(previous) && m_data.openFile.openPath == previous)
+            LoadProject(previous);
+        return opened;
+    }
     SetOpenFile(target);
     return LoadProject(target);
 }

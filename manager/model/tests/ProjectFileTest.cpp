@@ -277,6 +277,22 @@ TEST(ProjectFile, SharedServerProjectsGoThroughTheHandlerAndTheTemporaryCopy) {
     EXPECT_FALSE(std::filesystem::exists(f.dataFolder + "temp/other.xml")) << "closing deletes the temporary copy";
 }
 
+TEST(ProjectFile, ASharedOpenThatCannotStartLeavesTheLocalProjectWholeAndShown) {
+    Fixture f;
+    CProjectFile project{f.data, f.services.Services(true)};
+    const std::string path = f.dir.write("plan.xml", kProject);
+    ASSERT_EQ(project.OpenProject(path), 1);
+    f.services.downloadStarts = false;
+    EXPECT_EQ(project.OpenProject("/plan.xml"), 0);
+    EXPECT_EQ(f.data.openFile.openPath, path);
+    EXPECT_EQ(f.data.model.GetSiteCount(0, 0), 1) << "the local project's sites are shown again";
+    f.data.model.AddSite(0, 0, "B", "10.0.0.2", "", "");
+    ASSERT_EQ(project.SaveProject(), 1);
+    Fixture other;
+    ASSERT_EQ(other.project.OpenProject(path), 1);
+    EXPECT_EQ(other.data.model.GetSiteCount(0, 0), 2) << "the next edit saved the old sites with the new one";
+}
+
 TEST(ProjectFile, TheDocumentDataDeletesTheTemporaryCopyAtExit) {
     TempFolder dir;
     const std::string copy = dir.write("temp/plan.xml", kProject);

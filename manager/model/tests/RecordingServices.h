@@ -42,6 +42,7 @@ public:
     bool IsConnected() const override { return connected; }
     int OpenSharedProject(talvo::CProjectFile& project, const std::string& slashName) override {
         calls.push_back("OpenShared " + slashName);
+        if (!downloadStarts) return 0;
         project.SetOpenFile(slashName);
         return 1;
     }
@@ -73,4 +74,5 @@ public:
     std::vector<std::string> calls;
     bool connected = true;
     bool checkSucceeds = true;
+    bool downloadStarts = true;
 };

@@ -5,7 +5,7 @@
 
 #include <stdlib.h>
 
-#include "UdpProbe.h"
+#include "common/tests/LoopbackPeer.h"
 #include "manager/link/KeldraProtocol.h"
 #include "sim/keldra/KeldraSimProcess.h"
 #include "sim/keldra/KeldraSimulator.h"
@@ -21,6 +21,34 @@ SimAction Make(ActionKind kind, int value = 0) {
     a.kind = kind;
     a.value = value;
     return a;
+}
+
+using Bytes = std::vector<uint8_t>;
+
+sockaddr_in Loopback(uint16_t port) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(port);
+    return to;
+}
+
+void SendTo(LoopbackPeer& peer, uint16_t port, const Bytes& bytes) {
+    peer.sendTo(Loopback(port), std::string(bytes.begin(), bytes.end()));
+}
+
+// The next datagram the peer receives, or nothing in time.
+std::optional<Bytes> Receive(LoopbackPeer& peer, std::chrono::milliseconds timeout) {
+    auto text = peer.receive(static_cast<int>(timeout.count()));
+    if (!text) return std::nullopt;
+    return Bytes(text->begin(), text->end());
+}
+
+// Sends and returns the first answer.
+std::optional<Bytes> Ask(LoopbackPeer& peer, uint16_t port, const Bytes& bytes,
+                         std::chrono::milliseconds timeout = 5000ms) {
+    SendTo(peer, port, bytes);
+    return Receive(peer, timeout);
 }
 
 std::unique_ptr<CKeldraSimulator> StartSimulator(KeldraSimOptions options) {
@@ -40,9 +68,9 @@ TEST(KeldraSimulator, EveryControllerHasItsOwnPortAndState) {
     EXPECT_EQ(ports.size(), 5u);
     EXPECT_EQ(ports.count(0), 0u);
     sim->Apply(2, Make(ActionKind::Power, kPwrSystem));
-    CUdpProbe probe;
+    LoopbackPeer probe;
     for (int i = 0; i < 5; ++i) {
-        auto reply = probe.Ask(sim->GetPort(i), BuildStatusRequest());
+        auto reply = Ask(probe, sim->GetPort(i), BuildStatusRequest());
         ASSERT_TRUE(reply);
         EXPECT_EQ((*reply)[kOffPwr], i == 2 ? kPwrSystem : 0) << "controller " << i;
     }
@@ -54,21 +82,21 @@ TEST(KeldraSimulator, EveryControllerHasItsOwnPortAndState) {
 
 TEST(KeldraSimulator, ConnectedManagersAreToldOfStatusChanges) {
     auto sim = StartSimulator(KeldraSimOptions{});
-    CUdpProbe manager, bystander;
-    ASSERT_TRUE(manager.Ask(sim->GetPort(0), BuildConnectionRequest()));
+    LoopbackPeer manager, bystander;
+    ASSERT_TRUE(Ask(manager, sim->GetPort(0), BuildConnectionRequest()));
     sim->Apply(0, Make(ActionKind::Power, kPwrPc));
-    auto pushed = manager.Receive(5000ms);
+    auto pushed = Receive(manager, 5000ms);
     ASSERT_TRUE(pushed);
     EXPECT_EQ(*pushed, BuildFrame(0x55, std::vector<uint8_t>{0, kPwrPc, 0, 0}.data(), 4));
-    EXPECT_FALSE(bystander.Receive(100ms));
+    EXPECT_FALSE(Receive(bystander, 100ms));
     // After the disconnect the manager hears nothing more.
-    manager.SendTo(sim->GetPort(0), BuildDisconnect());
+    SendTo(manager, sim->GetPort(0), BuildDisconnect());
     Clock::time_point deadline = Clock::now() + 10s;
     while (sim->GetReceived(0).back().code != DEF_KELDRA_TCPMSG_DISCONNECT && Clock::now() < deadline)
         sim->WaitForActivity(sim->GetActivityCount(), deadline);
     ASSERT_EQ(sim->GetReceived(0).back().code, DEF_KELDRA_TCPMSG_DISCONNECT);
     sim->Apply(0, Make(ActionKind::Power, 0));
-    EXPECT_FALSE(manager.Receive(200ms));
+    EXPECT_FALSE(Receive(manager, 200ms));
     auto changes = sim->GetStatusChanges();
     ASSERT_EQ(changes.size(), 2u);
     EXPECT_EQ(changes[0].status.pwr, kPwrPc);
@@ -94,10 +122,10 @@ TEST(KeldraSimulator, FullLossAnswersNothing) {
     KeldraSimOptions options;
     options.lossPercent = 100;
     auto sim = StartSimulator(options);
-    CUdpProbe probe;
-    EXPECT_FALSE(probe.Ask(sim->GetPort(0), BuildStatusRequest(), 300ms));
+    LoopbackPeer probe;
+    EXPECT_FALSE(Ask(probe, sim->GetPort(0), BuildStatusRequest(), 300ms));
     sim->Apply(0, Make(ActionKind::Loss, 0));
-    EXPECT_TRUE(probe.Ask(sim->GetPort(0), BuildStatusRequest()));
+    EXPECT_TRUE(Ask(probe, sim->GetPort(0), BuildStatusRequest()));
 }
 
 TEST(KeldraSimulator, RandomActivityChangesStatuses) {
@@ -122,11 +150,11 @@ TEST(KeldraSimProgram, RunsAsAChildProcessAndStopsByItsPid) {
                               20000ms, &error))
         << error;
     ASSERT_EQ(process.GetPorts().size(), 3u);
-    CUdpProbe probe;
-    auto reply = probe.Ask(process.GetPorts()[1], BuildStatusRequest());
+    LoopbackPeer probe;
+    auto reply = Ask(probe, process.GetPorts()[1], BuildStatusRequest());
     ASSERT_TRUE(reply);
     EXPECT_EQ((*reply)[kOffPwr], 5);
-    probe.Ask(process.GetPorts()[2], BuildMemoryWrite(kAddrPcPower, 1));
+    Ask(probe, process.GetPorts()[2], BuildMemoryWrite(kAddrPcPower, 1));
     EXPECT_TRUE(process.Stop());
     std::ifstream in(log);
     std::string first, second;

@@ -27,7 +27,9 @@ constexpr double kMinFrameGap = 0.100;
 constexpr double kWriterPause = CDunvelComm::kWriterPollMs / 1000.0;
 constexpr double kRecordPause = 0.001;
 
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
 void Report(const char* what, double measured, double minimum) {
     std::printf("%-52s %8.3f s   protocol minimum %8.3f s   ratio %.3f\n", what, measured, minimum, measured / minimum);
@@ -41,7 +43,8 @@ std::string WriteImage(size_t bytes, size_t& records) {
         size_t n = std::min<size_t>(128, bytes - file.size() - 3);
         file.push_back(static_cast<uint8_t>(n >> 8));
         file.push_back(static_cast<uint8_t>(n & 0xFF));
-        for (size_t i = 0; i < n; ++i) file.push_back(static_cast<uint8_t>(i * 31 + records));
+        for (size_t i = 0; i < n; ++i)
+            file.push_back(static_cast<uint8_t>(i * 31 + records));
         ++records;
     }
     file.push_back(CAtmegaFw::kEndMark);
@@ -51,7 +54,7 @@ std::string WriteImage(size_t bytes, size_t& records) {
     ::close(fd);
     return pattern;
 }
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     int baud = 9600;
@@ -85,7 +88,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < kRecordBlockCount; ++i) {
         const BlockLayout& layout = GetBlockLayout(static_cast<RecordBlock>(i));
         std::vector<uint8_t> bytes = session.Record().Slice(layout.block, 0, layout.size);
-        for (auto& b : bytes) b ^= 0x01;
+        for (auto& b : bytes)
+            b ^= 0x01;
         session.WriteChange(session.Record().Store(layout.block, 0, bytes));
         minimum += std::max(kMinFrameGap, (10 + layout.size + 10) * byteTime) + kWriterPause;
     }

@@ -13,4 +13,4 @@ std::array<uint8_t, 4> DefaultFirmwareVersion();
 // IP, gateway, subnet mask, preferred and alternate DNS.
 std::array<uint8_t, 20> DefaultCurrentAddresses();
 
-}  // namespace talvo::sim
+} // namespace talvo::sim

@@ -5,7 +5,9 @@ namespace talvo::sim {
 CDunvelSimulator::CDunvelSimulator(SimulatorOptions options)
     : m_options(options), m_serial(m_controller, m_bootLoader), m_net(m_controller) {}
 
-CDunvelSimulator::~CDunvelSimulator() { Stop(); }
+CDunvelSimulator::~CDunvelSimulator() {
+    Stop();
+}
 
 bool CDunvelSimulator::Start() {
     m_controller.SetSilent(m_options.silent);
@@ -24,4 +26,4 @@ void CDunvelSimulator::Stop() {
     m_serial.Stop();
 }
 
-}  // namespace talvo::sim
+} // namespace talvo::sim

@@ -14,8 +14,8 @@ namespace talvo::sim {
 
 struct SimulatorOptions {
     bool serial = true;
-    int udpPort = -1;  // -1 no network port, 0 any free port
-    int baud = 0;      // 0 no pacing
+    int udpPort = -1; // -1 no network port, 0 any free port
+    int baud = 0;     // 0 no pacing
     bool silent = false;
     std::chrono::milliseconds bootLoaderIdle{3000};
 };
@@ -44,4 +44,4 @@ private:
     CSimNetEndpoint m_net;
 };
 
-}  // namespace talvo::sim
+} // namespace talvo::sim

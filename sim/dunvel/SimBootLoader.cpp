@@ -33,8 +33,8 @@ std::vector<uint8_t> CSimBootLoader::Feed(uint8_t byte) {
     } else {
         m_image.insert(m_image.end(), m_record.begin(), m_record.end());
         ++m_acknowledged;
-        answer = index == m_doubleAt ? std::vector<uint8_t>{kAcknowledge, kAcknowledge}
-                                     : std::vector<uint8_t>{kAcknowledge};
+        answer =
+            index == m_doubleAt ? std::vector<uint8_t>{kAcknowledge, kAcknowledge} : std::vector<uint8_t>{kAcknowledge};
     }
     m_record.clear();
     m_expected = 0;
@@ -72,4 +72,4 @@ void CSimBootLoader::DoubleAnswerAt(int index) {
     m_doubleAt = index;
 }
 
-}  // namespace talvo::sim
+} // namespace talvo::sim

@@ -13,7 +13,7 @@ class CSimBootLoader {
 public:
     static constexpr uint8_t kAcknowledge = 0x11;
     static constexpr uint8_t kRefusal = 0x3F;
-    static constexpr size_t kMaxRecordData = 4096;  // longer records are refused
+    static constexpr size_t kMaxRecordData = 4096; // longer records are refused
 
     // Starts a session: the stored image is emptied. Returns the ready answer.
     std::vector<uint8_t> Enter();
@@ -46,4 +46,4 @@ private:
     int m_doubleAt = -1;
 };
 
-}  // namespace talvo::sim
+} // namespace talvo::sim

@@ -43,12 +43,12 @@ bool ApplyTo(CDunvelSimulator& sim, const std::string& verb, std::istringstream&
     }
     return true;
 }
-}  // namespace
+} // namespace
 
 bool ApplySimCommand(const std::string& line, const std::vector<CDunvelSimulator*>& simulators, std::string* error) {
     std::istringstream in(line);
     std::string verb;
-    if (!(in >> verb)) return true;  // an empty line
+    if (!(in >> verb)) return true; // an empty line
     std::vector<CDunvelSimulator*> targets = simulators;
     if (verb[0] == '@') {
         size_t index = static_cast<size_t>(std::atoi(verb.c_str() + 1));
@@ -68,4 +68,4 @@ bool ApplySimCommand(const std::string& line, const std::vector<CDunvelSimulator
     return true;
 }
 
-}  // namespace talvo::sim
+} // namespace talvo::sim

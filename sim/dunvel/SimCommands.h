@@ -14,4 +14,4 @@ namespace talvo::sim {
 // Applies one command line; false (with a reason) when it is not understood.
 bool ApplySimCommand(const std::string& line, const std::vector<CDunvelSimulator*>& simulators, std::string* error);
 
-}  // namespace talvo::sim
+} // namespace talvo::sim

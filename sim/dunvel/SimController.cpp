@@ -12,12 +12,10 @@ namespace {
 std::vector<uint8_t> Reply(uint8_t command, const std::vector<uint8_t>& data) {
     return BuildFrame(static_cast<uint8_t>(command + kReplyOffset), data.data(), data.size());
 }
-}  // namespace
+} // namespace
 
 CSimController::CSimController()
-    : m_record(DefaultSettingsRecord()),
-      m_factoryRecord(m_record),
-      m_firmware(DefaultFirmwareVersion()),
+    : m_record(DefaultSettingsRecord()), m_factoryRecord(m_record), m_firmware(DefaultFirmwareVersion()),
       m_addresses(DefaultCurrentAddresses()) {}
 
 void CSimController::SetRecord(const SettingsRecord& record) {
@@ -159,4 +157,4 @@ std::vector<std::vector<uint8_t>> CSimController::HandleFrame(const uint8_t* fra
     return {reply};
 }
 
-}  // namespace talvo::sim
+} // namespace talvo::sim

@@ -16,7 +16,7 @@ namespace talvo::sim {
 struct WriteLogEntry {
     uint16_t address;
     std::vector<uint8_t> bytes;
-    bool applied;  // false when the run did not lie inside one block
+    bool applied; // false when the run did not lie inside one block
 };
 
 struct SimCounters {
@@ -68,4 +68,4 @@ private:
     int m_corruptReplies = 0;
 };
 
-}  // namespace talvo::sim
+} // namespace talvo::sim

@@ -15,9 +15,11 @@ namespace {
 std::vector<uint8_t> ReplyMessage(uint8_t request, const std::vector<uint8_t>& payload) {
     return BuildNetMessage(static_cast<uint8_t>(request + kNetReplyOffset), payload.data(), payload.size());
 }
-}  // namespace
+} // namespace
 
-CSimNetEndpoint::~CSimNetEndpoint() { Stop(); }
+CSimNetEndpoint::~CSimNetEndpoint() {
+    Stop();
+}
 
 bool CSimNetEndpoint::Start(uint16_t port) {
     Stop();
@@ -69,10 +71,11 @@ uint8_t CSimNetEndpoint::SlotFor(uint64_t client) {
     if (it != m_slots.end()) return it->second;
     for (uint8_t slot = 0; slot < kSlots; ++slot) {
         bool taken = false;
-        for (const auto& [other, used] : m_slots) taken = taken || used == slot;
+        for (const auto& [other, used] : m_slots)
+            taken = taken || used == slot;
         if (!taken) return m_slots[client] = slot;
     }
-    return static_cast<uint8_t>(kSlots);  // every slot is taken: a refusal
+    return static_cast<uint8_t>(kSlots); // every slot is taken: a refusal
 }
 
 size_t CSimNetEndpoint::HandleMessage(const uint8_t* p, size_t c, uint64_t client,
@@ -128,8 +131,8 @@ void CSimNetEndpoint::Run() {
         if (::poll(fds, 2, -1) <= 0 || !m_running || fds[0].revents) continue;
         sockaddr_in from{};
         socklen_t fromLength = sizeof(from);
-        ssize_t n = ::recvfrom(m_socket, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&from),
-                               &fromLength);
+        ssize_t n =
+            ::recvfrom(m_socket, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
         if (n <= 0) continue;
         uint64_t client = (static_cast<uint64_t>(from.sin_addr.s_addr) << 16) | from.sin_port;
         std::vector<std::vector<uint8_t>> replies;
@@ -145,4 +148,4 @@ void CSimNetEndpoint::Run() {
     }
 }
 
-}  // namespace talvo::sim
+} // namespace talvo::sim

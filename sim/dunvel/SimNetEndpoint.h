@@ -18,13 +18,13 @@ struct NetCounters {
     int statusRequests = 0;
     int disconnects = 0;
     int dmaMessages = 0;
-    std::vector<uint8_t> keepaliveSlots;  // the slot number each keepalive carried
-    uint16_t lastClientPort = 0;          // UDP port of the last utility heard
+    std::vector<uint8_t> keepaliveSlots; // the slot number each keepalive carried
+    uint16_t lastClientPort = 0;         // UDP port of the last utility heard
 };
 
 class CSimNetEndpoint {
 public:
-    static constexpr int kSlots = 10;  // slots 0-9 accept a utility; 10 and above refuse it
+    static constexpr int kSlots = 10; // slots 0-9 accept a utility; 10 and above refuse it
 
     explicit CSimNetEndpoint(CSimController& controller) : m_controller(controller) {}
     ~CSimNetEndpoint();
@@ -56,4 +56,4 @@ private:
     NetCounters m_counters;
 };
 
-}  // namespace talvo::sim
+} // namespace talvo::sim

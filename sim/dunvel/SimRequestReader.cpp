@@ -15,7 +15,9 @@ void CSimRequestReader::Reset() {
     m_lastFour.clear();
 }
 
-int CSimRequestReader::CheckFront() const { return CheckRequestFrame(m_pending.data(), m_pending.size()); }
+int CSimRequestReader::CheckFront() const {
+    return CheckRequestFrame(m_pending.data(), m_pending.size());
+}
 
 CSimRequestReader::Event CSimRequestReader::Feed(uint8_t byte, std::vector<uint8_t>* frame) {
     m_lastFour.push_back(byte);
@@ -41,4 +43,4 @@ CSimRequestReader::Event CSimRequestReader::Feed(uint8_t byte, std::vector<uint8
     }
 }
 
-}  // namespace talvo::sim
+} // namespace talvo::sim

@@ -24,4 +24,4 @@ private:
     std::deque<uint8_t> m_lastFour;
 };
 
-}  // namespace talvo::sim
+} // namespace talvo::sim

@@ -19,7 +19,9 @@ const uint8_t kNoise[] = {0x00, 0x55, 0xAA};
 CSimSerialEndpoint::CSimSerialEndpoint(CSimController& controller, CSimBootLoader& bootLoader)
     : m_controller(controller), m_bootLoader(bootLoader) {}
 
-CSimSerialEndpoint::~CSimSerialEndpoint() { Stop(); }
+CSimSerialEndpoint::~CSimSerialEndpoint() {
+    Stop();
+}
 
 bool CSimSerialEndpoint::Start() {
     Stop();
@@ -147,7 +149,8 @@ void CSimSerialEndpoint::TakeByte(uint8_t byte, Clock::time_point readAt) {
     }
     case CSimRequestReader::Event::Frame:
         std::this_thread::sleep_until(arrived);
-        for (const auto& reply : m_controller.HandleFrame(frame.data(), frame.size())) Send(reply, false);
+        for (const auto& reply : m_controller.HandleFrame(frame.data(), frame.size()))
+            Send(reply, false);
         break;
     case CSimRequestReader::Event::None:
         break;
@@ -160,8 +163,8 @@ void CSimSerialEndpoint::Run() {
         int timeout = -1;
         if (m_bootMode) {
             auto left = m_lastBootByte + std::chrono::milliseconds(m_bootIdleMs.load()) - Clock::now();
-            timeout = static_cast<int>(std::max<int64_t>(
-                0, std::chrono::duration_cast<std::chrono::milliseconds>(left).count() + 1));
+            timeout = static_cast<int>(
+                std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(left).count() + 1));
         }
         pollfd fds[2] = {{m_wake, POLLIN, 0}, {m_master, POLLIN, 0}};
         int r = ::poll(fds, 2, timeout);
@@ -175,12 +178,14 @@ void CSimSerialEndpoint::Run() {
                 std::lock_guard<std::mutex> guard(m_pushLock);
                 pushed.swap(m_pushed);
             }
-            for (const auto& bytes : pushed) Send(bytes, false);
+            for (const auto& bytes : pushed)
+                Send(bytes, false);
         }
         if (r > 0 && (fds[1].revents & POLLIN)) {
             ssize_t n = ::read(m_master, chunk, sizeof(chunk));
             auto readAt = Clock::now();
-            for (ssize_t i = 0; i < n && m_running; ++i) TakeByte(chunk[i], readAt);
+            for (ssize_t i = 0; i < n && m_running; ++i)
+                TakeByte(chunk[i], readAt);
         }
         if (m_bootMode && Clock::now() - m_lastBootByte >= std::chrono::milliseconds(m_bootIdleMs.load())) {
             m_bootMode = false;
@@ -190,4 +195,4 @@ void CSimSerialEndpoint::Run() {
     }
 }
 
-}  // namespace talvo::sim
+} // namespace talvo::sim

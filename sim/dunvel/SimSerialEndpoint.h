@@ -58,7 +58,7 @@ private:
     CSimBootLoader& m_bootLoader;
     CSimRequestReader m_reader;
     int m_master = -1;
-    int m_slave = -1;  // kept open so the line never hangs up while the utility is away
+    int m_slave = -1; // kept open so the line never hangs up while the utility is away
     int m_wake = -1;
     std::string m_devicePath;
     std::thread m_thread;
@@ -74,4 +74,4 @@ private:
     std::vector<std::vector<uint8_t>> m_pushed;
 };
 
-}  // namespace talvo::sim
+} // namespace talvo::sim

@@ -33,20 +33,30 @@ struct Arguments {
     int bootIdleMs = 3000;
 };
 
-bool IsNumber(const char* text) { return text && *text && std::strspn(text, "0123456789") == std::strlen(text); }
+bool IsNumber(const char* text) {
+    return text && *text && std::strspn(text, "0123456789") == std::strlen(text);
+}
 
 bool Parse(int argc, char** argv, Arguments& args) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (a == "--count" && IsNumber(next)) args.count = std::atoi(argv[++i]);
-        else if (a == "--silent" && IsNumber(next)) args.silent.insert(std::atoi(argv[++i]));
-        else if (a == "--udp" && IsNumber(next)) args.udpPort = std::atoi(argv[++i]);
-        else if (a == "--baud") args.baud = IsNumber(next) ? std::atoi(argv[++i]) : 9600;
-        else if (a == "--record" && next) args.recordFile = argv[++i];
-        else if (a == "--image-out" && next) args.imageOut = argv[++i];
-        else if (a == "--boot-idle" && IsNumber(next)) args.bootIdleMs = std::atoi(argv[++i]);
-        else return false;
+        if (a == "--count" && IsNumber(next))
+            args.count = std::atoi(argv[++i]);
+        else if (a == "--silent" && IsNumber(next))
+            args.silent.insert(std::atoi(argv[++i]));
+        else if (a == "--udp" && IsNumber(next))
+            args.udpPort = std::atoi(argv[++i]);
+        else if (a == "--baud")
+            args.baud = IsNumber(next) ? std::atoi(argv[++i]) : 9600;
+        else if (a == "--record" && next)
+            args.recordFile = argv[++i];
+        else if (a == "--image-out" && next)
+            args.imageOut = argv[++i];
+        else if (a == "--boot-idle" && IsNumber(next))
+            args.bootIdleMs = std::atoi(argv[++i]);
+        else
+            return false;
     }
     return args.count >= 1 && args.count <= 64 && args.udpPort <= 65535;
 }
@@ -62,7 +72,7 @@ void SaveImage(const std::string& path, const std::vector<uint8_t>& image) {
     }
     std::rename(temporary.c_str(), path.c_str());
 }
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     Arguments args;
@@ -76,7 +86,7 @@ int main(int argc, char** argv) {
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGTERM);
     sigaddset(&stopSignals, SIGINT);
-    sigprocmask(SIG_BLOCK, &stopSignals, nullptr);  // before any thread starts, so all inherit it
+    sigprocmask(SIG_BLOCK, &stopSignals, nullptr); // before any thread starts, so all inherit it
     int signals = signalfd(-1, &stopSignals, SFD_CLOEXEC);
 
     std::vector<std::unique_ptr<CDunvelSimulator>> simulators;
@@ -121,7 +131,7 @@ int main(int argc, char** argv) {
             char chunk[512];
             ssize_t n = ::read(STDIN_FILENO, chunk, sizeof(chunk));
             if (n <= 0) {
-                stdinOpen = false;  // keep running until told to stop
+                stdinOpen = false; // keep running until told to stop
                 continue;
             }
             pending.append(chunk, static_cast<size_t>(n));
@@ -133,6 +143,7 @@ int main(int argc, char** argv) {
             }
         }
     }
-    for (auto& sim : simulators) sim->Stop();
+    for (auto& sim : simulators)
+        sim->Stop();
     return 0;
 }

@@ -10,7 +10,9 @@ RecordChange CBasicFields::SetPowerMacro(PowerMacroBit bit, bool on) {
     return m_record.StoreBit(RecordBlock::PWRMACRO, 0, static_cast<uint8_t>(bit), on);
 }
 
-bool CBasicFields::Motor(MotorFlag flag) const { return m_record.Bit(RecordBlock::MOTOR, 0, static_cast<uint8_t>(flag)); }
+bool CBasicFields::Motor(MotorFlag flag) const {
+    return m_record.Bit(RecordBlock::MOTOR, 0, static_cast<uint8_t>(flag));
+}
 
 RecordChange CBasicFields::SetMotor(MotorFlag flag, bool on) {
     return m_record.StoreBit(RecordBlock::MOTOR, 0, static_cast<uint8_t>(flag), on);
@@ -24,4 +26,4 @@ RecordChange CBasicFields::SetMotorSeconds(MotorTime time, uint8_t seconds) {
     return m_record.StoreByte(RecordBlock::MOTOR, static_cast<uint16_t>(time), seconds);
 }
 
-}  // namespace talvo
+} // namespace talvo

@@ -53,4 +53,4 @@ private:
     SettingsRecord& m_record;
 };
 
-}  // namespace talvo
+} // namespace talvo

@@ -24,4 +24,4 @@ std::string ControllerInfo::FirmwareText() const {
     return text;
 }
 
-}  // namespace talvo
+} // namespace talvo

@@ -41,4 +41,4 @@ private:
     std::array<uint8_t, kSize> m_bytes{};
 };
 
-}  // namespace talvo
+} // namespace talvo

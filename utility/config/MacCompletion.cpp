@@ -17,4 +17,4 @@ std::optional<RecordChange> CompleteMacAddress(SettingsRecord& record) {
     return network.SetMac(mac);
 }
 
-}  // namespace talvo
+} // namespace talvo

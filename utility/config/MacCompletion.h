@@ -11,4 +11,4 @@ namespace talvo {
 // current time) and returns the write of NETWORK bytes 0-5; otherwise nothing.
 std::optional<RecordChange> CompleteMacAddress(SettingsRecord& record);
 
-}  // namespace talvo
+} // namespace talvo

@@ -3,8 +3,10 @@
 namespace talvo {
 
 namespace {
-void PutAddress(std::vector<uint8_t>& out, const Ipv4& address) { out.insert(out.end(), address.begin(), address.end()); }
-}  // namespace
+void PutAddress(std::vector<uint8_t>& out, const Ipv4& address) {
+    out.insert(out.end(), address.begin(), address.end());
+}
+} // namespace
 
 NetworkSettings CNetworkFields::Get() const {
     NetworkSettings s;
@@ -43,7 +45,8 @@ RecordChange CNetworkFields::Apply(const NetworkSettings& settings) {
 
 MacAddress CNetworkFields::Mac() const {
     MacAddress mac{};
-    for (uint16_t i = 0; i < mac.size(); ++i) mac[i] = m_record.Byte(RecordBlock::NETWORK, kMac + i);
+    for (uint16_t i = 0; i < mac.size(); ++i)
+        mac[i] = m_record.Byte(RecordBlock::NETWORK, kMac + i);
     return mac;
 }
 
@@ -51,4 +54,4 @@ RecordChange CNetworkFields::SetMac(const MacAddress& mac) {
     return m_record.Store(RecordBlock::NETWORK, kMac, std::vector<uint8_t>(mac.begin(), mac.end()));
 }
 
-}  // namespace talvo
+} // namespace talvo

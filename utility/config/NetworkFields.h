@@ -45,4 +45,4 @@ private:
     SettingsRecord& m_record;
 };
 
-}  // namespace talvo
+} // namespace talvo

@@ -16,7 +16,9 @@ RecordChange CProjectorFields::SetFormatBits(uint8_t mask, uint8_t value) {
     return m_record.StoreByte(RecordBlock::PROJECTOR, kFormat, byte);
 }
 
-RecordChange CProjectorFields::SetDataBits(uint8_t bits) { return SetFormatBits(0x01, bits == 9 ? 0x01 : 0x00); }
+RecordChange CProjectorFields::SetDataBits(uint8_t bits) {
+    return SetFormatBits(0x01, bits == 9 ? 0x01 : 0x00);
+}
 
 RecordChange CProjectorFields::SetStopBitsCode(uint8_t code) {
     return SetFormatBits(0x06, static_cast<uint8_t>((code & 0x03) << 1));
@@ -42,7 +44,8 @@ std::string CProjectorFields::InputCode(int input) const {
 RecordChange CProjectorFields::SetInputCode(int input, const std::string& code) {
     input = std::clamp(input, 1, 4);
     std::vector<uint8_t> bytes(2, 0);
-    for (size_t i = 0; i < 2 && i < code.size(); ++i) bytes[i] = static_cast<uint8_t>(code[i]);
+    for (size_t i = 0; i < 2 && i < code.size(); ++i)
+        bytes[i] = static_cast<uint8_t>(code[i]);
     return m_record.Store(RecordBlock::PROJECTOR, static_cast<uint16_t>(kInputCodes + 2 * (input - 1)), bytes);
 }
 
@@ -78,4 +81,4 @@ RecordChange CProjectorFields::SetCommandBytes(ProjectorCommand which, const std
     return m_record.Store(RecordBlock::PROJECTOR, static_cast<uint16_t>(CommandDistance(which) + 1), field);
 }
 
-}  // namespace talvo
+} // namespace talvo

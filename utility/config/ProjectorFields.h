@@ -13,7 +13,7 @@ enum class ProjectorCommand : uint8_t { PowerOn, PowerOff, Input1, Input2, Input
 struct RsCommandEntry {
     uint8_t sendCountCode = 0;  // 0-3: sent 1 to 4 times
     uint8_t intervalCode = 0;   // 0-9: 0.5 s x (code + 1) between sends
-    std::vector<uint8_t> bytes;  // at most 19
+    std::vector<uint8_t> bytes; // at most 19
 };
 
 class CProjectorFields {
@@ -23,7 +23,7 @@ public:
                               kCommandBytes = 19;
     static constexpr uint8_t kNoBaud = 255;
     static constexpr int kCommandCount = 8;
-    static constexpr std::array<uint32_t, 14> kBaudTable = {600,   1200,  2400,  4800,   9600,   14400,  19200,
+    static constexpr std::array<uint32_t, 14> kBaudTable = {600,   1200,  2400,  4800,  9600,   14400,  19200,
                                                             28800, 38400, 56000, 57600, 115200, 128000, 256000};
 
     explicit CProjectorFields(SettingsRecord& record) : m_record(record) {}
@@ -77,4 +77,4 @@ private:
     SettingsRecord& m_record;
 };
 
-}  // namespace talvo
+} // namespace talvo

@@ -11,9 +11,11 @@ constexpr BlockLayout kBlocks[kRecordBlockCount] = {
     {RecordBlock::PROJECTOR, 0x0100, 40, 206, "PROJECTOR"},
     {RecordBlock::WEBMAN, 0x0200, 246, 191, "WEBMAN"},
 };
-}  // namespace
+} // namespace
 
-const BlockLayout& GetBlockLayout(RecordBlock block) { return kBlocks[static_cast<int>(block)]; }
+const BlockLayout& GetBlockLayout(RecordBlock block) {
+    return kBlocks[static_cast<int>(block)];
+}
 
 std::optional<RecordBlock> FindBlockByBase(uint16_t base) {
     for (const auto& layout : kBlocks)
@@ -31,4 +33,4 @@ std::optional<RecordPosition> LocateAddress(uint16_t address) {
     return std::nullopt;
 }
 
-}  // namespace talvo
+} // namespace talvo

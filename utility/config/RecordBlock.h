@@ -10,8 +10,8 @@ enum class RecordBlock : uint8_t { PAD, PWRMACRO, MOTOR, NETWORK, PROJECTOR, WEB
 
 struct BlockLayout {
     RecordBlock block;
-    uint16_t base;    // address of the block's first byte
-    uint16_t offset;  // position of the block in the record
+    uint16_t base;   // address of the block's first byte
+    uint16_t offset; // position of the block in the record
     uint16_t size;
     const char* name;
 };
@@ -25,9 +25,9 @@ std::optional<RecordBlock> FindBlockByBase(uint16_t base);
 // A byte address inside one of the blocks, as record position.
 struct RecordPosition {
     RecordBlock block;
-    uint16_t distance;  // from the block's first byte
-    uint16_t offset;    // in the record
+    uint16_t distance; // from the block's first byte
+    uint16_t offset;   // in the record
 };
 std::optional<RecordPosition> LocateAddress(uint16_t address);
 
-}  // namespace talvo
+} // namespace talvo

@@ -5,12 +5,14 @@
 namespace talvo {
 
 namespace {
-size_t OffsetOf(RecordBlock block, uint16_t distance) { return GetBlockLayout(block).offset + distance; }
+size_t OffsetOf(RecordBlock block, uint16_t distance) {
+    return GetBlockLayout(block).offset + distance;
+}
 uint16_t RoomIn(RecordBlock block, uint16_t distance) {
     uint16_t size = GetBlockLayout(block).size;
     return distance < size ? static_cast<uint16_t>(size - distance) : 0;
 }
-}  // namespace
+} // namespace
 
 uint8_t SettingsRecord::Byte(RecordBlock block, uint16_t distance) const {
     return RoomIn(block, distance) ? m_bytes[OffsetOf(block, distance)] : 0;
@@ -26,7 +28,8 @@ uint16_t SettingsRecord::Word(RecordBlock block, uint16_t distance) const {
 
 Ipv4 SettingsRecord::Address(RecordBlock block, uint16_t distance) const {
     Ipv4 out{};
-    for (uint16_t i = 0; i < 4; ++i) out[i] = Byte(block, distance + i);
+    for (uint16_t i = 0; i < 4; ++i)
+        out[i] = Byte(block, distance + i);
     return out;
 }
 
@@ -81,7 +84,8 @@ std::vector<uint8_t> SettingsRecord::TextField(const std::string& text, uint16_t
     size_t length = std::min(text.size(), static_cast<size_t>(width - 1));
     // Step back over continuation bytes so that a multi-byte character is never cut in half.
     if (length < text.size())
-        while (length > 0 && (static_cast<uint8_t>(text[length]) & 0xC0) == 0x80) --length;
+        while (length > 0 && (static_cast<uint8_t>(text[length]) & 0xC0) == 0x80)
+            --length;
     for (size_t i = 0; i < length; ++i) {
         if (text[i] == '\0') break;
         out[i] = static_cast<uint8_t>(text[i]);
@@ -94,4 +98,4 @@ void SettingsRecord::PutWord(std::vector<uint8_t>& out, uint16_t value) {
     out.push_back(static_cast<uint8_t>(value >> 8));
 }
 
-}  // namespace talvo
+} // namespace talvo

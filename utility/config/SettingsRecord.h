@@ -19,8 +19,8 @@ struct RecordChange {
     RecordBlock block = RecordBlock::PAD;
     uint16_t distance = 0;
     std::vector<uint8_t> bytes;
-    bool changed = false;  // the bytes differ from what the record held before
-    int timeoutMs = -1;    // -1: the write's default reply time-out
+    bool changed = false; // the bytes differ from what the record held before
+    int timeoutMs = -1;   // -1: the write's default reply time-out
 };
 
 class SettingsRecord {
@@ -36,7 +36,7 @@ public:
 
     uint8_t Byte(RecordBlock block, uint16_t distance) const;
     bool Bit(RecordBlock block, uint16_t distance, uint8_t mask) const;
-    uint16_t Word(RecordBlock block, uint16_t distance) const;  // little-endian
+    uint16_t Word(RecordBlock block, uint16_t distance) const; // little-endian
     Ipv4 Address(RecordBlock block, uint16_t distance) const;
     // The text of a fixed-width field, up to its first NUL.
     std::string Text(RecordBlock block, uint16_t distance, uint16_t width) const;
@@ -62,4 +62,4 @@ private:
     std::array<uint8_t, kSize> m_bytes{};
 };
 
-}  // namespace talvo
+} // namespace talvo

@@ -16,11 +16,12 @@ RecordChange CWebmanFields::Apply(const WebmanSettings& s) {
     std::vector<uint8_t> bytes;
     bytes.push_back(s.reporting ? 1 : 0);
     SettingsRecord::PutWord(bytes, s.port == 0 ? kDefaultPort : s.port);
-    for (auto [text, width] : {std::pair{&s.host, kHostWidth}, {&s.pagePath, kPathWidth}, {&s.uniqueIndex, kIndexWidth}}) {
+    for (auto [text, width] :
+         {std::pair{&s.host, kHostWidth}, {&s.pagePath, kPathWidth}, {&s.uniqueIndex, kIndexWidth}}) {
         std::vector<uint8_t> field = SettingsRecord::TextField(*text, width);
         bytes.insert(bytes.end(), field.begin(), field.end());
     }
     return m_record.Store(RecordBlock::WEBMAN, 0, bytes);
 }
 
-}  // namespace talvo
+} // namespace talvo

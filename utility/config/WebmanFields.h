@@ -7,9 +7,9 @@ namespace talvo {
 struct WebmanSettings {
     bool reporting = false;
     uint16_t port = 80;
-    std::string host;       // at most 59 bytes
-    std::string pagePath;   // at most 63 bytes
-    std::string uniqueIndex;  // at most 63 bytes
+    std::string host;        // at most 59 bytes
+    std::string pagePath;    // at most 63 bytes
+    std::string uniqueIndex; // at most 63 bytes
 };
 
 class CWebmanFields {
@@ -28,4 +28,4 @@ private:
     SettingsRecord& m_record;
 };
 
-}  // namespace talvo
+} // namespace talvo

@@ -11,7 +11,7 @@ namespace {
 bool ReadRegularFile(const char* path, std::vector<uint8_t>& out) {
     int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
-    struct stat st{};
+    struct stat st {};
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size <= 0x7FFFFFFF;
     if (ok) {
         out.resize(static_cast<size_t>(st.st_size));
@@ -26,7 +26,7 @@ bool ReadRegularFile(const char* path, std::vector<uint8_t>& out) {
     ::close(fd);
     return ok;
 }
-}  // namespace
+} // namespace
 
 void CAtmegaFw::Clear() {
     m_image.clear();
@@ -52,7 +52,8 @@ bool CAtmegaFw::IsWellFormed() const {
     if (m_image[m_size] != kEndMark) return false;
     uint64_t o = 0;
     // o + 1 is at most m_size here, the end mark's own offset, so both length bytes exist.
-    while (o < m_size) o += 2 + (static_cast<uint64_t>(m_image[o]) << 8) + m_image[o + 1];
+    while (o < m_size)
+        o += 2 + (static_cast<uint64_t>(m_image[o]) << 8) + m_image[o + 1];
     return o == m_size;
 }
 
@@ -69,4 +70,4 @@ int64_t CAtmegaFw::NextRecord(bool repeat) {
     return m_cursor;
 }
 
-}  // namespace talvo
+} // namespace talvo

@@ -10,7 +10,7 @@ namespace talvo {
 class CAtmegaFw {
 public:
     static constexpr uint8_t kEndMark = 0xDC;
-    static constexpr uint32_t kMaxRepeats = 4;  // a record goes out at most five times in a row
+    static constexpr uint32_t kMaxRepeats = 4; // a record goes out at most five times in a row
 
     CAtmegaFw() = default;
     virtual ~CAtmegaFw() = default;
@@ -38,4 +38,4 @@ private:
     uint32_t m_repeats = 0;
 };
 
-}  // namespace talvo
+} // namespace talvo

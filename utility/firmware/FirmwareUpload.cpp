@@ -40,4 +40,4 @@ CFirmwareUpload::State CFirmwareUpload::OnWatchdogTick() {
     return m_state;
 }
 
-}  // namespace talvo
+} // namespace talvo

@@ -18,7 +18,7 @@ public:
     static constexpr std::array<uint8_t, 4> kStartSequence = {0xFE, 0xC0, 0x40, 0xFD};
     static constexpr uint8_t kAcknowledge = 0x11;
     static constexpr int kWatchdogMs = 250;
-    static constexpr int kWatchdogLimit = 40;  // the 41st silent tick ends the upload
+    static constexpr int kWatchdogLimit = 40; // the 41st silent tick ends the upload
 
     // The port's direct write: bytes written.
     using Writer = std::function<int(const uint8_t* bytes, int n)>;
@@ -48,4 +48,4 @@ private:
     uint32_t m_recordsWritten = 0;
 };
 
-}  // namespace talvo
+} // namespace talvo

@@ -5,7 +5,8 @@
 namespace talvo {
 
 inline void PutLe32(uint8_t* out, uint32_t value) {
-    for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        out[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
 inline uint32_t GetLe32(const uint8_t* in) {
@@ -13,4 +14,4 @@ inline uint32_t GetLe32(const uint8_t* in) {
            (static_cast<uint32_t>(in[3]) << 24);
 }
 
-}  // namespace talvo
+} // namespace talvo

@@ -63,4 +63,4 @@ const uint8_t* COMMBUFF::data() const {
     return m_start.get();
 }
 
-}  // namespace talvo
+} // namespace talvo

@@ -42,4 +42,4 @@ private:
     mutable std::recursive_mutex m_lock;
 };
 
-}  // namespace talvo
+} // namespace talvo

@@ -14,7 +14,9 @@ CDunvelComm::CDunvelComm(WindowHandle owner) {
     SetOwnerWindow(std::move(owner));
 }
 
-CDunvelComm::~CDunvelComm() { Close(); }
+CDunvelComm::~CDunvelComm() {
+    Close();
+}
 
 int CDunvelComm::TxD(const uint8_t* frame, int length, int timeoutMs) {
     if (frame == nullptr || length < static_cast<int>(kMinFrameLength)) return 0;
@@ -40,7 +42,9 @@ void CDunvelComm::OnRxTimeout(uint32_t number) {
     if (OwnerWindow()) OwnerWindow()->PostMessage(RWM_DUNVEL__RXTIMEOUT, number, 0);
 }
 
-int CDunvelComm::EnumeratePorts() { return CPortSearchList::Instance().Rebuild(); }
+int CDunvelComm::EnumeratePorts() {
+    return CPortSearchList::Instance().Rebuild();
+}
 
 int CDunvelComm::SearchNextPort(int start, int cycle) {
     CPortSearchList& list = CPortSearchList::Instance();
@@ -72,4 +76,4 @@ int CDunvelComm::ProbePort(int port) {
     return TxD(probe.data(), static_cast<int>(probe.size()), kRequestTimeoutMs);
 }
 
-}  // namespace talvo
+} // namespace talvo

@@ -36,4 +36,4 @@ private:
     std::atomic<bool> m_searching{false};
 };
 
-}  // namespace talvo
+} // namespace talvo

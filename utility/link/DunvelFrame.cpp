@@ -5,8 +5,8 @@
 namespace talvo {
 
 namespace {
-constexpr size_t kWriteHeader = 4;  // address and count ahead of the written bytes
-constexpr size_t kUnknown = 0;      // the length is not known from the bytes at hand yet
+constexpr size_t kWriteHeader = 4; // address and count ahead of the written bytes
+constexpr size_t kUnknown = 0;     // the length is not known from the bytes at hand yet
 constexpr size_t kNoFrame = SIZE_MAX;
 
 // Total length of the frame whose code byte is p[3], given the c bytes at hand.
@@ -21,9 +21,12 @@ size_t CountAt6(const uint8_t* p, size_t c, bool& known) {
 size_t ReplyLength(const uint8_t* p, size_t c) {
     bool known = false;
     switch (p[3]) {
-    case 0x41: return 14;
-    case 0x42: return 7;
-    case 0x43: return kReadAllReplyLength;
+    case 0x41:
+        return 14;
+    case 0x42:
+        return 7;
+    case 0x43:
+        return kReadAllReplyLength;
     case 0x44: {
         // Block data: address, count, then that many bytes.
         size_t count = CountAt6(p, c, known);
@@ -35,11 +38,18 @@ size_t ReplyLength(const uint8_t* p, size_t c) {
         if (!known) return kUnknown;
         return count < kWriteHeader ? kNoFrame : kMinFrameLength + count;
     }
-    case 0x52: case 0x53:
-    case 0x61: case 0x62: case 0x63: case 0x64:
+    case 0x52:
+    case 0x53:
+    case 0x61:
+    case 0x62:
+    case 0x63:
+    case 0x64:
     case 0x6F:
-    case 0x71: case 0x72: return 6;
-    default: return kNoFrame;
+    case 0x71:
+    case 0x72:
+        return 6;
+    default:
+        return kNoFrame;
     }
 }
 
@@ -48,15 +58,19 @@ size_t RequestLength(const uint8_t* p, size_t c) {
     switch (p[3]) {
     case DEF_DUNVEL_CMD_STATUS:
     case DEF_DUNVEL_CMD_PAD:
-    case DEF_DUNVEL_CMD_READALL: return 6;
+    case DEF_DUNVEL_CMD_READALL:
+        return 6;
     case DEF_DUNVEL_CMD_PROJTEST:
-    case DEF_DUNVEL_CMD_FACTORYRESET: return 7;
-    case DEF_DUNVEL_CMD_BLOCKDATA: return 10;
+    case DEF_DUNVEL_CMD_FACTORYRESET:
+        return 7;
+    case DEF_DUNVEL_CMD_BLOCKDATA:
+        return 10;
     case DEF_DUNVEL_CMD_WRITE: {
         size_t count = CountAt6(p, c, known);
         return known ? kMinFrameLength + kWriteHeader + count : kUnknown;
     }
-    default: return kNoFrame;
+    default:
+        return kNoFrame;
     }
 }
 
@@ -70,11 +84,12 @@ int CheckFrame(const uint8_t* p, size_t c, FrameLengthOf lengthOf) {
     if (p[length - 1] != kFrameEnd || FrameChecksum(p, length) != p[length - 2]) return 1;
     return static_cast<int>(length);
 }
-}  // namespace
+} // namespace
 
 uint8_t FrameChecksum(const uint8_t* frame, size_t length) {
     uint32_t sum = 0;
-    for (size_t i = 1; i + 2 < length; ++i) sum += frame[i];
+    for (size_t i = 1; i + 2 < length; ++i)
+        sum += frame[i];
     return static_cast<uint8_t>(sum & 0x7F);
 }
 
@@ -87,7 +102,9 @@ std::vector<uint8_t> BuildFrame(uint8_t code, const uint8_t* data, size_t n) {
     return frame;
 }
 
-std::vector<uint8_t> BuildReadAllRequest() { return BuildFrame(DEF_DUNVEL_CMD_READALL, nullptr, 0); }
+std::vector<uint8_t> BuildReadAllRequest() {
+    return BuildFrame(DEF_DUNVEL_CMD_READALL, nullptr, 0);
+}
 
 std::vector<uint8_t> BuildWriteRequest(uint16_t address, const uint8_t* bytes, size_t n) {
     std::vector<uint8_t> data{static_cast<uint8_t>(address & 0xFF), static_cast<uint8_t>(address >> 8),
@@ -112,6 +129,8 @@ int CheckReplyFrame(const uint8_t* p, size_t c, uint8_t* number) {
     return length;
 }
 
-int CheckRequestFrame(const uint8_t* p, size_t c) { return CheckFrame(p, c, RequestLength); }
+int CheckRequestFrame(const uint8_t* p, size_t c) {
+    return CheckFrame(p, c, RequestLength);
+}
 
-}  // namespace talvo
+} // namespace talvo

@@ -21,7 +21,7 @@ inline constexpr uint8_t kFrameStart = 0xF1;
 inline constexpr uint8_t kFrameSecondMark = 0xDC;
 inline constexpr uint8_t kFrameByte2 = 0x02;
 inline constexpr uint8_t kFrameEnd = 0xF2;
-inline constexpr uint8_t kReplyOffset = 0x40;  // a reply's code is the command number plus this
+inline constexpr uint8_t kReplyOffset = 0x40; // a reply's code is the command number plus this
 inline constexpr size_t kMinFrameLength = 6;
 // The read-all reply is the longest frame of the protocol; no reply may be longer.
 inline constexpr size_t kReadAllReplyLength = 467;
@@ -41,7 +41,9 @@ std::vector<uint8_t> BuildProjectorTestRequest(uint8_t action);
 std::vector<uint8_t> BuildFactoryResetRequest();
 
 // The default reply time-out of a write of n bytes: (n + 10) x 20 ms.
-inline int DefaultWriteTimeoutMs(size_t n) { return static_cast<int>((n + 10) * 20); }
+inline int DefaultWriteTimeoutMs(size_t n) {
+    return static_cast<int>((n + 10) * 20);
+}
 
 // Checks the reply at the front of c bytes (p[0] is 0xF1): 0 when more bytes are needed,
 // 1 when no frame starts here, otherwise the frame's length with its command number in *number.
@@ -49,4 +51,4 @@ int CheckReplyFrame(const uint8_t* p, size_t c, uint8_t* number);
 // The same for the utility's requests, as a controller receives them.
 int CheckRequestFrame(const uint8_t* p, size_t c);
 
-}  // namespace talvo
+} // namespace talvo

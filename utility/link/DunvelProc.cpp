@@ -76,11 +76,13 @@ int CDunvelProc::SendFrame(const std::vector<uint8_t>& frame, int timeoutMs) {
     return 0;
 }
 
-int CDunvelProc::SendReadAll() { return SendFrame(BuildReadAllRequest(), kRequestTimeoutMs); }
+int CDunvelProc::SendReadAll() {
+    return SendFrame(BuildReadAllRequest(), kRequestTimeoutMs);
+}
 
 int CDunvelProc::WriteBlock(RecordBlock block, uint16_t distance, uint16_t n, const uint8_t* bytes, int timeoutMs) {
     const BlockLayout& layout = GetBlockLayout(block);
-    if (n == 0 || bytes == nullptr || distance + n > layout.size) return 0;  // a write covers one block only
+    if (n == 0 || bytes == nullptr || distance + n > layout.size) return 0; // a write covers one block only
     std::vector<uint8_t> frame = BuildWriteRequest(static_cast<uint16_t>(layout.base + distance), bytes, n);
     if (timeoutMs < 0) timeoutMs = DefaultWriteTimeoutMs(n);
     return SendFrame(frame, timeoutMs);
@@ -100,7 +102,9 @@ int CDunvelProc::SendProjectorTest(uint8_t action) {
     return SendFrame(BuildProjectorTestRequest(action), kRequestTimeoutMs);
 }
 
-int CDunvelProc::SendFactoryReset() { return SendFrame(BuildFactoryResetRequest(), kRequestTimeoutMs); }
+int CDunvelProc::SendFactoryReset() {
+    return SendFrame(BuildFactoryResetRequest(), kRequestTimeoutMs);
+}
 
 int CDunvelProc::RxD(const uint8_t* p, uint32_t c, uint8_t* number) {
     uint8_t accepted = 0;
@@ -129,7 +133,7 @@ void CDunvelProc::ProcessSerialInput() {
                 continue;
             }
             r = RxD(p, size, &number);
-            if (r == 0) return;  // the rest of the frame is not in yet
+            if (r == 0) return; // the rest of the frame is not in yet
             buffer.consume(static_cast<uint32_t>(r));
         }
         if (r > 1) {
@@ -157,4 +161,4 @@ bool CDunvelProc::CompleteMacAddress() {
     return change && WriteChange(*change);
 }
 
-}  // namespace talvo
+} // namespace talvo

@@ -83,4 +83,4 @@ private:
     uint64_t m_linkGeneration = 0;
 };
 
-}  // namespace talvo
+} // namespace talvo

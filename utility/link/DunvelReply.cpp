@@ -8,10 +8,10 @@
 namespace talvo {
 
 namespace {
-constexpr size_t kData = 4;                  // first data byte of a frame
-constexpr size_t kReadAllAddresses = 8;      // frame bytes 8-27: current addresses
-constexpr size_t kReadAllRecord = 28;        // frame bytes 28-464: the record
-constexpr size_t kBlockDataBytes = 8;        // block-data reply: bytes from byte 8 on
+constexpr size_t kData = 4;             // first data byte of a frame
+constexpr size_t kReadAllAddresses = 8; // frame bytes 8-27: current addresses
+constexpr size_t kReadAllRecord = 28;   // frame bytes 28-464: the record
+constexpr size_t kBlockDataBytes = 8;   // block-data reply: bytes from byte 8 on
 
 void ApplyBlockData(const uint8_t* frame, size_t length, SettingsRecord& record) {
     uint16_t address = static_cast<uint16_t>(frame[4] | (frame[5] << 8));
@@ -19,11 +19,11 @@ void ApplyBlockData(const uint8_t* frame, size_t length, SettingsRecord& record)
     auto position = LocateAddress(address);
     if (!position || length < kBlockDataBytes + count + 2) return;
     const BlockLayout& layout = GetBlockLayout(position->block);
-    if (position->distance + count > layout.size) return;  // a run never leaves its block
+    if (position->distance + count > layout.size) return; // a run never leaves its block
     record.Store(position->block, position->distance,
                  std::vector<uint8_t>(frame + kBlockDataBytes, frame + kBlockDataBytes + count));
 }
-}  // namespace
+} // namespace
 
 void ApplyReplyFrame(const uint8_t* frame, size_t length, SettingsRecord& record, ControllerInfo& info) {
     if (length < kMinFrameLength) return;
@@ -49,4 +49,4 @@ void ApplyReplyFrame(const uint8_t* frame, size_t length, SettingsRecord& record
     }
 }
 
-}  // namespace talvo
+} // namespace talvo

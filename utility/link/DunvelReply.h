@@ -13,4 +13,4 @@ namespace talvo {
 // frame holds one whole reply of the given length, as CheckReplyFrame accepted it.
 void ApplyReplyFrame(const uint8_t* frame, size_t length, SettingsRecord& record, ControllerInfo& info);
 
-}  // namespace talvo
+} // namespace talvo

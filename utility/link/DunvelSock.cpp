@@ -19,10 +19,13 @@ using std::chrono::milliseconds;
 constexpr int64_t kNever = INT64_MIN / 2;
 
 int64_t NowSeconds() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
-int64_t Distance(int64_t a, int64_t b) { return a > b ? a - b : b - a; }
+int64_t Distance(int64_t a, int64_t b) {
+    return a > b ? a - b : b - a;
+}
 
 // The port part of an address text: decimal digits, 0 when it is not a number.
 uint32_t ParsePort(const std::string& text) {
@@ -31,11 +34,11 @@ uint32_t ParsePort(const std::string& text) {
     for (char c : text) {
         if (c < '0' || c > '9') break;
         port = port * 10 + static_cast<uint64_t>(c - '0');
-        if (++digits > 6) break;  // far above 65535 already; Connect refuses it
+        if (++digits > 6) break; // far above 65535 already; Connect refuses it
     }
     return static_cast<uint32_t>(port > 0xFFFFFFFFu ? 0xFFFFFFFFu : port);
 }
-}  // namespace
+} // namespace
 
 CDunvelSock::CDunvelSock(WindowHandle owner, Callbacks callbacks)
     : m_owner(std::move(owner)), m_callbacks(std::move(callbacks)), m_lastStatus(kNever), m_lastKeepalive(kNever) {}
@@ -69,7 +72,7 @@ bool CDunvelSock::SendDatagram(const std::vector<uint8_t>& message) {
 
 int CDunvelSock::StartLink(const std::string& address) {
     Disconnect();
-    if (address.size() > kMaxAddressText) return 0;  // longer than the address field holds
+    if (address.size() > kMaxAddressText) return 0; // longer than the address field holds
     std::string host = address;
     uint32_t port = kDefaultPort;
     size_t colon = address.rfind(':');
@@ -141,7 +144,7 @@ bool CDunvelSock::OnPreReceive(const uint8_t*, int) {
     sockaddr_in from = GetSourceAddress();
     sockaddr_in peer = GetPeerAddress();
     bool fromPeer = from.sin_addr.s_addr == peer.sin_addr.s_addr && from.sin_port == peer.sin_port;
-    return !fromPeer;  // anything else is dropped unbuffered
+    return !fromPeer; // anything else is dropped unbuffered
 }
 
 void CDunvelSock::OnDataReceived() {
@@ -222,7 +225,7 @@ bool CDunvelSock::SendFrontEntry() {
         if (size <= kQueueHeader) return false;
         std::memcpy(header, m_queue.GetData(), kQueueHeader);
         uint32_t length = GetLe32(&header[0]);
-        if (size < kQueueHeader + length) return true;  // the rest is not in yet; look again
+        if (size < kQueueHeader + length) return true; // the rest is not in yet; look again
         message.assign(m_queue.GetData() + kQueueHeader, m_queue.GetData() + kQueueHeader + length);
         m_queue.Consume(kQueueHeader + length);
     }
@@ -268,4 +271,4 @@ void CDunvelSock::WaitLoop() {
     }
 }
 
-}  // namespace talvo
+} // namespace talvo

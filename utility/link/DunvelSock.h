@@ -24,7 +24,7 @@ public:
     static constexpr size_t kMaxAddressText = 255;
     static constexpr int kKeepaliveSeconds = 3;
     static constexpr int kStatusSeconds = 10;
-    static constexpr int kReplyGraceMs = 1000;  // the sender waits this much beyond a time-out
+    static constexpr int kReplyGraceMs = 1000; // the sender waits this much beyond a time-out
     static constexpr int kNoReplyGapMs = 100;
     static constexpr int kPollMs = 10;
 
@@ -74,17 +74,17 @@ private:
     std::atomic<uint8_t> m_slot{0};
     std::atomic<bool> m_session{false};
     std::atomic<int64_t> m_lastStatus;
-    int64_t m_lastKeepalive;  // sender thread only
+    int64_t m_lastKeepalive; // sender thread only
     CSafeBuffer m_queue;
 
-    CReplyWait m_wait;  // pacing of the sender and the wait thread
+    CReplyWait m_wait; // pacing of the sender and the wait thread
     std::mutex m_runLock;
     std::condition_variable m_runChanged;
-    bool m_run = false;  // the link should send
+    bool m_run = false; // the link should send
     bool m_stopping = false;
 
-    std::mutex m_sendLock;  // one send or close of the socket at a time
+    std::mutex m_sendLock; // one send or close of the socket at a time
     bool m_closing = false;
 };
 
-}  // namespace talvo
+} // namespace talvo

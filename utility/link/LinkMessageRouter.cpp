@@ -52,4 +52,4 @@ void CLinkMessageRouter::OnSerialData(uintptr_t port) {
     if (byte >= 0 && owner) owner->PostMessage(RWM_ATMEGAFW__RXDATA, 0, byte);
 }
 
-}  // namespace talvo
+} // namespace talvo

@@ -29,4 +29,4 @@ private:
     bool m_uploadRunning = false;
 };
 
-}  // namespace talvo
+} // namespace talvo

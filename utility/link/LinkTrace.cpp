@@ -20,4 +20,4 @@ void TraceBytesLine(const char* head, unsigned code, size_t length, const uint8_
     Trace("%s", line.c_str());
 }
 
-}  // namespace talvo
+} // namespace talvo

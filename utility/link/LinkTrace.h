@@ -8,4 +8,4 @@ namespace talvo {
 // Written only when the program runs with "/debug".
 void TraceBytesLine(const char* head, unsigned code, size_t length, const uint8_t* bytes, size_t n);
 
-}  // namespace talvo
+} // namespace talvo

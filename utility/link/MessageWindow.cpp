@@ -77,7 +77,8 @@ bool CMessageWindow::IsTimerSet(uint32_t id) const {
 void CMessageWindow::Destroy() {
     std::lock_guard<std::mutex> guard(m_lock);
     m_alive = false;
-    for (auto& [id, timer] : m_timers) m_dispatcher.stopTimer(timer);
+    for (auto& [id, timer] : m_timers)
+        m_dispatcher.stopTimer(timer);
     m_timers.clear();
 }
 
@@ -88,7 +89,7 @@ struct CCancellableSend::Ticket {
     std::mutex lock;
     std::condition_variable changed;
     State state = Pending;
-    bool abandoned = false;  // cancelled from inside its own handler
+    bool abandoned = false; // cancelled from inside its own handler
 
     void Finish(State to) {
         std::lock_guard<std::mutex> guard(lock);
@@ -163,7 +164,8 @@ void CCancellableSend::Cancel() {
     if (ticket->state == Ticket::Pending) ticket->state = Ticket::Cancelled;
     // A handler that closes the port runs on the window's thread while the sender waits for
     // it; any other caller waits until the handler is done.
-    else if (ticket->state == Ticket::Running && fromHandler) ticket->abandoned = true;
+    else if (ticket->state == Ticket::Running && fromHandler)
+        ticket->abandoned = true;
     ticket->changed.notify_all();
 }
 
@@ -172,4 +174,4 @@ void CCancellableSend::Rearm() {
     m_cancelled = false;
 }
 
-}  // namespace talvo
+} // namespace talvo

@@ -41,11 +41,12 @@ public:
     bool IsAlive() const;
 
 private:
-    CMessageWindow(IDispatcher& dispatcher, Handler handler) : m_dispatcher(dispatcher), m_handler(std::move(handler)) {}
+    CMessageWindow(IDispatcher& dispatcher, Handler handler)
+        : m_dispatcher(dispatcher), m_handler(std::move(handler)) {}
 
     IDispatcher& m_dispatcher;
     Handler m_handler;
-    mutable std::mutex m_lock;  // guards m_alive and m_timers
+    mutable std::mutex m_lock; // guards m_alive and m_timers
     bool m_alive = true;
     std::map<uint32_t, TimerId> m_timers;
 };
@@ -74,4 +75,4 @@ private:
     std::shared_ptr<Ticket> m_current;
 };
 
-}  // namespace talvo
+} // namespace talvo

@@ -26,25 +26,37 @@ using LengthOf = size_t (*)(const uint8_t* p);
 
 size_t ControllerMessageLength(const uint8_t* p) {
     switch (p[1]) {
-    case 0x52: return 5;
-    case 0x53: return kConnectionReplyLength;
-    case 0x54: return 4;
-    case 0x55: return kStatusReplyLength;
-    case 0x56: return 74;
-    case 0x70: return 21;
-    case 0x5A: return kDmaHeader + static_cast<size_t>(p[2] | (p[3] << 8)) + 2;
-    default: return 0;
+    case 0x52:
+        return 5;
+    case 0x53:
+        return kConnectionReplyLength;
+    case 0x54:
+        return 4;
+    case 0x55:
+        return kStatusReplyLength;
+    case 0x56:
+        return 74;
+    case 0x70:
+        return 21;
+    case 0x5A:
+        return kDmaHeader + static_cast<size_t>(p[2] | (p[3] << 8)) + 2;
+    default:
+        return 0;
     }
 }
 
 size_t RequestLength(const uint8_t* p) {
     switch (p[1]) {
-    case DEF_DUNVEL_TCPMSG_KEEPALIVE: return 5;
+    case DEF_DUNVEL_TCPMSG_KEEPALIVE:
+        return 5;
     case DEF_DUNVEL_TCPMSG_CONNECTION:
     case DEF_DUNVEL_TCPMSG_DISCONNECT:
-    case DEF_DUNVEL_TCPMSG_STATDATA: return 4;
-    case DEF_DUNVEL_TCPMSG_DMA: return kDmaHeader + static_cast<size_t>(p[2] | (p[3] << 8)) + 2;
-    default: return 0;
+    case DEF_DUNVEL_TCPMSG_STATDATA:
+        return 4;
+    case DEF_DUNVEL_TCPMSG_DMA:
+        return kDmaHeader + static_cast<size_t>(p[2] | (p[3] << 8)) + 2;
+    default:
+        return 0;
     }
 }
 
@@ -58,10 +70,14 @@ int CheckMessage(const uint8_t* p, size_t c, LengthOf lengthOf) {
     if (p[length - 1] != kNetEnd || FrameChecksum(p, length) != p[length - 2]) return 1;
     return static_cast<int>(length);
 }
-}  // namespace
+} // namespace
 
-int CheckNetMessage(const uint8_t* p, size_t c) { return CheckMessage(p, c, ControllerMessageLength); }
+int CheckNetMessage(const uint8_t* p, size_t c) {
+    return CheckMessage(p, c, ControllerMessageLength);
+}
 
-int CheckNetRequest(const uint8_t* p, size_t c) { return CheckMessage(p, c, RequestLength); }
+int CheckNetRequest(const uint8_t* p, size_t c) {
+    return CheckMessage(p, c, RequestLength);
+}
 
-}  // namespace talvo
+} // namespace talvo

@@ -19,10 +19,10 @@ inline constexpr uint8_t kNetStart = 0xF3;
 inline constexpr uint8_t kNetEnd = 0xF4;
 inline constexpr uint8_t kNetReplyOffset = 0x40;
 inline constexpr size_t kMinNetLength = 4;
-inline constexpr size_t kDmaHeader = 4;          // F3 1A and the 16-bit frame length
+inline constexpr size_t kDmaHeader = 4; // F3 1A and the 16-bit frame length
 inline constexpr size_t kConnectionReplyLength = 30;
 inline constexpr size_t kStatusReplyLength = 12;
-inline constexpr uint8_t kAcceptedSlotLimit = 10;  // a slot number below this accepts the utility
+inline constexpr uint8_t kAcceptedSlotLimit = 10; // a slot number below this accepts the utility
 
 std::vector<uint8_t> BuildNetMessage(uint8_t code, const uint8_t* payload, size_t n);
 // F3 1A n(low, high) frame... checksum F4; the controller answers with code 0x5A.
@@ -34,4 +34,4 @@ int CheckNetMessage(const uint8_t* p, size_t c);
 // The same for the utility's requests, as a controller receives them.
 int CheckNetRequest(const uint8_t* p, size_t c);
 
-}  // namespace talvo
+} // namespace talvo

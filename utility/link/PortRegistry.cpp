@@ -14,7 +14,7 @@ namespace talvo {
 
 namespace {
 bool IsCharacterDevice(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
 }
 
@@ -39,7 +39,7 @@ std::string ReadFirstLine(const std::string& path) {
     std::getline(in, line);
     return line;
 }
-}  // namespace
+} // namespace
 
 CPortRegistry& CPortRegistry::Instance() {
     static CPortRegistry registry;
@@ -69,7 +69,7 @@ std::vector<std::string> CPortRegistry::ListSystemDevices(bool& readable) const 
         if (name.empty() || name[0] == '.') continue;
         std::string folder = m_sysfsTty + "/" + name;
         // Only ttys with a driver behind them are ports; virtual consoles have none.
-        struct stat st{};
+        struct stat st {};
         if (::stat((folder + "/device/driver").c_str(), &st) != 0) continue;
         // A UART slot that the serial core reports as of unknown type has no hardware.
         if (::stat((folder + "/type").c_str(), &st) == 0 && ReadFirstLine(folder + "/type") == "0") continue;
@@ -119,7 +119,7 @@ int CPortRegistry::NumberOfLocked(const std::string& canonical) {
         m_paths[number] = canonical;
         return number;
     }
-    return 0;  // more devices than the 8-bit search list can hold
+    return 0; // more devices than the 8-bit search list can hold
 }
 
 int CPortRegistry::NumberOf(const std::string& path) {
@@ -139,4 +139,4 @@ std::map<int, std::string> CPortRegistry::Mapping() const {
     return m_paths;
 }
 
-}  // namespace talvo
+} // namespace talvo

@@ -50,4 +50,4 @@ private:
     std::map<int, std::string> m_paths;
 };
 
-}  // namespace talvo
+} // namespace talvo

@@ -38,8 +38,8 @@ int CPortSearchList::TakeFirst() {
 
 int CPortSearchList::TakeNext() {
     std::lock_guard<std::mutex> guard(m_lock);
-    if (m_position >= m_numbers.size()) m_position = 0;  // the search has wrapped
-    if (m_position == 0) RebuildLocked();                 // each round sees the ports present now
+    if (m_position >= m_numbers.size()) m_position = 0; // the search has wrapped
+    if (m_position == 0) RebuildLocked();               // each round sees the ports present now
     return TakeAtPositionLocked();
 }
 
@@ -58,4 +58,4 @@ std::vector<uint8_t> CPortSearchList::Numbers() const {
     return m_numbers;
 }
 
-}  // namespace talvo
+} // namespace talvo

@@ -33,4 +33,4 @@ private:
     bool m_cycling = false;
 };
 
-}  // namespace talvo
+} // namespace talvo

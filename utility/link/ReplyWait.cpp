@@ -74,4 +74,4 @@ bool CReplyWait::Pause(std::chrono::milliseconds duration) {
     return !m_changed.wait_for(lock, duration, [this] { return m_stopping; });
 }
 
-}  // namespace talvo
+} // namespace talvo

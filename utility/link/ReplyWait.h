@@ -47,4 +47,4 @@ private:
     int m_timeoutMs = 0;
 };
 
-}  // namespace talvo
+} // namespace talvo

@@ -27,8 +27,7 @@ using std::chrono::milliseconds;
 // The longest a write waits for the system to take its bytes.
 constexpr milliseconds kWriteLimit{5000};
 
-template <typename Fn>
-bool StartThread(std::thread& thread, Fn fn) {
+template <typename Fn> bool StartThread(std::thread& thread, Fn fn) {
     try {
         thread = std::thread(fn);
         return true;
@@ -36,14 +35,16 @@ bool StartThread(std::thread& thread, Fn fn) {
         return false;
     }
 }
-}  // namespace
+} // namespace
 
 CSerialPort::CSerialPort() {
     m_receive.reset(kBufferMinimum);
     m_queue.reset(kBufferMinimum);
 }
 
-CSerialPort::~CSerialPort() { Close(); }
+CSerialPort::~CSerialPort() {
+    Close();
+}
 
 void CSerialPort::SetIdleCallback(IdleCallback callback, int periodMs) {
     m_idleCallback = callback;
@@ -62,7 +63,7 @@ int CSerialPort::Open(WindowHandle owner) {
     }
     std::string device = CPortRegistry::Instance().DevicePath(m_portNumber);
     int fd = device.empty() ? -1 : ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    struct stat st{};
+    struct stat st {};
     // Only a character device that nobody else holds is a port we may use.
     if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0)) {
         ::close(fd);
@@ -120,7 +121,9 @@ void CSerialPort::Close() {
     m_queue.reset(kBufferMinimum);
 }
 
-bool CSerialPort::ApplySettings() { return m_fd >= 0 && ApplyLineSettings(m_fd, m_line); }
+bool CSerialPort::ApplySettings() {
+    return m_fd >= 0 && ApplyLineSettings(m_fd, m_line);
+}
 
 int CSerialPort::SetDirection(int direction) {
     if (!m_rs485 || direction == m_direction || m_fd < 0) return 0;
@@ -153,7 +156,7 @@ int CSerialPort::Write(const uint8_t* bytes, int n) {
             continue;
         }
         if (r < 0 && errno == EINTR) continue;
-        if (r < 0 && errno != EAGAIN) break;  // the device is gone or failed: report what went out
+        if (r < 0 && errno != EAGAIN) break; // the device is gone or failed: report what went out
         auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) break;
         pollfd fds[2] = {{m_fd, POLLOUT, 0}, {m_wakeFd, POLLIN, 0}};
@@ -177,9 +180,13 @@ int CSerialPort::Enqueue(const uint8_t* bytes, int n, int timeoutMs, uint32_t aw
     return m_queue.append(entry.data(), static_cast<uint32_t>(entry.size())) ? 1 : 0;
 }
 
-void CSerialPort::SignalReply(uint32_t number) { m_wait.Signal(number); }
+void CSerialPort::SignalReply(uint32_t number) {
+    m_wait.Signal(number);
+}
 
-uint32_t CSerialPort::AwaitedNumber() const { return m_wait.Awaited(); }
+uint32_t CSerialPort::AwaitedNumber() const {
+    return m_wait.Awaited();
+}
 
 void CSerialPort::ReaderLoop() {
     uint8_t chunk[kReadChunk];
@@ -194,8 +201,9 @@ void CSerialPort::ReaderLoop() {
         int n = Read(chunk);
         if (n > 0) {
             m_receive.append(chunk, static_cast<uint32_t>(n));
-            if (m_owner) m_rxDataSend.Send(m_owner, RWM_SERIALPORT__RXDATA, static_cast<uintptr_t>(m_portNumber),
-                                           static_cast<intptr_t>(m_receive.size()));
+            if (m_owner)
+                m_rxDataSend.Send(m_owner, RWM_SERIALPORT__RXDATA, static_cast<uintptr_t>(m_portNumber),
+                                  static_cast<intptr_t>(m_receive.size()));
         } else if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) {
             lineLost = true;
         }
@@ -212,7 +220,7 @@ bool CSerialPort::SendFrontEntry() {
         if (size <= kEntryHeader) return false;
         std::memcpy(header, m_queue.data(), kEntryHeader);
         uint32_t n = GetLe32(&header[8]);
-        if (size < kEntryHeader + n) return false;  // the rest of the entry is not in yet
+        if (size < kEntryHeader + n) return false; // the rest of the entry is not in yet
         frame.assign(m_queue.data() + kEntryHeader, m_queue.data() + kEntryHeader + n);
         m_queue.consume(kEntryHeader + n);
     }
@@ -272,4 +280,4 @@ void CSerialPort::TimeoutLoop() {
     }
 }
 
-}  // namespace talvo
+} // namespace talvo

@@ -18,10 +18,10 @@ namespace talvo {
 class CSerialPort {
 public:
     enum OpenResult : int { kOpened = 1, kCannotOpen = -1, kSettingsRefused = -2, kNoReader = -3, kNoWorkers = -4 };
-    static constexpr uint32_t kEntryHeader = 20;   // send queue entry header
-    static constexpr uint32_t kReadChunk = 1024;   // most bytes one read takes
+    static constexpr uint32_t kEntryHeader = 20; // send queue entry header
+    static constexpr uint32_t kReadChunk = 1024; // most bytes one read takes
     static constexpr uint32_t kBufferMinimum = 8192;
-    static constexpr int kMinFrameGapMs = 100;     // the writer never sends the next frame sooner
+    static constexpr int kMinFrameGapMs = 100; // the writer never sends the next frame sooner
     static constexpr int kDefaultPollMs = 100;
 
     using IdleCallback = void (*)(CSerialPort* port);
@@ -83,19 +83,19 @@ private:
     COMMBUFF m_receive;
     COMMBUFF m_queue;
 
-    CReplyWait m_wait;  // pacing of the writer and the time-out thread
+    CReplyWait m_wait; // pacing of the writer and the time-out thread
 
-    std::mutex m_portLock;   // held by the writer while it changes the line and writes
-    std::mutex m_writeLock;  // one write on the line at a time
+    std::mutex m_portLock;  // held by the writer while it changes the line and writes
+    std::mutex m_writeLock; // one write on the line at a time
     std::atomic<int> m_pollMs{kDefaultPollMs};
     WindowHandle m_owner;
     CCancellableSend m_rxDataSend;
     int m_fd = -1;
-    int m_wakeFd = -1;  // readable once the port closes; wakes the reader and a waiting write
+    int m_wakeFd = -1; // readable once the port closes; wakes the reader and a waiting write
     std::atomic<bool> m_open{false};
     std::atomic<bool> m_transmitterIdle{true};
     bool m_rs485 = false;
     int m_direction = 0;
 };
 
-}  // namespace talvo
+} // namespace talvo

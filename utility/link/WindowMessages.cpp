@@ -16,4 +16,4 @@ MessageId RegisterWindowMessage(const std::string& name) {
     return id;
 }
 
-}  // namespace talvo
+} // namespace talvo

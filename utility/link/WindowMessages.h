@@ -28,4 +28,4 @@ inline const MessageId RWM_ATMEGAFW__RXDATA = RegisterWindowMessage("RWM_ATMEGAF
 inline constexpr uint32_t kSearchRetryTimerId = 1136;
 inline constexpr int kSearchRetryMs = 500;
 
-}  // namespace talvo
+} // namespace talvo

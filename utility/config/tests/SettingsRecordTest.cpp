@@ -19,11 +19,12 @@ uint16_t AddressOf(const RecordChange& change) {
 SettingsRecord PatternedRecord() {
     SettingsRecord record;
     std::vector<uint8_t> bytes(SettingsRecord::kSize);
-    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 3);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>(i * 7 + 3);
     record.Assign(bytes.data());
     return record;
 }
-}  // namespace
+} // namespace
 
 TEST(RecordBlocks, SixBlocksTileTheWholeRecordInAddressOrder) {
     uint16_t expectedOffset = 0;
@@ -71,36 +72,43 @@ TEST(SettingsRecordFields, EachEditWritesExactlyItsOwnBytes) {
         size_t count;
     };
     const Row rows[] = {
-        {"key beep writes the PAD byte", [](SettingsRecord& r) { return CBasicFields(r).SetKeyBeep(false); }, 0x0010, 1},
+        {"key beep writes the PAD byte", [](SettingsRecord& r) { return CBasicFields(r).SetKeyBeep(false); }, 0x0010,
+         1},
         {"a power-macro box writes the PWRMACRO byte",
          [](SettingsRecord& r) { return CBasicFields(r).SetPowerMacro(PowerMacroBit::StopSwitchesProjector, true); },
          0x0011, 1},
         {"a motor box writes MOTOR byte 0",
-         [](SettingsRecord& r) { return CBasicFields(r).SetMotor(MotorFlag::RaiseLiftWhenProjectorOff, false); }, 0x0020,
-         1},
+         [](SettingsRecord& r) { return CBasicFields(r).SetMotor(MotorFlag::RaiseLiftWhenProjectorOff, false); },
+         0x0020, 1},
         {"the lift's projector-on run time is the last MOTOR byte",
          [](SettingsRecord& r) { return CBasicFields(r).SetMotorSeconds(MotorTime::LiftOnRun, 240); }, 0x0028, 1},
         {"applying the network writes all 29 bytes",
          [](SettingsRecord& r) { return CNetworkFields(r).Apply(NetworkSettings{}); }, 0x0030, 29},
-        {"the MAC writes NETWORK bytes 0-5", [](SettingsRecord& r) { return CNetworkFields(r).SetMac({1, 2, 3, 4, 5, 6}); },
+        {"the MAC writes NETWORK bytes 0-5",
+         [](SettingsRecord& r) {
+             return CNetworkFields(r).SetMac({1, 2, 3, 4, 5, 6});
+         },
          0x0030, 6},
         {"the baud rate writes PROJECTOR byte 0", [](SettingsRecord& r) { return CProjectorFields(r).SetBaudIndex(4); },
          0x0100, 1},
-        {"parity writes PROJECTOR byte 1", [](SettingsRecord& r) { return CProjectorFields(r).SetParityCode(2); }, 0x0101,
-         1},
-        {"the control type writes PROJECTOR byte 2", [](SettingsRecord& r) { return CProjectorFields(r).SetLanControl(true); },
-         0x0102, 1},
+        {"parity writes PROJECTOR byte 1", [](SettingsRecord& r) { return CProjectorFields(r).SetParityCode(2); },
+         0x0101, 1},
+        {"the control type writes PROJECTOR byte 2",
+         [](SettingsRecord& r) { return CProjectorFields(r).SetLanControl(true); }, 0x0102, 1},
         {"the LAN address and port are written together",
-         [](SettingsRecord& r) { return CProjectorFields(r).SetLan({10, 0, 0, 9}, 4352); }, 0x0103, 6},
-        {"input code 3 sits at 0x010D", [](SettingsRecord& r) { return CProjectorFields(r).SetInputCode(3, "31"); }, 0x010D,
-         2},
-        {"the picture target writes byte 17", [](SettingsRecord& r) { return CProjectorFields(r).SetPictureTarget('3'); },
-         0x0111, 1},
+         [](SettingsRecord& r) {
+             return CProjectorFields(r).SetLan({10, 0, 0, 9}, 4352);
+         },
+         0x0103, 6},
+        {"input code 3 sits at 0x010D", [](SettingsRecord& r) { return CProjectorFields(r).SetInputCode(3, "31"); },
+         0x010D, 2},
+        {"the picture target writes byte 17",
+         [](SettingsRecord& r) { return CProjectorFields(r).SetPictureTarget('3'); }, 0x0111, 1},
         {"the projector name writes 20 bytes", [](SettingsRecord& r) { return CProjectorFields(r).SetName("Beamer"); },
          0x0112, 20},
         {"timing of command 0 writes its first byte",
-         [](SettingsRecord& r) { return CProjectorFields(r).SetCommandTiming(ProjectorCommand::PowerOn, 1, 3); }, 0x0126,
-         1},
+         [](SettingsRecord& r) { return CProjectorFields(r).SetCommandTiming(ProjectorCommand::PowerOn, 1, 3); },
+         0x0126, 1},
         {"the text of command 7 writes its last 20 bytes",
          [](SettingsRecord& r) { return CProjectorFields(r).SetCommandBytes(ProjectorCommand::PictureShow, {'A'}); },
          0x0127 + 21 * 7, 20},

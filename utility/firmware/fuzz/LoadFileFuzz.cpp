@@ -17,7 +17,7 @@ std::string InputFile(const uint8_t* data, size_t size) {
     if (size && ::pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) std::abort();
     return "/proc/self/fd/" + std::to_string(fd);
 }
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = InputFile(data, size);

@@ -18,12 +18,13 @@ Bytes MakeImage(const std::vector<size_t>& recordSizes) {
     for (size_t n : recordSizes) {
         image.push_back(static_cast<uint8_t>(n >> 8));
         image.push_back(static_cast<uint8_t>(n & 0xFF));
-        for (size_t i = 0; i < n; ++i) image.push_back(value++);
+        for (size_t i = 0; i < n; ++i)
+            image.push_back(value++);
     }
     image.push_back(CAtmegaFw::kEndMark);
     return image;
 }
-}  // namespace
+} // namespace
 
 TEST(FirmwareImage, AcceptsWellFormedFilesAndRefusesTheRest) {
     CTempFolder folder;
@@ -76,7 +77,8 @@ TEST(FirmwareImage, RecordsAreRepeatedFourTimesAtMost) {
     ASSERT_EQ(fw.LoadFile(folder.Write("one.bin", {0x00, 0x02, 0xAA, 0xBB, 0xDC}).c_str()), 1);
     EXPECT_EQ(fw.NextRecord(false), 0);
     EXPECT_EQ(fw.RecordLength(), 4u);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(fw.NextRecord(true), 0) << "repeat " << i + 1;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(fw.NextRecord(true), 0) << "repeat " << i + 1;
     EXPECT_EQ(fw.NextRecord(true), -1) << "the fifth request for the same record fails";
 
     ASSERT_EQ(fw.LoadFile(folder.Write("one.bin", {0x00, 0x02, 0xAA, 0xBB, 0xDC}).c_str()), 1);
@@ -108,7 +110,7 @@ struct RecordingWriter {
         };
     }
 };
-}  // namespace
+} // namespace
 
 TEST(FirmwareUploadLoop, SendsOneRecordPerAnswerAndCompletes) {
     CTempFolder folder;
@@ -132,15 +134,21 @@ TEST(FirmwareUploadLoop, EndsOnRefusalsSilenceOrAShortStart) {
     std::string path = folder.Write("img.bin", MakeImage({8, 8}));
     struct Row {
         const char* name;
-        std::vector<int> answers;  // -1 is a watchdog tick
+        std::vector<int> answers; // -1 is a watchdog tick
         int ticks;
         CFirmwareUpload::State end;
         size_t recordWrites;
     } rows[] = {
         {"a record refused four times is sent five times and then acknowledged",
-         {0x11, 0x22, 0x22, 0x22, 0x22, 0x11, 0x11}, 0, CFirmwareUpload::State::Completed, 6},
-        {"the fifth refusal of a record fails the upload", {0x11, 0x22, 0x22, 0x22, 0x22, 0x22}, 0,
-         CFirmwareUpload::State::TooManyRepeats, 5},
+         {0x11, 0x22, 0x22, 0x22, 0x22, 0x11, 0x11},
+         0,
+         CFirmwareUpload::State::Completed,
+         6},
+        {"the fifth refusal of a record fails the upload",
+         {0x11, 0x22, 0x22, 0x22, 0x22, 0x22},
+         0,
+         CFirmwareUpload::State::TooManyRepeats,
+         5},
         {"forty silent ticks are still waited out", {0x11}, 40, CFirmwareUpload::State::Running, 1},
         {"the forty-first silent tick ends the upload", {0x11}, 41, CFirmwareUpload::State::NoAnswer, 1},
     };
@@ -150,8 +158,10 @@ TEST(FirmwareUploadLoop, EndsOnRefusalsSilenceOrAShortStart) {
         CFirmwareUpload upload(fw);
         RecordingWriter writer;
         ASSERT_TRUE(upload.Start(writer.Make()));
-        for (int a : row.answers) upload.OnAnswer(static_cast<uint8_t>(a));
-        for (int t = 0; t < row.ticks; ++t) upload.OnWatchdogTick();
+        for (int a : row.answers)
+            upload.OnAnswer(static_cast<uint8_t>(a));
+        for (int t = 0; t < row.ticks; ++t)
+            upload.OnWatchdogTick();
         EXPECT_EQ(upload.GetState(), row.end) << row.name;
         EXPECT_EQ(writer.writes.size() - 1, row.recordWrites) << row.name;
     }

@@ -20,7 +20,8 @@ Bytes MakeImage(size_t dataBytes) {
         size_t n = std::min<size_t>(128, dataBytes - done);
         file.push_back(static_cast<uint8_t>(n >> 8));
         file.push_back(static_cast<uint8_t>(n & 0xFF));
-        for (size_t i = 0; i < n; ++i) file.push_back(static_cast<uint8_t>((value = value * 1103515245u + 12345u) >> 16));
+        for (size_t i = 0; i < n; ++i)
+            file.push_back(static_cast<uint8_t>((value = value * 1103515245u + 12345u) >> 16));
         done += n;
     }
     file.push_back(CAtmegaFw::kEndMark);
@@ -44,7 +45,7 @@ struct UploadFixture : CSimFixture {
     }
     Bytes Uploaded() const { return controller->BootLoader().Image(); }
 };
-}  // namespace
+} // namespace
 
 TEST(FirmwareUploadToBootLoader, AnImageOfAFewThousandBytesArrivesByteForByte) {
     Bytes file = MakeImage(3000);

@@ -10,7 +10,7 @@
 namespace {
 talvo::SettingsRecord g_record;
 talvo::ControllerInfo g_info;
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     talvo::CDunvelSock::Callbacks callbacks;

@@ -7,8 +7,10 @@ using namespace talvo;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
-Bytes Reply(uint8_t code, const Bytes& data) { return BuildFrame(code, data.data(), data.size()); }
-}  // namespace
+Bytes Reply(uint8_t code, const Bytes& data) {
+    return BuildFrame(code, data.data(), data.size());
+}
+} // namespace
 
 TEST(DunvelFrames, RequestsCarryTheirExactBytes) {
     struct Row {
@@ -18,12 +20,15 @@ TEST(DunvelFrames, RequestsCarryTheirExactBytes) {
     } rows[] = {
         {"read-all request", BuildReadAllRequest(), {0xF1, 0xDC, 0x02, 0x03, 0x61, 0xF2}},
         {"factory reset", BuildFactoryResetRequest(), {0xF1, 0xDC, 0x02, 0x2F, 0x01, 0x0E, 0xF2}},
-        {"projector test of input 1 sets bit 7 of the action", BuildProjectorTestRequest(0x11),
+        {"projector test of input 1 sets bit 7 of the action",
+         BuildProjectorTestRequest(0x11),
          {0xF1, 0xDC, 0x02, 0x24, 0x91, 0x13, 0xF2}},
-        {"projector power off is action 0x80 on the wire", BuildProjectorTestRequest(0x00),
+        {"projector power off is action 0x80 on the wire",
+         BuildProjectorTestRequest(0x00),
          {0xF1, 0xDC, 0x02, 0x24, 0x80, 0x02, 0xF2}},
     };
-    for (const Row& row : rows) EXPECT_EQ(row.built, row.expected) << row.name;
+    for (const Row& row : rows)
+        EXPECT_EQ(row.built, row.expected) << row.name;
 
     const Bytes six{1, 2, 3, 4, 5, 6};
     Bytes write = BuildWriteRequest(0x0030, six.data(), six.size());
@@ -58,9 +63,13 @@ TEST(DunvelFrames, ReplyCheckWaitsRejectsOrAccepts) {
         {"the answer to a write counts its four data bytes", Reply(0x54, {0x30, 0x00, 0x04, 0x00}), 10, 0x14},
         {"an answer to a write waits for its count bytes", {0xF1, 0xDC, 0x02, 0x54, 0x30, 0x00, 0x04}, 0, 0},
         {"an answer to a write whose count misses its own header is no frame",
-         {0xF1, 0xDC, 0x02, 0x54, 0x30, 0x00, 0x02, 0x00, 0x00, 0xF2}, 1, 0},
+         {0xF1, 0xDC, 0x02, 0x54, 0x30, 0x00, 0x02, 0x00, 0x00, 0xF2},
+         1,
+         0},
         {"an answer to a write longer than any reply is no frame",
-         {0xF1, 0xDC, 0x02, 0x54, 0x30, 0x00, 0xFF, 0xFF, 0x00, 0xF2}, 1, 0},
+         {0xF1, 0xDC, 0x02, 0x54, 0x30, 0x00, 0xFF, 0xFF, 0x00, 0xF2},
+         1,
+         0},
         {"block data carries its bytes after the count", Reply(0x44, {0x20, 0x00, 0x02, 0x00, 7, 8}), 12, 0x04},
         {"the replies to commands the utility never sends are frames", Reply(0x72, {}), 6, 0x32},
     };
@@ -84,12 +93,15 @@ TEST(DunvelNetMessages, MessagesCarryTheirExactBytes) {
         {"connection request", BuildNetMessage(DEF_DUNVEL_TCPMSG_CONNECTION, nullptr, 0), {0xF3, 0x13, 0x13, 0xF4}},
         {"status request", BuildNetMessage(DEF_DUNVEL_TCPMSG_STATDATA, nullptr, 0), {0xF3, 0x15, 0x15, 0xF4}},
         {"disconnect", BuildNetMessage(DEF_DUNVEL_TCPMSG_DISCONNECT, nullptr, 0), {0xF3, 0x14, 0x14, 0xF4}},
-        {"keepalive with slot 3", BuildNetMessage(DEF_DUNVEL_TCPMSG_KEEPALIVE, &slot, 1),
+        {"keepalive with slot 3",
+         BuildNetMessage(DEF_DUNVEL_TCPMSG_KEEPALIVE, &slot, 1),
          {0xF3, 0x12, 0x03, 0x15, 0xF4}},
-        {"read-all inside a DMA message", BuildDmaMessage(readAll.data(), readAll.size()),
+        {"read-all inside a DMA message",
+         BuildDmaMessage(readAll.data(), readAll.size()),
          {0xF3, 0x1A, 0x06, 0x00, 0xF1, 0xDC, 0x02, 0x03, 0x61, 0xF2, 0x45, 0xF4}},
     };
-    for (const Row& row : rows) EXPECT_EQ(row.built, row.expected) << row.name;
+    for (const Row& row : rows)
+        EXPECT_EQ(row.built, row.expected) << row.name;
 }
 
 TEST(DunvelNetMessages, MessageCheckUsesTheCodeToFixTheLength) {
@@ -112,5 +124,6 @@ TEST(DunvelNetMessages, MessageCheckUsesTheCodeToFixTheLength) {
         {"an unknown code is dropped", {0xF3, 0x13, 0x13, 0xF4}, 1},
         {"a DMA reply longer than any frame is dropped", {0xF3, 0x5A, 0xFF, 0xFF, 0x00, 0xF4}, 1},
     };
-    for (const Row& row : rows) EXPECT_EQ(CheckNetMessage(row.bytes.data(), row.bytes.size()), row.result) << row.name;
+    for (const Row& row : rows)
+        EXPECT_EQ(CheckNetMessage(row.bytes.data(), row.bytes.size()), row.result) << row.name;
 }

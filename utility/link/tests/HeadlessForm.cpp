@@ -9,8 +9,7 @@ namespace talvo::testkit {
 CHeadlessForm::CHeadlessForm(CEventLoop& loop)
     : m_loop(loop),
       m_window(CMessageWindow::Create(loop, [this](MessageId m, uintptr_t w, intptr_t l) { Handle(m, w, l); })),
-      m_session(m_window),
-      m_router(m_session) {}
+      m_session(m_window), m_router(m_session) {}
 
 CHeadlessForm::~CHeadlessForm() {
     m_window->Destroy();
@@ -94,4 +93,4 @@ void CHeadlessForm::Handle(MessageId message, uintptr_t wParam, intptr_t lParam)
     }
 }
 
-}  // namespace talvo::testkit
+} // namespace talvo::testkit

@@ -62,4 +62,4 @@ private:
     int m_connections = 0;
 };
 
-}  // namespace talvo::testkit
+} // namespace talvo::testkit

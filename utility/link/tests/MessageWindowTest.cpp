@@ -18,7 +18,8 @@ TEST(WindowMessages, TheSameNameAlwaysYieldsTheSameNumber) {
 TEST(CancellableSend, DeliversAndWaitsForTheHandler) {
     CEventLoop loop;
     std::atomic<int> handled{0};
-    auto window = CMessageWindow::Create(loop, [&](MessageId, uintptr_t w, intptr_t) { handled = static_cast<int>(w); });
+    auto window =
+        CMessageWindow::Create(loop, [&](MessageId, uintptr_t w, intptr_t) { handled = static_cast<int>(w); });
     CCancellableSend send;
     bool result = false;
     std::thread sender([&] { result = send.Send(window, RWM_SERIALPORT__RXDATA, 7, 0); });
@@ -41,9 +42,10 @@ TEST(CancellableSend, CancelFromTheWindowThreadReleasesAWaitingSender) {
         result = send.Send(window, RWM_SERIALPORT__RXDATA, 1, 0);
         released = true;
     });
-    while (!waiting) std::this_thread::yield();
-    std::this_thread::sleep_for(20ms);  // let the sender queue its message
-    send.Cancel();                      // this thread is the loop thread and runs nothing meanwhile
+    while (!waiting)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(20ms); // let the sender queue its message
+    send.Cancel();                     // this thread is the loop thread and runs nothing meanwhile
     sender.join();
     EXPECT_TRUE(released);
     EXPECT_FALSE(result);
@@ -80,7 +82,8 @@ TEST(CancellableSend, AStoppedLoopReleasesTheSender) {
         queued = true;
         result = send.Send(window, RWM_SERIALPORT__RXDATA, 1, 0);
     });
-    while (!queued) std::this_thread::yield();
+    while (!queued)
+        std::this_thread::yield();
     std::this_thread::sleep_for(20ms);
     loop.stop();
     sender.join();

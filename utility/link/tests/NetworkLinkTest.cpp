@@ -21,8 +21,10 @@ sim::SimulatorOptions OnUdp() {
     return options;
 }
 
-std::string AddressOf(sim::CDunvelSimulator& sim) { return "127.0.0.1:" + std::to_string(sim.UdpPort()); }
-}  // namespace
+std::string AddressOf(sim::CDunvelSimulator& sim) {
+    return "127.0.0.1:" + std::to_string(sim.UdpPort());
+}
+} // namespace
 
 TEST(NetworkLink, ConnectsReadsTheRecordAndKeepsTheSessionAlive) {
     CSimFixture f;

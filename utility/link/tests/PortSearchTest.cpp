@@ -30,7 +30,7 @@ std::vector<size_t> Differences(const SettingsRecord& a, const SettingsRecord& b
         if (a.Bytes()[i] != b.Bytes()[i]) out.push_back(i);
     return out;
 }
-}  // namespace
+} // namespace
 
 TEST(PortSearch, FindsTheControllerBehindTheThirdOfThreePorts) {
     CSimFixture f;
@@ -75,7 +75,9 @@ TEST(PortSearch, APortThatVanishesDuringTheSearchIsSkipped) {
     // Pull the adapter while its probe waits for an answer.
     CDunvelProc& session = f.form->Session();
     ASSERT_TRUE(f.form->RunUntil(
-        [&] { return session.SerialLink()->IsOpen() && session.SerialLink()->PortNumber() == CSimFixture::NumberOf(gone); },
+        [&] {
+            return session.SerialLink()->IsOpen() && session.SerialLink()->PortNumber() == CSimFixture::NumberOf(gone);
+        },
         10s));
     unplugged.Stop(SIGKILL);
     ASSERT_TRUE(f.form->RunUntil([&] { return session.IsConnected(); }, 30s));
@@ -131,14 +133,16 @@ TEST(SerialSession, EveryBlockCanBeWrittenAndNetworkSettingsGoWithoutWaiting) {
     for (int i = 0; i < kRecordBlockCount; ++i) {
         const BlockLayout& layout = GetBlockLayout(static_cast<RecordBlock>(i));
         std::vector<uint8_t> bytes(layout.size);
-        for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<uint8_t>(0x30 + i + k);
+        for (size_t k = 0; k < bytes.size(); ++k)
+            bytes[k] = static_cast<uint8_t>(0x30 + i + k);
         RecordChange change = record.Store(layout.block, 0, bytes);
         if (layout.block == RecordBlock::NETWORK) change.timeoutMs = 0;
         ASSERT_EQ(session.WriteChange(change), 1) << layout.name;
     }
     ASSERT_TRUE(f.form->RunUntil([&] { return controller.Controller().WriteLog().size() == 6; }, 20s));
     EXPECT_EQ(controller.Controller().Record(), record);
-    for (const auto& entry : controller.Controller().WriteLog()) EXPECT_TRUE(entry.applied);
+    for (const auto& entry : controller.Controller().WriteLog())
+        EXPECT_TRUE(entry.applied);
 }
 
 TEST(SerialSession, FactoryResetIsAcknowledgedAndDisconnects) {

@@ -44,7 +44,8 @@ public:
         std::vector<uint8_t> out;
         auto deadline = std::chrono::steady_clock::now() + timeout;
         while (out.size() < n) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             pollfd p{m_master, POLLIN, 0};
             if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
             uint8_t chunk[1024];
@@ -68,4 +69,4 @@ private:
     std::string m_path;
 };
 
-}  // namespace talvo::testkit
+} // namespace talvo::testkit

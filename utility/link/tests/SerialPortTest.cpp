@@ -34,8 +34,9 @@ struct PortFixture {
     CPtyPeer peer;
     CEventLoop loop;
     std::vector<std::pair<MessageId, std::pair<uintptr_t, intptr_t>>> messages;
-    WindowHandle window = CMessageWindow::Create(
-        loop, [this](MessageId m, uintptr_t w, intptr_t l) { messages.push_back({m, {w, l}}); });
+    WindowHandle window = CMessageWindow::Create(loop, [this](MessageId m, uintptr_t w, intptr_t l) {
+        messages.push_back({m, {w, l}});
+    });
     CSerialPort port;
     int number = 0;
 
@@ -47,7 +48,8 @@ struct PortFixture {
     }
     int Count(MessageId id) const {
         int n = 0;
-        for (const auto& m : messages) n += m.first == id;
+        for (const auto& m : messages)
+            n += m.first == id;
         return n;
     }
 };
@@ -57,7 +59,7 @@ double CpuSeconds() {
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
-}  // namespace
+} // namespace
 
 TEST(SerialPort, OpenReportsWhyAPortCannotBeUsed) {
     PortFixture f;
@@ -94,11 +96,13 @@ TEST(SerialPort, QueuedFramesGoOutInOrderAtLeast100msApart) {
     ASSERT_EQ(f.port.Open(), 1);
     const Bytes frame = BuildReadAllRequest();
     auto queuedAt = Clock::now();
-    for (int i = 0; i < 4; ++i) ASSERT_EQ(f.port.Enqueue(frame.data(), static_cast<int>(frame.size()), 0, 0), 1);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(f.port.Enqueue(frame.data(), static_cast<int>(frame.size()), 0, 0), 1);
     Bytes all = f.peer.Read(4 * frame.size(), 10s);
     auto lastAt = Clock::now();
     ASSERT_EQ(all.size(), 4 * frame.size());
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(Bytes(all.begin() + 6 * i, all.begin() + 6 * (i + 1)), frame);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(Bytes(all.begin() + 6 * i, all.begin() + 6 * (i + 1)), frame);
     EXPECT_GE(lastAt - queuedAt, 300ms) << "three pauses of at least 100 ms lie between four frames";
     f.port.Close();
     EXPECT_EQ(f.port.Enqueue(frame.data(), 6, 0, 0), 0) << "a closed port queues nothing";
@@ -126,8 +130,8 @@ TEST(SerialPort, ReceivedBytesReachTheOwnerWithPortAndCount) {
     PortFixture f;
     ASSERT_EQ(f.port.Open(), 1);
     f.peer.Write({1, 2, 3});
-    EXPECT_TRUE(f.loop.runUntil([&] { return f.Count(RWM_SERIALPORT__RXDATA) > 0 && f.port.ReceiveBuffer().size() == 3; },
-                                10s));
+    EXPECT_TRUE(f.loop.runUntil(
+        [&] { return f.Count(RWM_SERIALPORT__RXDATA) > 0 && f.port.ReceiveBuffer().size() == 3; }, 10s));
     EXPECT_EQ(f.messages.front().second.first, static_cast<uintptr_t>(f.number));
     EXPECT_GE(f.messages.back().second.second, 1);
 }
@@ -138,7 +142,8 @@ TEST(SerialPort, CloseOnTheWindowThreadNeverWaitsForAReaderWaitingForIt) {
     f.peer.Write({0xAA});
     // The window's thread (this one) does not run its loop: the reader stays blocked in its send.
     auto deadline = Clock::now() + 10s;
-    while (f.port.ReceiveBuffer().size() == 0 && Clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    while (f.port.ReceiveBuffer().size() == 0 && Clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
     std::this_thread::sleep_for(20ms);
     f.port.Close();
     EXPECT_FALSE(f.port.IsOpen());
@@ -177,9 +182,9 @@ TEST(PortRegistry, ListsDevicesWithADriverInNaturalOrderUnderStableNumbers) {
     };
     makeTty("ttyS10", "4", true, 0);
     makeTty("ttyS2", "4", true, 1);
-    makeTty("ttyS3", "0", true, 2);   // a UART slot without hardware
-    makeTty("tty1", nullptr, false, 3);  // a virtual console
-    makeTty("ttyUSB0", nullptr, true, -1);  // no device node
+    makeTty("ttyS3", "0", true, 2);        // a UART slot without hardware
+    makeTty("tty1", nullptr, false, 3);    // a virtual console
+    makeTty("ttyUSB0", nullptr, true, -1); // no device node
 
     CPortRegistry registry;
     registry.SetSystemFolders(sysfs.Path(), dev.Path());

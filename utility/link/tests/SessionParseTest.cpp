@@ -11,12 +11,16 @@ using namespace std::chrono_literals;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
-Bytes Reply(uint8_t code, const Bytes& data) { return BuildFrame(code, data.data(), data.size()); }
+Bytes Reply(uint8_t code, const Bytes& data) {
+    return BuildFrame(code, data.data(), data.size());
+}
 
 Bytes ReadAllReply(uint8_t fill) {
     Bytes data{3, 1, 4, 1};
-    for (int i = 0; i < 20; ++i) data.push_back(static_cast<uint8_t>(10 + i));
-    for (size_t i = 0; i < SettingsRecord::kSize; ++i) data.push_back(static_cast<uint8_t>(fill + i));
+    for (int i = 0; i < 20; ++i)
+        data.push_back(static_cast<uint8_t>(10 + i));
+    for (size_t i = 0; i < SettingsRecord::kSize; ++i)
+        data.push_back(static_cast<uint8_t>(fill + i));
     return Reply(0x43, data);
 }
 
@@ -36,13 +40,14 @@ struct ParseFixture {
     }
     uint32_t Buffered() { return session.SerialLink()->ReceiveBuffer().size(); }
 };
-}  // namespace
+} // namespace
 
 TEST(SessionParsing, AReadAllReplyInPiecesIsTakenOnceWhenWhole) {
     ParseFixture f;
     Bytes reply = ReadAllReply(7);
     for (size_t at = 0; at < reply.size(); at += 100) {
-        f.Feed(Bytes(reply.begin() + static_cast<long>(at), reply.begin() + static_cast<long>(std::min(at + 100, reply.size()))));
+        f.Feed(Bytes(reply.begin() + static_cast<long>(at),
+                     reply.begin() + static_cast<long>(std::min(at + 100, reply.size()))));
         if (at + 100 < reply.size()) {
             EXPECT_TRUE(f.posted.empty()) << "nothing is taken before the last piece";
         }
@@ -59,7 +64,8 @@ TEST(SessionParsing, AReadAllReplyInPiecesIsTakenOnceWhenWhole) {
 TEST(SessionParsing, GarbageIsDroppedAndFramesAreTakenInOrder) {
     auto concat = [](std::initializer_list<Bytes> parts) {
         Bytes all;
-        for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+        for (const Bytes& part : parts)
+            all.insert(all.end(), part.begin(), part.end());
         return all;
     };
     Bytes badSum = Reply(0x42, {0x01});
@@ -69,11 +75,13 @@ TEST(SessionParsing, GarbageIsDroppedAndFramesAreTakenInOrder) {
         Bytes input;
         Bytes posted;
     } rows[] = {
-        {"garbage before a frame is dropped byte by byte", concat({{0x00, 0x13, 0xF1, 0xF1, 0xDC}, Reply(0x64, {})}),
+        {"garbage before a frame is dropped byte by byte",
+         concat({{0x00, 0x13, 0xF1, 0xF1, 0xDC}, Reply(0x64, {})}),
          {0x24}},
         {"two replies in one read are both taken in order", concat({Reply(0x6F, {}), Reply(0x64, {})}), {0x2F, 0x24}},
         {"a reply with a wrong checksum is not taken", badSum, {}},
-        {"a good frame that starts inside a damaged one is found", concat({{0xF1, 0xDC, 0x02}, Reply(0x6F, {})}),
+        {"a good frame that starts inside a damaged one is found",
+         concat({{0xF1, 0xDC, 0x02}, Reply(0x6F, {})}),
          {0x2F}},
     };
     for (const Row& row : rows) {

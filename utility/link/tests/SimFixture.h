@@ -21,7 +21,8 @@ public:
     }
     ~CSimFixture() {
         form.reset();
-        for (auto& sim : m_sims) sim->Stop();
+        for (auto& sim : m_sims)
+            sim->Stop();
     }
 
     // Starts a simulator; its serial device is not yet a port until UsePorts names it.
@@ -32,7 +33,8 @@ public:
     }
     // The devices the port search sees, in this order of port numbers.
     void UsePorts(const std::vector<std::string>& devices) {
-        for (const auto& device : devices) CPortRegistry::Instance().NumberOf(device);
+        for (const auto& device : devices)
+            CPortRegistry::Instance().NumberOf(device);
         CPortRegistry::Instance().SetConfiguredDevices(devices);
     }
     static int NumberOf(const std::string& device) { return CPortRegistry::Instance().NumberOf(device); }
@@ -46,8 +48,8 @@ public:
     std::unique_ptr<CHeadlessForm> form = std::make_unique<CHeadlessForm>(loop);
 
 private:
-    CTempFolder m_emptySysfs;  // no ports of the machine take part
+    CTempFolder m_emptySysfs; // no ports of the machine take part
     std::vector<std::unique_ptr<sim::CDunvelSimulator>> m_sims;
 };
 
-}  // namespace talvo::testkit
+} // namespace talvo::testkit

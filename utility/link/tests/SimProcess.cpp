@@ -11,7 +11,9 @@
 
 namespace talvo::testkit {
 
-CSimProcess::~CSimProcess() { Stop(SIGTERM); }
+CSimProcess::~CSimProcess() {
+    Stop(SIGTERM);
+}
 
 bool CSimProcess::Start(const std::string& program, const std::vector<std::string>& args,
                         std::chrono::milliseconds timeout) {
@@ -25,7 +27,8 @@ bool CSimProcess::Start(const std::string& program, const std::vector<std::strin
     std::vector<std::string> argv{program};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> raw;
-    for (auto& a : argv) raw.push_back(a.data());
+    for (auto& a : argv)
+        raw.push_back(a.data());
     raw.push_back(nullptr);
     m_pid = ::fork();
     if (m_pid == 0) {
@@ -95,4 +98,4 @@ void CSimProcess::Stop(int signal) {
     }
 }
 
-}  // namespace talvo::testkit
+} // namespace talvo::testkit

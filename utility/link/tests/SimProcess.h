@@ -39,4 +39,4 @@ private:
     std::vector<int> m_udpPorts;
 };
 
-}  // namespace talvo::testkit
+} // namespace talvo::testkit

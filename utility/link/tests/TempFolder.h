@@ -36,4 +36,4 @@ private:
     std::string m_path;
 };
 
-}  // namespace talvo::testkit
+} // namespace talvo::testkit

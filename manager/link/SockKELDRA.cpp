@@ -99,8 +99,12 @@ void CSockKELDRA::QueueMemoryWrite(uint32_t address, uint8_t data) {
 
 void CSockKELDRA::Queue(const std::vector<uint8_t>& message, uint32_t replyTimeoutMs, uint8_t replyCode) {
     m_queue.Push(message, replyTimeoutMs, replyCode);
-    if (talvo::TraceEnabled()) talvo::Trace("%s", FormatTxTrace(message.data(), message.size()).c_str());
+    TraceSent(message);
     WakeSendThread();
+}
+
+void CSockKELDRA::TraceSent(const std::vector<uint8_t>& message) {
+    if (talvo::TraceEnabled()) talvo::Trace("%s", FormatTxTrace(message.data(), message.size()).c_str());
 }
 
 void CSockKELDRA::EndStatusRequest() {
@@ -109,7 +113,7 @@ void CSockKELDRA::EndStatusRequest() {
 }
 
 void CSockKELDRA::SendDirect(const std::vector<uint8_t>& message) {
-    if (talvo::TraceEnabled()) talvo::Trace("%s", FormatTxTrace(message.data(), message.size()).c_str());
+    TraceSent(message);
     std::lock_guard<std::mutex> lock(m_socketLock);
     Send(static_cast<int>(message.size()), message.data());
 }

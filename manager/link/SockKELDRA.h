@@ -90,6 +90,8 @@ private:
     // A status request is no longer queued or awaiting its reply.
     void EndStatusRequest();
     void SendDirect(const std::vector<uint8_t>& message);
+    // Writes a frame that goes out to the debug trace.
+    static void TraceSent(const std::vector<uint8_t>& message);
     void WakeSendThread();
 
     bool StartThreads();

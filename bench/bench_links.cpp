@@ -18,9 +18,9 @@
 namespace {
 struct BenchArguments {
     std::vector<int> sites{1000};
-    double seconds = 60;  // measured window per phase
+    double seconds = 60; // measured window per phase
     double warmUp = 10;
-    double activity = 1;  // status changes per site and minute
+    double activity = 1; // status changes per site and minute
 };
 
 bool ParseArguments(int argc, char** argv, BenchArguments& out) {
@@ -47,10 +47,14 @@ bool ParseArguments(int argc, char** argv, BenchArguments& out) {
     return argc % 2 == 1 && !out.sites.empty() && out.seconds > 0 && out.warmUp >= 0;
 }
 
-std::chrono::milliseconds Ms(double seconds) { return std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000)); }
+std::chrono::milliseconds Ms(double seconds) {
+    return std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000));
+}
 
-double Percent(double cpu, double wall) { return wall > 0 ? 100.0 * cpu / wall : 0; }
-}  // namespace
+double Percent(double cpu, double wall) {
+    return wall > 0 ? 100.0 * cpu / wall : 0;
+}
+} // namespace
 
 int main(int argc, char** argv) {
     BenchArguments args;

@@ -27,7 +27,7 @@ struct FloorSite {
 struct Due {
     Clock::time_point at;
     uint32_t site;
-    bool keepalive;  // else the status check
+    bool keepalive; // else the status check
     bool operator>(const Due& o) const { return at > o.at; }
 };
 
@@ -56,7 +56,8 @@ public:
     }
 
     void ConnectAll() {
-        for (auto& s : m_sites) Send(s, m_connection);
+        for (auto& s : m_sites)
+            Send(s, m_connection);
     }
 
     void RunUntil(Clock::time_point end) {
@@ -72,13 +73,15 @@ public:
             Clock::time_point wake = m_due.empty() ? end : std::min(end, m_due.top().at);
             int timeout = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wake - now).count());
             int n = epoll_wait(m_epoll, events, 256, timeout);
-            for (int e = 0; e < n; ++e) ReceiveAll(events[e].data.u32);
+            for (int e = 0; e < n; ++e)
+                ReceiveAll(events[e].data.u32);
         }
     }
 
     int Connected() const {
         int n = 0;
-        for (const auto& s : m_sites) n += s.connected;
+        for (const auto& s : m_sites)
+            n += s.connected;
         return n;
     }
     uint64_t sent = 0, received = 0;
@@ -133,7 +136,7 @@ private:
     const std::vector<uint8_t> m_disconnect = BuildDisconnect();
     const std::vector<uint8_t> m_status = BuildStatusRequest();
 };
-}  // namespace
+} // namespace
 
 FloorResult RunEpollFloor(const std::vector<uint16_t>& ports, std::chrono::milliseconds warmUp,
                           std::chrono::milliseconds window) {
@@ -153,4 +156,4 @@ FloorResult RunEpollFloor(const std::vector<uint16_t>& ports, std::chrono::milli
     return result;
 }
 
-}  // namespace linkbench
+} // namespace linkbench

@@ -12,7 +12,7 @@ struct FloorResult {
     int connected = 0;
     uint64_t datagramsSent = 0;
     uint64_t datagramsReceived = 0;
-    double cpuSeconds = 0;     // during the measured window
+    double cpuSeconds = 0; // during the measured window
     double wallSeconds = 0;
 };
 
@@ -21,4 +21,4 @@ struct FloorResult {
 FloorResult RunEpollFloor(const std::vector<uint16_t>& ports, std::chrono::milliseconds warmUp,
                           std::chrono::milliseconds window);
 
-}  // namespace linkbench
+} // namespace linkbench

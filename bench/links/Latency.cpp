@@ -13,10 +13,10 @@ struct Change {
     int64_t atNs;
     uint8_t flags[4];
 };
-}  // namespace
+} // namespace
 
 LatencyFigures MatchLatencies(const std::string& changeLogPath, const LinkResult& result) {
-    std::map<int, std::vector<Change>> changes;  // per site, in time order
+    std::map<int, std::vector<Change>> changes; // per site, in time order
     std::ifstream in(changeLogPath);
     std::string line;
     while (std::getline(in, line)) {
@@ -25,8 +25,9 @@ LatencyFigures MatchLatencies(const std::string& changeLogPath, const LinkResult
         int site;
         unsigned f[4];
         if (!(fields >> at >> site >> f[0] >> f[1] >> f[2] >> f[3])) continue;
-        Change c{at, {static_cast<uint8_t>(f[0]), static_cast<uint8_t>(f[1]), static_cast<uint8_t>(f[2]),
-                      static_cast<uint8_t>(f[3])}};
+        Change c{at,
+                 {static_cast<uint8_t>(f[0]), static_cast<uint8_t>(f[1]), static_cast<uint8_t>(f[2]),
+                  static_cast<uint8_t>(f[3])}};
         changes[site].push_back(c);
     }
     LatencyFigures figures;
@@ -34,8 +35,8 @@ LatencyFigures MatchLatencies(const std::string& changeLogPath, const LinkResult
     for (const NoticeSample& n : result.notices) {
         if (n.atNs < result.windowStartNs || n.atNs > result.windowEndNs) continue;
         const auto& list = changes[n.site];
-        auto after = std::upper_bound(list.begin(), list.end(), n.atNs,
-                                      [](int64_t t, const Change& c) { return t < c.atNs; });
+        auto after =
+            std::upper_bound(list.begin(), list.end(), n.atNs, [](int64_t t, const Change& c) { return t < c.atNs; });
         bool found = false;
         if (after != list.begin()) {
             const Change& latest = *(after - 1);
@@ -48,7 +49,9 @@ LatencyFigures MatchLatencies(const std::string& changeLogPath, const LinkResult
     }
     if (!latencies.empty()) {
         std::sort(latencies.begin(), latencies.end());
-        auto at = [&](double q) { return latencies[std::min(latencies.size() - 1, static_cast<size_t>(q * latencies.size()))]; };
+        auto at = [&](double q) {
+            return latencies[std::min(latencies.size() - 1, static_cast<size_t>(q * latencies.size()))];
+        };
         figures.p50Ms = at(0.50);
         figures.p99Ms = at(0.99);
         figures.maxMs = latencies.back();
@@ -56,4 +59,4 @@ LatencyFigures MatchLatencies(const std::string& changeLogPath, const LinkResult
     return figures;
 }
 
-}  // namespace linkbench
+} // namespace linkbench

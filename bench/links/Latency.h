@@ -20,4 +20,4 @@ struct LatencyFigures {
 // Only notices inside the result's measured window count.
 LatencyFigures MatchLatencies(const std::string& changeLogPath, const LinkResult& result);
 
-}  // namespace linkbench
+} // namespace linkbench

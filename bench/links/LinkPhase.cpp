@@ -15,7 +15,9 @@ using namespace talvo::keldra;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-int64_t NowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
+int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
 
 // Counts link changes and stamps every status notice; runs on the loop thread.
 class CBenchRowView : public IKeldraRowView {
@@ -30,7 +32,8 @@ public:
             NoticeSample sample;
             sample.site = site.GetRow();
             sample.atNs = at;
-            for (int i = 0; i < 4; ++i) sample.flags[i] = current[kOffErr + i];
+            for (int i = 0; i < 4; ++i)
+                sample.flags[i] = current[kOffErr + i];
             notices.push_back(sample);
             return;
         }
@@ -43,7 +46,7 @@ public:
     int lost = 0;
     int failures = 0;
 };
-}  // namespace
+} // namespace
 
 LinkResult RunLinkPhase(const std::vector<uint16_t>& ports, std::chrono::milliseconds warmUp,
                         std::chrono::milliseconds window) {
@@ -51,7 +54,7 @@ LinkResult RunLinkPhase(const std::vector<uint16_t>& ports, std::chrono::millise
     talvo::CEventLoop loop;
     loop.startThread();
     CErrorWatchSettings errorWatch;
-    errorWatch.Set(true, true, true, true);  // keep every bit, so notices match the simulator's changes
+    errorWatch.Set(true, true, true, true); // keep every bit, so notices match the simulator's changes
     CBenchRowView view;
     std::vector<std::unique_ptr<CKELDRA>> sites;
     loop.send([&] {
@@ -66,7 +69,8 @@ LinkResult RunLinkPhase(const std::vector<uint16_t>& ports, std::chrono::millise
     auto connectedCount = [&] {
         int n = 0;
         loop.send([&] {
-            for (auto& s : sites) n += s->GetLink()->IsConnected();
+            for (auto& s : sites)
+                n += s->GetLink()->IsConnected();
         });
         return n;
     };
@@ -97,4 +101,4 @@ LinkResult RunLinkPhase(const std::vector<uint16_t>& ports, std::chrono::millise
     return result;
 }
 
-}  // namespace linkbench
+} // namespace linkbench

@@ -11,18 +11,18 @@ namespace linkbench {
 // A status notice as the user-interface thread ran it.
 struct NoticeSample {
     int site = 0;
-    int64_t atNs = 0;  // monotonic clock
-    uint8_t flags[4] = {};  // ERR, PWR, M_S, M_C
+    int64_t atNs = 0;      // monotonic clock
+    uint8_t flags[4] = {}; // ERR, PWR, M_S, M_C
 };
 
 struct LinkResult {
     int connected = 0;
-    double cpuSeconds = 0;  // during the measured window
+    double cpuSeconds = 0; // during the measured window
     double wallSeconds = 0;
     uint64_t residentBytes = 0;
     int threads = 0;
-    int lostLinks = 0;           // over the whole run
-    int connectionFailures = 0;  // over the whole run
+    int lostLinks = 0;          // over the whole run
+    int connectionFailures = 0; // over the whole run
     int64_t windowStartNs = 0, windowEndNs = 0;
     std::vector<NoticeSample> notices;
 };
@@ -30,4 +30,4 @@ struct LinkResult {
 LinkResult RunLinkPhase(const std::vector<uint16_t>& ports, std::chrono::milliseconds warmUp,
                         std::chrono::milliseconds window);
 
-}  // namespace linkbench
+} // namespace linkbench

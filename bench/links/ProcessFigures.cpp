@@ -17,17 +17,23 @@ uint64_t StatusField(const std::string& key) {
     }
     return 0;
 }
-}  // namespace
+} // namespace
 
 double ProcessCpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-uint64_t ResidentBytes() { return StatusField("VmRSS") * 1024; }
+uint64_t ResidentBytes() {
+    return StatusField("VmRSS") * 1024;
+}
 
-int ThreadCount() { return static_cast<int>(StatusField("Threads")); }
+int ThreadCount() {
+    return static_cast<int>(StatusField("Threads"));
+}
 
-}  // namespace linkbench
+} // namespace linkbench

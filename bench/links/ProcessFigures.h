@@ -10,4 +10,4 @@ double ProcessCpuSeconds();
 uint64_t ResidentBytes();
 int ThreadCount();
 
-}  // namespace linkbench
+} // namespace linkbench

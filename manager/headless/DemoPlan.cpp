@@ -9,21 +9,19 @@ const char* const kBuildings[] = {"Main Hall", "Science", "Engineering", "Librar
 
 // Troubles of one 90-second cycle: who, when (seconds into the cycle) and what.
 struct Trouble {
-    int room;  // index into the rooms; negative counts from the last room
+    int room; // index into the rooms; negative counts from the last room
     double at;
     const char* action;
 };
 const Trouble kCycle[] = {
-    {3, 20, "silent 25"},         // stops answering: the link is lost, then comes back
-    {7, 30, "restart"},           // reboots with a new slot number
-    {11, 5, "refuse"},            // restarts and then refuses the manager for a while
-    {11, 6, "restart"},
-    {11, 40, "accept"},
-    {15, 50, "malformed badsum 8"},  // a burst of damaged replies
-    {19, 60, "ignore 21"},        // status requests go unanswered for a while
+    {3, 20, "silent 25"}, // stops answering: the link is lost, then comes back
+    {7, 30, "restart"},   // reboots with a new slot number
+    {11, 5, "refuse"},    // restarts and then refuses the manager for a while
+    {11, 6, "restart"},     {11, 40, "accept"}, {15, 50, "malformed badsum 8"}, // a burst of damaged replies
+    {19, 60, "ignore 21"}, // status requests go unanswered for a while
     {19, 75, "ignore off"},
 };
-}  // namespace
+} // namespace
 
 DemoPlan BuildDemoPlan(int rooms, double activityPerMinute, double seconds) {
     DemoPlan plan;
@@ -31,7 +29,8 @@ DemoPlan BuildDemoPlan(int rooms, double activityPerMinute, double seconds) {
     const int perBuilding = std::max(1, (rooms + buildings - 1) / buildings);
     for (int i = 0; i < rooms; ++i) {
         int floorRoom = 101 + i % perBuilding;
-        plan.sites.push_back({std::string(kBuildings[(i / perBuilding) % buildings]) + " " + std::to_string(floorRoom), i});
+        plan.sites.push_back(
+            {std::string(kBuildings[(i / perBuilding) % buildings]) + " " + std::to_string(floorRoom), i});
     }
     // One more controller that never answers, and a site whose address was never filled in.
     plan.sites.push_back({"Annex 900", rooms});
@@ -61,4 +60,4 @@ DemoPlan BuildDemoPlan(int rooms, double activityPerMinute, double seconds) {
     return plan;
 }
 
-}  // namespace talvo::headless
+} // namespace talvo::headless

@@ -10,7 +10,7 @@ namespace talvo::headless {
 
 struct DemoSite {
     std::string name;
-    int controller = -1;  // simulated controller index; -1: the site has no address
+    int controller = -1; // simulated controller index; -1: the site has no address
 };
 
 struct DemoPlan {
@@ -22,4 +22,4 @@ struct DemoPlan {
 // every 90 seconds for the given run time (an hour when 0).
 DemoPlan BuildDemoPlan(int rooms, double activityPerMinute, double seconds);
 
-}  // namespace talvo::headless
+} // namespace talvo::headless

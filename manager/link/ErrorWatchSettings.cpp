@@ -13,4 +13,4 @@ void CErrorWatchSettings::Set(bool pad, bool proj, bool amp, bool mem) {
     m_bits.store(bits, std::memory_order_relaxed);
 }
 
-}  // namespace talvo::keldra
+} // namespace talvo::keldra

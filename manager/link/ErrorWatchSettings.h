@@ -26,4 +26,4 @@ private:
     std::atomic<uint8_t> m_bits{0};
 };
 
-}  // namespace talvo::keldra
+} // namespace talvo::keldra

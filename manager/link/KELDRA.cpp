@@ -39,8 +39,10 @@ void CKELDRA::ChangeAddress(const std::string& address) {
 }
 
 void CKELDRA::OnNotice(const KeldraNotice& notice) {
-    if (notice.message == RWM_SOCKKELDRA__RXDATA) OnRxData(notice.code, notice.argument, notice.bytes);
-    else OnRxTimeout(notice.code, notice.argument);
+    if (notice.message == RWM_SOCKKELDRA__RXDATA)
+        OnRxData(notice.code, notice.argument, notice.bytes);
+    else
+        OnRxTimeout(notice.code, notice.argument);
     UpdateReconnectTimer();
 }
 
@@ -55,20 +57,24 @@ void CKELDRA::OnRxData(int code, int argument, const std::vector<uint8_t>& bytes
         Refresh();
         if (argument != 0 && argument != -1 && m_link) m_link->QueueStatusRequest();
         break;
-    case DEF_KELDRA_TCPMSG_STATDATA: Refresh(); break;
+    case DEF_KELDRA_TCPMSG_STATDATA:
+        Refresh();
+        break;
     case DEF_KELDRA_TCPMSG_DMA: {
         CheckedInner inner = CheckInnerFrame(bytes.data(), bytes.size());
-        if (inner.valid && talvo::TraceEnabled())
-            talvo::Trace("%s", FormatInnerTrace(bytes.data(), inner).c_str());
+        if (inner.valid && talvo::TraceEnabled()) talvo::Trace("%s", FormatInnerTrace(bytes.data(), inner).c_str());
         break;
     }
-    default: break;  // 16, 17 and 48 carry nothing the manager uses
+    default:
+        break; // 16, 17 and 48 carry nothing the manager uses
     }
 }
 
 void CKELDRA::OnRxTimeout(int code, int argument) {
     switch (code) {
-    case DEF_KELDRA_TCPMSG_KEEPALIVE: MarkLinkLost(); break;
+    case DEF_KELDRA_TCPMSG_KEEPALIVE:
+        MarkLinkLost();
+        break;
     case DEF_KELDRA_TCPMSG_CONNECTION:
         if (argument == 1 && m_link) m_link->SetLinkMarkers(kMarkerNone, kMarkerFailed);
         Refresh();
@@ -77,7 +83,8 @@ void CKELDRA::OnRxTimeout(int code, int argument) {
         if (m_statusRetryTimer) m_dispatcher.stopTimer(m_statusRetryTimer);
         m_statusRetryTimer = m_dispatcher.startTimer(kStatusRetryDelay, false, [this] { OnStatusRetryTimer(); });
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -88,7 +95,9 @@ void CKELDRA::MarkLinkLost() {
     Refresh();
 }
 
-void CKELDRA::Refresh() { m_view.RefreshRow(*this); }
+void CKELDRA::Refresh() {
+    m_view.RefreshRow(*this);
+}
 
 void CKELDRA::OnReconnectTimer() {
     if (m_link && m_link->IsConnected()) {
@@ -102,7 +111,7 @@ void CKELDRA::OnReconnectTimer() {
 }
 
 void CKELDRA::OnStatusRetryTimer() {
-    m_statusRetryTimer = 0;  // one-shot: it has stopped
+    m_statusRetryTimer = 0; // one-shot: it has stopped
     if (m_link) m_link->QueueStatusRequest();
 }
 

@@ -8,7 +8,8 @@ namespace talvo::keldra {
 namespace {
 uint32_t ParsePortLeniently(const std::string& text) {
     size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+        ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     uint64_t value = 0;
@@ -21,7 +22,7 @@ uint32_t ParsePortLeniently(const std::string& text) {
     if (negative && value != 0) return static_cast<uint32_t>(cap);
     return static_cast<uint32_t>(value);
 }
-}  // namespace
+} // namespace
 
 SiteAddress SplitAddress(const std::string& text) {
     SiteAddress address;
@@ -35,4 +36,4 @@ SiteAddress SplitAddress(const std::string& text) {
     return address;
 }
 
-}  // namespace talvo::keldra
+} // namespace talvo::keldra

@@ -18,4 +18,4 @@ struct SiteAddress {
 // a sign and the leading digits count, anything else gives 0. Without a colon the port is 65535.
 SiteAddress SplitAddress(const std::string& text);
 
-}  // namespace talvo::keldra
+} // namespace talvo::keldra

@@ -22,4 +22,4 @@ struct KeldraNotice {
     std::vector<uint8_t> bytes;
 };
 
-}  // namespace talvo::keldra
+} // namespace talvo::keldra

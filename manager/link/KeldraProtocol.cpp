@@ -7,7 +7,8 @@ namespace talvo::keldra {
 namespace {
 uint8_t SumBytes(const uint8_t* bytes, size_t from, size_t to) {
     uint8_t sum = 0;
-    for (size_t i = from; i <= to; ++i) sum = static_cast<uint8_t>(sum + bytes[i]);
+    for (size_t i = from; i <= to; ++i)
+        sum = static_cast<uint8_t>(sum + bytes[i]);
     return sum;
 }
 
@@ -18,7 +19,7 @@ void AppendHexBytes(std::string& text, const uint8_t* bytes, size_t length) {
         text += hex;
     }
 }
-}  // namespace
+} // namespace
 
 uint8_t OuterChecksum(const uint8_t* frame, size_t length) {
     if (length < 4) return 0;
@@ -42,10 +43,18 @@ std::vector<uint8_t> BuildFrame(uint8_t code, const uint8_t* payload, size_t pay
     return frame;
 }
 
-std::vector<uint8_t> BuildKeepalive(uint8_t slot) { return BuildFrame(DEF_KELDRA_TCPMSG_KEEPALIVE, &slot, 1); }
-std::vector<uint8_t> BuildConnectionRequest() { return BuildFrame(DEF_KELDRA_TCPMSG_CONNECTION); }
-std::vector<uint8_t> BuildDisconnect() { return BuildFrame(DEF_KELDRA_TCPMSG_DISCONNECT); }
-std::vector<uint8_t> BuildStatusRequest() { return BuildFrame(DEF_KELDRA_TCPMSG_STATDATA); }
+std::vector<uint8_t> BuildKeepalive(uint8_t slot) {
+    return BuildFrame(DEF_KELDRA_TCPMSG_KEEPALIVE, &slot, 1);
+}
+std::vector<uint8_t> BuildConnectionRequest() {
+    return BuildFrame(DEF_KELDRA_TCPMSG_CONNECTION);
+}
+std::vector<uint8_t> BuildDisconnect() {
+    return BuildFrame(DEF_KELDRA_TCPMSG_DISCONNECT);
+}
+std::vector<uint8_t> BuildStatusRequest() {
+    return BuildFrame(DEF_KELDRA_TCPMSG_STATDATA);
+}
 
 std::vector<uint8_t> BuildInnerWrite(uint32_t address, uint8_t data) {
     std::vector<uint8_t> inner(kInnerWriteSize);
@@ -70,18 +79,30 @@ std::vector<uint8_t> BuildMemoryWrite(uint32_t address, uint8_t data) {
 
 size_t ExpectedReplyLength(uint8_t code) {
     switch (code) {
-    case 0x50: return 55;
-    case 0x51: return 4;
-    case 0x52: return 5;
-    case 0x53: return kConnectionReplySize;
-    case 0x54: return 4;
-    case 0x55: return kStatusRecordSize;
-    case 0x56: return 74;
-    case 0x5A: return 5;
-    case 0x60: return 18;
-    case 0x61: return 5;
-    case 0x70: return 21;
-    default: return 0;
+    case 0x50:
+        return 55;
+    case 0x51:
+        return 4;
+    case 0x52:
+        return 5;
+    case 0x53:
+        return kConnectionReplySize;
+    case 0x54:
+        return 4;
+    case 0x55:
+        return kStatusRecordSize;
+    case 0x56:
+        return 74;
+    case 0x5A:
+        return 5;
+    case 0x60:
+        return 18;
+    case 0x61:
+        return 5;
+    case 0x70:
+        return 21;
+    default:
+        return 0;
     }
 }
 
@@ -146,4 +167,4 @@ std::string FormatInnerTrace(const uint8_t* inner, const CheckedInner& checked) 
     return text;
 }
 
-}  // namespace talvo::keldra
+} // namespace talvo::keldra

@@ -43,10 +43,10 @@ inline constexpr uint8_t kProjectorOff = 0x11;
 // Status record: the controller's 8-byte status reply, kept whole.
 inline constexpr size_t kStatusRecordSize = 8;
 using StatusRecord = std::array<uint8_t, kStatusRecordSize>;
-inline constexpr size_t kOffErr = 2;  // error flags
-inline constexpr size_t kOffPwr = 3;  // power flags
-inline constexpr size_t kOffMs = 4;   // motor state, low nibble screen, high nibble lift
-inline constexpr size_t kOffMc = 5;   // motor control byte
+inline constexpr size_t kOffErr = 2; // error flags
+inline constexpr size_t kOffPwr = 3; // power flags
+inline constexpr size_t kOffMs = 4;  // motor state, low nibble screen, high nibble lift
+inline constexpr size_t kOffMc = 5;  // motor control byte
 
 // ERR bits.
 inline constexpr uint8_t kErrProjector = 0x01;
@@ -104,8 +104,8 @@ size_t ExpectedReplyLength(uint8_t code);
 // Result of checking one received datagram.
 struct CheckedFrame {
     bool valid = false;
-    uint8_t code = 0;     // the code byte (a reply code, request + 0x40)
-    size_t length = 0;    // the frame's length within the datagram
+    uint8_t code = 0;  // the code byte (a reply code, request + 0x40)
+    size_t length = 0; // the frame's length within the datagram
 };
 // Checks a received datagram in this order: start mark, known code, the code's fixed length,
 // for 0x5A the length claimed by its length byte, end mark, checksum. Only the first message of
@@ -116,7 +116,7 @@ CheckedFrame CheckDatagram(const uint8_t* bytes, size_t length);
 struct CheckedInner {
     bool valid = false;
     uint32_t address = 0;
-    size_t length = 0;  // N + 9
+    size_t length = 0; // N + 9
 };
 CheckedInner CheckInnerFrame(const uint8_t* inner, size_t length);
 
@@ -128,4 +128,4 @@ void WriteBe32(uint8_t* p, uint32_t value);
 std::string FormatTxTrace(const uint8_t* frame, size_t length);
 std::string FormatInnerTrace(const uint8_t* inner, const CheckedInner& checked);
 
-}  // namespace talvo::keldra
+} // namespace talvo::keldra

@@ -27,6 +27,8 @@ bool CKeldraSendQueue::Pop(QueuedMessage& out) {
     return true;
 }
 
-void CKeldraSendQueue::Clear() { m_buffer.Reset(); }
+void CKeldraSendQueue::Clear() {
+    m_buffer.Reset();
+}
 
-}  // namespace talvo::keldra
+} // namespace talvo::keldra

@@ -9,8 +9,8 @@
 namespace talvo::keldra {
 
 struct QueuedMessage {
-    uint32_t replyTimeoutMs = 0;  // 0: no reply awaited
-    uint32_t replyCode = 0;       // the request code whose reply is awaited
+    uint32_t replyTimeoutMs = 0; // 0: no reply awaited
+    uint32_t replyCode = 0;      // the request code whose reply is awaited
     std::vector<uint8_t> bytes;
 };
 
@@ -29,4 +29,4 @@ private:
     CSafeBuffer m_buffer;
 };
 
-}  // namespace talvo::keldra
+} // namespace talvo::keldra

@@ -7,15 +7,15 @@
 namespace talvo::keldra {
 
 inline constexpr uint8_t kMarkerNone = 0;
-inline constexpr uint8_t kMarkerConnected = 1;  // current: a connection came up; previous: the link was up
-inline constexpr uint8_t kMarkerFailed = 255;   // current: the first connection failure of a streak
+inline constexpr uint8_t kMarkerConnected = 1; // current: a connection came up; previous: the link was up
+inline constexpr uint8_t kMarkerFailed = 255;  // current: the first connection failure of a streak
 
 enum class LinkChange {
-    LinkUp,            // previous 0, current 1
-    ConnectionFailed,  // previous 0, current 255
-    LinkLost,          // previous 1, current 0
-    NoRecord,          // both 0: nothing to compare
-    StatusRecord,      // a status record is present: compare the records
+    LinkUp,           // previous 0, current 1
+    ConnectionFailed, // previous 0, current 255
+    LinkLost,         // previous 1, current 0
+    NoRecord,         // both 0: nothing to compare
+    StatusRecord,     // a status record is present: compare the records
 };
 
 inline LinkChange ClassifyLinkMarkers(uint8_t previous, uint8_t current) {
@@ -26,4 +26,4 @@ inline LinkChange ClassifyLinkMarkers(uint8_t previous, uint8_t current) {
     return LinkChange::StatusRecord;
 }
 
-}  // namespace talvo::keldra
+} // namespace talvo::keldra

@@ -4,7 +4,7 @@ namespace talvo::keldra {
 
 struct CNoticeChannel::Shared {
     std::mutex lock;
-    std::condition_variable released;  // a ticket completed or the channel shut down
+    std::condition_variable released; // a ticket completed or the channel shut down
     bool closed = false;
     Handler handler;
 };
@@ -13,8 +13,8 @@ struct CNoticeChannel::Shared {
 // or unrun when the dispatcher drops it, so a sender never waits for work that is gone.
 struct CNoticeChannel::Ticket {
     std::shared_ptr<Shared> shared;
-    bool done = false;  // guarded by shared->lock
-    bool ran = false;   // written before done is set
+    bool done = false; // guarded by shared->lock
+    bool ran = false;  // written before done is set
 
     struct Completion {
         std::shared_ptr<Ticket> ticket;
@@ -31,7 +31,9 @@ CNoticeChannel::CNoticeChannel(IDispatcher& dispatcher, Handler handler)
     m_shared->handler = std::move(handler);
 }
 
-CNoticeChannel::~CNoticeChannel() { Shutdown(); }
+CNoticeChannel::~CNoticeChannel() {
+    Shutdown();
+}
 
 bool CNoticeChannel::Deliver(Shared& shared, const KeldraNotice& notice) {
     {
@@ -78,4 +80,4 @@ void CNoticeChannel::Shutdown() {
     m_shared->released.notify_all();
 }
 
-}  // namespace talvo::keldra
+} // namespace talvo::keldra

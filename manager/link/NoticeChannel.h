@@ -41,4 +41,4 @@ private:
     std::shared_ptr<Shared> m_shared;
 };
 
-}  // namespace talvo::keldra
+} // namespace talvo::keldra

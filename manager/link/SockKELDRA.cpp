@@ -203,10 +203,18 @@ void CSockKELDRA::HandleFrame(const uint8_t* frame, const CheckedFrame& checked)
     if (replyAwaited) m_sendWake.Notify();
     m_keepaliveMisses = 0;
     switch (checked.code) {
-    case 0x50: SendNotice(RWM_SOCKKELDRA__RXDATA, 16, 0, {frame, frame + checked.length}); break;
-    case 0x51: m_notices.Post({RWM_SOCKKELDRA__RXDATA, 17, 0, {}}); break;
-    case 0x52: m_notices.Post({RWM_SOCKKELDRA__RXDATA, 18, frame[2] == GetSlotNumber() ? 1 : 0, {}}); break;
-    case 0x53: OnConnectionReply(frame); break;
+    case 0x50:
+        SendNotice(RWM_SOCKKELDRA__RXDATA, 16, 0, {frame, frame + checked.length});
+        break;
+    case 0x51:
+        m_notices.Post({RWM_SOCKKELDRA__RXDATA, 17, 0, {}});
+        break;
+    case 0x52:
+        m_notices.Post({RWM_SOCKKELDRA__RXDATA, 18, frame[2] == GetSlotNumber() ? 1 : 0, {}});
+        break;
+    case 0x53:
+        OnConnectionReply(frame);
+        break;
     case 0x55:
         EndStatusRequest();
         OnStatusReply(frame);
@@ -216,8 +224,11 @@ void CSockKELDRA::HandleFrame(const uint8_t* frame, const CheckedFrame& checked)
         SendNotice(RWM_SOCKKELDRA__RXDATA, 26, frame[2], {inner, inner + frame[2]});
         break;
     }
-    case 0x70: SendNotice(RWM_SOCKKELDRA__RXDATA, 48, 0, {frame, frame + checked.length}); break;
-    default: break;  // recognised by length only
+    case 0x70:
+        SendNotice(RWM_SOCKKELDRA__RXDATA, 48, 0, {frame, frame + checked.length});
+        break;
+    default:
+        break; // recognised by length only
     }
 }
 
@@ -237,7 +248,7 @@ void CSockKELDRA::OnConnectionReply(const uint8_t* frame) {
         }
     }
     if (!changed) return;
-    WakeSendThread();  // the first keepalive goes out at once
+    WakeSendThread(); // the first keepalive goes out at once
     SendNotice(RWM_SOCKKELDRA__RXDATA, 19, connected ? 1 : 0);
 }
 
@@ -277,10 +288,12 @@ void CSockKELDRA::ReportMissingReply(uint8_t code) {
         break;
     }
     case DEF_KELDRA_TCPMSG_STATDATA:
-        EndStatusRequest();  // the retry that this notice starts may queue the next one
+        EndStatusRequest(); // the retry that this notice starts may queue the next one
         SendNotice(RWM_SOCKKELDRA__RXTIMEOUT, code, 0);
         break;
-    default: SendNotice(RWM_SOCKKELDRA__RXTIMEOUT, code, 0); break;
+    default:
+        SendNotice(RWM_SOCKKELDRA__RXTIMEOUT, code, 0);
+        break;
     }
 }
 
@@ -319,7 +332,8 @@ void CSockKELDRA::StopThreads() {
 void CSockKELDRA::SendThread() {
     Clock::time_point nextTurn = Clock::now();
     for (;;) {
-        Await(m_sendWake, [&] { return m_stopping || m_linkUp; }, Clock::time_point::max());
+        Await(
+            m_sendWake, [&] { return m_stopping || m_linkUp; }, Clock::time_point::max());
         {
             std::lock_guard<std::mutex> lock(m_sync);
             if (m_stopping) return;
@@ -358,21 +372,25 @@ void CSockKELDRA::SendNextRecord() {
         Send(static_cast<int>(message.bytes.size()), message.bytes.data());
     }
     if (message.replyTimeoutMs == 0) {
-        Await(m_sendWake, [&] { return m_stopping || m_sendDone; }, sentAt + kNoReplyWait);
+        Await(
+            m_sendWake, [&] { return m_stopping || m_sendDone; }, sentAt + kNoReplyWait);
         return;
     }
     // This thread waits for the reply anyway, so it keeps the reply time-out itself; the watchdog
     // is woken only for a reply that did not come, and reports it. A link whose controller
     // answers costs one wake-up per message.
     Clock::time_point replyDeadline = sentAt + std::chrono::milliseconds(message.replyTimeoutMs);
-    if (Await(m_sendWake, [&] { return m_stopping || m_replyReceived; }, replyDeadline)) return;
+    if (Await(
+            m_sendWake, [&] { return m_stopping || m_replyReceived; }, replyDeadline))
+        return;
     {
         std::lock_guard<std::mutex> lock(m_sync);
         m_missingCode = static_cast<uint8_t>(message.replyCode);
         m_awaitSet = true;
     }
     m_watchWake.Notify();
-    Await(m_sendWake, [&] { return m_stopping || m_sendDone; }, replyDeadline + kSendDoneGrace);
+    Await(
+        m_sendWake, [&] { return m_stopping || m_sendDone; }, replyDeadline + kSendDoneGrace);
 }
 
 CSockKELDRA::Clock::time_point CSockKELDRA::QueueDueRequests(Clock::time_point now) {
@@ -407,7 +425,8 @@ CSockKELDRA::Clock::time_point CSockKELDRA::QueueDueRequests(Clock::time_point n
 }
 
 void CSockKELDRA::IdleUntil(Clock::time_point deadline) {
-    Await(m_sendWake, [&] { return m_stopping || !m_linkUp || m_wakeRequested; }, deadline);
+    Await(
+        m_sendWake, [&] { return m_stopping || !m_linkUp || m_wakeRequested; }, deadline);
 }
 
 bool CSockKELDRA::Await(CWakeToken& token, const std::function<bool()>& woken, Clock::time_point deadline) {
@@ -425,7 +444,8 @@ bool CSockKELDRA::Await(CWakeToken& token, const std::function<bool()>& woken, C
 
 void CSockKELDRA::WatchdogThread() {
     for (;;) {
-        Await(m_watchWake, [&] { return m_stopping || m_awaitSet; }, Clock::time_point::max());
+        Await(
+            m_watchWake, [&] { return m_stopping || m_awaitSet; }, Clock::time_point::max());
         uint8_t code;
         {
             std::lock_guard<std::mutex> lock(m_sync);

@@ -83,8 +83,7 @@ private:
     void OnConnectionReply(const uint8_t* frame);
     void OnStatusReply(const uint8_t* frame);
     void ReportMissingReply(uint8_t code);
-    void SendNotice(talvo::keldra::KeldraMessage message, int code, int argument,
-                    std::vector<uint8_t> bytes = {});
+    void SendNotice(talvo::keldra::KeldraMessage message, int code, int argument, std::vector<uint8_t> bytes = {});
 
     void Queue(const std::vector<uint8_t>& message, uint32_t replyTimeoutMs, uint8_t replyCode);
     // A status request is no longer queued or awaiting its reply.
@@ -126,7 +125,7 @@ private:
     StatusRecord m_previous{};
     StatusRecord m_current{};
     SystemTypeBytes m_systemType{};
-    int64_t m_lastStatusTime = 0;  // whole seconds since system start
+    int64_t m_lastStatusTime = 0; // whole seconds since system start
 
     std::atomic<int> m_keepaliveMisses{0};
     std::vector<std::string> m_recentEvents;
@@ -143,9 +142,9 @@ private:
     bool m_awaitSet = false;
     bool m_replyReceived = false;
     bool m_wakeRequested = false;
-    bool m_statusOutstanding = false;  // a status request is queued or awaits its reply
+    bool m_statusOutstanding = false; // a status request is queued or awaits its reply
     uint8_t m_awaitedCode = 0;
-    uint8_t m_missingCode = 0;  // the request whose reply did not come, for the watchdog
+    uint8_t m_missingCode = 0; // the request whose reply did not come, for the watchdog
     Clock::time_point m_lastKeepalive = Clock::time_point::min();
 
     bool m_threadsStarted = false;

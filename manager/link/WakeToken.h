@@ -50,4 +50,4 @@ private:
     sem_t m_semaphore;
 };
 
-}  // namespace talvo::keldra
+} // namespace talvo::keldra

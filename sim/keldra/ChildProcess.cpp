@@ -14,7 +14,9 @@ extern char** environ;
 
 namespace talvo::sim {
 
-CChildProcess::~CChildProcess() { Stop(); }
+CChildProcess::~CChildProcess() {
+    Stop();
+}
 
 bool CChildProcess::Start(const std::string& program, const std::vector<std::string>& args, std::string* error) {
     int pipeFds[2];
@@ -35,7 +37,8 @@ bool CChildProcess::Start(const std::string& program, const std::vector<std::str
     std::vector<std::string> all{program};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
+    for (auto& a : all)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     int rc = ::posix_spawn(&m_pid, program.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
@@ -74,7 +77,9 @@ bool CChildProcess::ReadLine(std::string& line, std::chrono::milliseconds timeou
     }
 }
 
-bool CChildProcess::Signal(int signal) const { return m_pid > 0 && ::kill(m_pid, signal) == 0; }
+bool CChildProcess::Signal(int signal) const {
+    return m_pid > 0 && ::kill(m_pid, signal) == 0;
+}
 
 int CChildProcess::Wait(std::chrono::milliseconds timeout) {
     if (m_pid <= 0) return -1;
@@ -102,4 +107,4 @@ int CChildProcess::Stop(std::chrono::milliseconds timeout) {
     return code;
 }
 
-}  // namespace talvo::sim
+} // namespace talvo::sim

@@ -35,4 +35,4 @@ private:
     std::string m_pending;
 };
 
-}  // namespace talvo::sim
+} // namespace talvo::sim

@@ -6,7 +6,9 @@
 
 namespace talvo::sim {
 
-std::string CKeldraSimProcess::DefaultProgram() { return talvo::GetExeFolder() + "/keldra-sim"; }
+std::string CKeldraSimProcess::DefaultProgram() {
+    return talvo::GetExeFolder() + "/keldra-sim";
+}
 
 bool CKeldraSimProcess::Start(const std::string& program, const std::vector<std::string>& args,
                               std::chrono::milliseconds timeout, std::string* error) {
@@ -34,4 +36,4 @@ bool CKeldraSimProcess::Stop(std::chrono::milliseconds timeout) {
     return m_child.Stop(timeout) == 0;
 }
 
-}  // namespace talvo::sim
+} // namespace talvo::sim

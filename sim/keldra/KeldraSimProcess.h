@@ -30,4 +30,4 @@ private:
     std::vector<uint16_t> m_ports;
 };
 
-}  // namespace talvo::sim
+} // namespace talvo::sim

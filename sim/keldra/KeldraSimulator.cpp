@@ -17,7 +17,7 @@ struct CKeldraSimulator::Slot {
     CSimController controller;
     int fd = -1;
     uint16_t port = 0;
-    std::vector<sockaddr_in> peers;  // managers that connected, told about status changes
+    std::vector<sockaddr_in> peers; // managers that connected, told about status changes
     bool activityScheduled = false;
 };
 
@@ -31,14 +31,16 @@ bool SameAddress(const sockaddr_in& a, const sockaddr_in& b) {
 int64_t MonotonicNanoseconds(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
 }
-}  // namespace
+} // namespace
 
 CKeldraSimulator::CKeldraSimulator(KeldraSimOptions options) : m_options(std::move(options)), m_rng(m_options.seed) {
     for (int i = 0; i < m_options.count; ++i)
         m_slots.push_back(std::make_unique<Slot>(static_cast<uint8_t>(1 + i % 9), m_options.timing));
 }
 
-CKeldraSimulator::~CKeldraSimulator() { Stop(); }
+CKeldraSimulator::~CKeldraSimulator() {
+    Stop();
+}
 
 bool CKeldraSimulator::Start(std::string* error) {
     auto fail = [&](const std::string& what) {
@@ -98,7 +100,8 @@ bool CKeldraSimulator::Start(std::string* error) {
             }
         }
     }
-    for (const ScriptEntry& entry : m_options.script) Schedule(entry);
+    for (const ScriptEntry& entry : m_options.script)
+        Schedule(entry);
     {
         // Entries for the start itself take effect before anyone can ask.
         std::lock_guard<std::mutex> lock(m_lock);
@@ -134,7 +137,9 @@ uint16_t CKeldraSimulator::GetPort(int index) const {
     return index >= 0 && index < GetCount() ? m_slots[index]->port : 0;
 }
 
-int CKeldraSimulator::ResolveLast(int last) const { return last < 0 ? GetCount() - 1 : std::min(last, GetCount() - 1); }
+int CKeldraSimulator::ResolveLast(int last) const {
+    return last < 0 ? GetCount() - 1 : std::min(last, GetCount() - 1);
+}
 
 void CKeldraSimulator::Apply(int first, int last, const SimAction& action) {
     std::lock_guard<std::mutex> lock(m_lock);
@@ -243,7 +248,7 @@ void CKeldraSimulator::ReceiveAll(int index, Clock::time_point now) {
         ssize_t n = ::recvfrom(slot.fd, buffer, sizeof(buffer), 0, reinterpret_cast<sockaddr*>(&from), &len);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return;  // EAGAIN: drained
+            return; // EAGAIN: drained
         }
         if (Lost(index)) continue;
         Reaction reaction;
@@ -290,8 +295,8 @@ void CKeldraSimulator::RunDue(Clock::time_point now) {
 void CKeldraSimulator::React(int index, const Reaction& reaction, const sockaddr_in* from, Clock::time_point now) {
     Slot& slot = *m_slots[index];
     if (reaction.received) {
-        ReceivedMessage message{++m_sequence, index, reaction.code, reaction.answered,
-                                reaction.address, reaction.data, now};
+        ReceivedMessage message{++m_sequence,  index, reaction.code, reaction.answered, reaction.address,
+                                reaction.data, now};
         if (m_options.keepLogInMemory) m_received.push_back(message);
         if (m_log) {
             std::fprintf(m_log, "%llu %d %u 0x%02X %d", static_cast<unsigned long long>(message.sequence), index,
@@ -366,4 +371,4 @@ bool CKeldraSimulator::Lost(int index) {
     return percent > 0 && static_cast<int>(m_rng() % 100) < percent;
 }
 
-}  // namespace talvo::sim
+} // namespace talvo::sim

@@ -22,23 +22,23 @@ namespace talvo::sim {
 
 struct KeldraSimOptions {
     int count = 1;
-    int basePort = 0;  // 0: every controller on a port the system picks (read back with GetPort)
+    int basePort = 0; // 0: every controller on a port the system picks (read back with GetPort)
     SimTiming timing;
-    double activityPerMinute = 0;  // random status changes of every controller
+    double activityPerMinute = 0; // random status changes of every controller
     int lossPercent = 0;
     uint32_t seed = 1;
-    bool keepLogInMemory = true;  // received messages and status changes, for GetReceived/GetStatusChanges
-    std::string logPath;          // received messages, a line each
-    std::string changeLogPath;    // status changes with the monotonic time in nanoseconds, a line each
+    bool keepLogInMemory = true; // received messages and status changes, for GetReceived/GetStatusChanges
+    std::string logPath;         // received messages, a line each
+    std::string changeLogPath;   // status changes with the monotonic time in nanoseconds, a line each
     std::vector<ScriptEntry> script;
 };
 
 struct ReceivedMessage {
-    uint64_t sequence = 0;  // order over all controllers
+    uint64_t sequence = 0; // order over all controllers
     int index = 0;
     uint8_t code = 0;
     bool answered = false;
-    uint32_t address = 0;  // memory writes
+    uint32_t address = 0; // memory writes
     uint8_t data = 0;
     std::chrono::steady_clock::time_point at;
 };
@@ -112,10 +112,10 @@ private:
     std::thread m_thread;
     bool m_running = false;
 
-    mutable std::mutex m_lock;  // everything below, and every controller
+    mutable std::mutex m_lock; // everything below, and every controller
     mutable std::condition_variable m_activity;
     bool m_stopping = false;
-    std::thread::id m_loopThread;  // the serving thread once it runs
+    std::thread::id m_loopThread; // the serving thread once it runs
     Clock::time_point m_started;
     std::priority_queue<Due, std::vector<Due>, std::greater<Due>> m_due;
     uint64_t m_dueOrder = 0;
@@ -129,4 +129,4 @@ private:
     FILE* m_changeLog = nullptr;
 };
 
-}  // namespace talvo::sim
+} // namespace talvo::sim

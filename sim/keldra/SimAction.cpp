@@ -28,7 +28,9 @@ bool ParseNumber(const std::string& text, double& value) {
     return *end == '\0' && value >= 0;
 }
 
-bool ParseByte(const std::string& text, int& value) { return ParseInt(text, value) && value >= 0 && value <= 255; }
+bool ParseByte(const std::string& text, int& value) {
+    return ParseInt(text, value) && value >= 0 && value <= 255;
+}
 
 bool ParseWho(const std::string& text, int& first, int& last) {
     if (text == "*") {
@@ -65,7 +67,7 @@ bool ParseFault(const std::string& text, ReplyFault& fault) {
     }
     return false;
 }
-}  // namespace
+} // namespace
 
 bool ParseAction(const std::vector<std::string>& words, SimAction& action, std::string* error) {
     if (words.empty()) return Fail(error, "no action");
@@ -80,10 +82,14 @@ bool ParseAction(const std::vector<std::string>& words, SimAction& action, std::
         if (!ParseInt(arg(1), action.value) || (action.value != 1 && action.value != 2))
             return Fail(error, "motor needs 1 or 2");
         std::string dir = arg(2);
-        if (dir == "up") action.motor = MotorCommand::Up;
-        else if (dir == "down") action.motor = MotorCommand::Down;
-        else if (dir == "stop") action.motor = MotorCommand::Stop;
-        else return Fail(error, "motor needs up, down or stop");
+        if (dir == "up")
+            action.motor = MotorCommand::Up;
+        else if (dir == "down")
+            action.motor = MotorCommand::Down;
+        else if (dir == "stop")
+            action.motor = MotorCommand::Stop;
+        else
+            return Fail(error, "motor needs up, down or stop");
     } else if (name == "silent") {
         action.kind = ActionKind::Silent;
         if (words.size() > 1 && !ParseNumber(arg(1), action.amount)) return Fail(error, "silent needs seconds");
@@ -125,7 +131,8 @@ bool ParseAction(const std::vector<std::string>& words, SimAction& action, std::
 ParseResult ParseScriptLine(const std::string& line, ScriptEntry& entry, std::string* error) {
     std::istringstream in(line);
     std::vector<std::string> words;
-    for (std::string w; in >> w;) words.push_back(w);
+    for (std::string w; in >> w;)
+        words.push_back(w);
     if (words.empty() || words[0][0] == '#') return ParseResult::Blank;
     if (words.size() < 3) {
         Fail(error, "expected: <seconds> <who> <action> [arguments]");
@@ -158,4 +165,4 @@ bool LoadScriptFile(const std::string& path, std::vector<ScriptEntry>& entries, 
     return true;
 }
 
-}  // namespace talvo::sim
+} // namespace talvo::sim

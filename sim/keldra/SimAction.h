@@ -48,17 +48,17 @@ enum class MotorCommand { Up, Down, Stop };
 
 struct SimAction {
     ActionKind kind = ActionKind::Speak;
-    int value = 0;             // bits, motor number, slot, code (0 = off), percent
+    int value = 0; // bits, motor number, slot, code (0 = off), percent
     MotorCommand motor = MotorCommand::Stop;
-    double amount = 0;         // seconds of silence (0 = for ever), activity per minute
+    double amount = 0; // seconds of silence (0 = for ever), activity per minute
     ReplyFault fault = ReplyFault::None;
-    int count = -1;            // replies to spoil, -1 = until "malformed off"
+    int count = -1; // replies to spoil, -1 = until "malformed off"
 };
 
 struct ScriptEntry {
     double atSeconds = 0;
     int first = 0;
-    int last = -1;  // -1: up to the last controller
+    int last = -1; // -1: up to the last controller
     SimAction action;
 };
 
@@ -71,4 +71,4 @@ bool ParseAction(const std::vector<std::string>& words, SimAction& action, std::
 // Reads a whole script file; false with the line number in error when a line is wrong.
 bool LoadScriptFile(const std::string& path, std::vector<ScriptEntry>& entries, std::string* error);
 
-}  // namespace talvo::sim
+} // namespace talvo::sim

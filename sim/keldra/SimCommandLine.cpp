@@ -29,7 +29,7 @@ bool ToNumber(const std::string& text, double low, double high, double& value) {
     value = std::strtod(text.c_str(), &end);
     return !text.empty() && *end == '\0' && value >= low && value <= high;
 }
-}  // namespace
+} // namespace
 
 bool ParseSimCommandLine(const std::vector<std::string>& args, SimCommandLine& out, std::string* error) {
     auto fail = [&](const std::string& text) {
@@ -88,4 +88,4 @@ bool ParseSimCommandLine(const std::vector<std::string>& args, SimCommandLine& o
     return true;
 }
 
-}  // namespace talvo::sim
+} // namespace talvo::sim

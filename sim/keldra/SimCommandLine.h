@@ -9,7 +9,7 @@ namespace talvo::sim {
 
 struct SimCommandLine {
     KeldraSimOptions options;
-    double seconds = 0;  // run time; 0 until interrupted
+    double seconds = 0; // run time; 0 until interrupted
     bool quiet = false;
 };
 
@@ -17,4 +17,4 @@ struct SimCommandLine {
 bool ParseSimCommandLine(const std::vector<std::string>& args, SimCommandLine& out, std::string* error);
 std::string SimUsage();
 
-}  // namespace talvo::sim
+} // namespace talvo::sim

@@ -12,12 +12,16 @@ namespace {
 // Length of a request the controller accepts, or 0 for codes it does not know.
 size_t RequestLength(const uint8_t* bytes, size_t length) {
     switch (bytes[1]) {
-    case DEF_KELDRA_TCPMSG_KEEPALIVE: return 5;
+    case DEF_KELDRA_TCPMSG_KEEPALIVE:
+        return 5;
     case DEF_KELDRA_TCPMSG_CONNECTION:
     case DEF_KELDRA_TCPMSG_DISCONNECT:
-    case DEF_KELDRA_TCPMSG_STATDATA: return 4;
-    case DEF_KELDRA_TCPMSG_DMA: return length >= 3 ? 5 + static_cast<size_t>(bytes[2]) : 0;
-    default: return 0;
+    case DEF_KELDRA_TCPMSG_STATDATA:
+        return 4;
+    case DEF_KELDRA_TCPMSG_DMA:
+        return length >= 3 ? 5 + static_cast<size_t>(bytes[2]) : 0;
+    default:
+        return 0;
     }
 }
 
@@ -28,7 +32,9 @@ bool IsValidRequest(const uint8_t* bytes, size_t length) {
     return bytes[expected - 1] == kEndMark && bytes[expected - 2] == OuterChecksum(bytes, expected);
 }
 
-uint8_t MotorNibble(uint8_t ms, int motor) { return motor == 0 ? (ms & 0x0F) : (ms >> 4); }
+uint8_t MotorNibble(uint8_t ms, int motor) {
+    return motor == 0 ? (ms & 0x0F) : (ms >> 4);
+}
 uint8_t WithMotorNibble(uint8_t ms, int motor, uint8_t value) {
     return motor == 0 ? static_cast<uint8_t>((ms & 0xF0) | value) : static_cast<uint8_t>((ms & 0x0F) | (value << 4));
 }
@@ -40,7 +46,7 @@ uint8_t CommandedDirection(uint8_t mc, int motor) {
     if (wantsUp == wantsDown) return 0;
     return wantsUp ? kMotorUp : kMotorDown;
 }
-}  // namespace
+} // namespace
 
 void CSimController::Receive(const uint8_t* bytes, size_t length, Clock::time_point now, Reaction& out) {
     out.received = true;
@@ -61,7 +67,9 @@ void CSimController::Receive(const uint8_t* bytes, size_t length, Clock::time_po
         out.peer = Reaction::Peer::Remove;
         out.answered = false;
         break;
-    case DEF_KELDRA_TCPMSG_STATDATA: out.replies.push_back(Spoil(StatusFrame())); break;
+    case DEF_KELDRA_TCPMSG_STATDATA:
+        out.replies.push_back(Spoil(StatusFrame()));
+        break;
     case DEF_KELDRA_TCPMSG_DMA: {
         const uint8_t* inner = bytes + kOffInnerFrame;
         CheckedInner checked = CheckInnerFrame(inner, bytes[2]);
@@ -85,14 +93,23 @@ void CSimController::Receive(const uint8_t* bytes, size_t length, Clock::time_po
 void CSimController::ApplyMemoryWrite(uint32_t address, uint8_t data, Clock::time_point now, Reaction& out) {
     auto setBit = [&](uint8_t bit, bool on) { m_status.pwr = on ? (m_status.pwr | bit) : (m_status.pwr & ~bit); };
     switch (address) {
-    case kAddrSystemPower: setBit(kPwrSystem, data != 0); break;
-    case kAddrPcPower: setBit(kPwrPc, data != 0); break;
-    case kAddrProjectorPower: setBit(kPwrProjector, data == kProjectorOn); break;
-    case kAddrMotorControl: SetMotorControl(data, now); break;
+    case kAddrSystemPower:
+        setBit(kPwrSystem, data != 0);
+        break;
+    case kAddrPcPower:
+        setBit(kPwrPc, data != 0);
+        break;
+    case kAddrProjectorPower:
+        setBit(kPwrProjector, data == kProjectorOn);
+        break;
+    case kAddrMotorControl:
+        SetMotorControl(data, now);
+        break;
     case kAddrRestart:
         if (data != 0) Restart(now, out);
         break;
-    default: break;  // other memory is not modelled
+    default:
+        break; // other memory is not modelled
     }
 }
 
@@ -116,8 +133,12 @@ void CSimController::Restart(Clock::time_point now, Reaction& out) {
 void CSimController::Apply(const SimAction& action, Clock::time_point now, Reaction& out) {
     ControllerStatus before = m_status;
     switch (action.kind) {
-    case ActionKind::Power: m_status.pwr = static_cast<uint8_t>(action.value); break;
-    case ActionKind::Error: m_status.err = static_cast<uint8_t>(action.value); break;
+    case ActionKind::Power:
+        m_status.pwr = static_cast<uint8_t>(action.value);
+        break;
+    case ActionKind::Error:
+        m_status.err = static_cast<uint8_t>(action.value);
+        break;
     case ActionKind::Motor: {
         uint8_t down = action.value == 1 ? kMcMotor1Down : kMcMotor2Down;
         uint8_t up = action.value == 1 ? kMcMotor1Up : kMcMotor2Up;
@@ -128,22 +149,39 @@ void CSimController::Apply(const SimAction& action, Clock::time_point now, React
         break;
     }
     case ActionKind::Silent:
-        m_silentUntil = action.amount > 0
-                            ? now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(action.amount))
-                            : Clock::time_point::max();
+        m_silentUntil =
+            action.amount > 0
+                ? now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(action.amount))
+                : Clock::time_point::max();
         break;
-    case ActionKind::Speak: m_silentUntil = Clock::time_point{}; break;
-    case ActionKind::Refuse: m_refuseSlot = static_cast<uint8_t>(action.value); break;
-    case ActionKind::Accept: m_refuseSlot = 0; break;
-    case ActionKind::Restart: Restart(now, out); break;
-    case ActionKind::Slot: m_slot = static_cast<uint8_t>(action.value); break;
+    case ActionKind::Speak:
+        m_silentUntil = Clock::time_point{};
+        break;
+    case ActionKind::Refuse:
+        m_refuseSlot = static_cast<uint8_t>(action.value);
+        break;
+    case ActionKind::Accept:
+        m_refuseSlot = 0;
+        break;
+    case ActionKind::Restart:
+        Restart(now, out);
+        break;
+    case ActionKind::Slot:
+        m_slot = static_cast<uint8_t>(action.value);
+        break;
     case ActionKind::Malformed:
         m_fault = action.fault;
         m_faultCount = action.count;
         break;
-    case ActionKind::Ignore: m_ignoreCode = static_cast<uint8_t>(action.value); break;
-    case ActionKind::Loss: m_lossPercent = action.value; break;
-    case ActionKind::Activity: m_activityPerMinute = action.amount; break;
+    case ActionKind::Ignore:
+        m_ignoreCode = static_cast<uint8_t>(action.value);
+        break;
+    case ActionKind::Loss:
+        m_lossPercent = action.value;
+        break;
+    case ActionKind::Activity:
+        m_activityPerMinute = action.amount;
+        break;
     }
     ChangeStatus(before, out);
 }
@@ -181,7 +219,9 @@ CSimController::Clock::time_point CSimController::NextMotorStop() const {
     return std::min(m_motorStop[0], m_motorStop[1]);
 }
 
-std::vector<uint8_t> CSimController::TakeStatusFrame() { return Spoil(StatusFrame()); }
+std::vector<uint8_t> CSimController::TakeStatusFrame() {
+    return Spoil(StatusFrame());
+}
 
 std::vector<uint8_t> CSimController::ConnectionReply() const {
     uint8_t payload[kConnectionReplySize - 4] = {};
@@ -199,22 +239,30 @@ std::vector<uint8_t> CSimController::StatusFrame() const {
 std::vector<uint8_t> CSimController::Spoil(std::vector<uint8_t> frame) {
     if (m_fault == ReplyFault::None || frame.size() < 4) return frame;
     switch (m_fault) {
-    case ReplyFault::BadChecksum: frame[frame.size() - 2] ^= 0x01; break;
-    case ReplyFault::BadEndMark: frame.back() = 0x00; break;
-    case ReplyFault::Truncated: frame.pop_back(); break;
+    case ReplyFault::BadChecksum:
+        frame[frame.size() - 2] ^= 0x01;
+        break;
+    case ReplyFault::BadEndMark:
+        frame.back() = 0x00;
+        break;
+    case ReplyFault::Truncated:
+        frame.pop_back();
+        break;
     case ReplyFault::UnknownCode:
         frame[1] = 0x5F;
         frame[frame.size() - 2] = OuterChecksum(frame.data(), frame.size());
         break;
     case ReplyFault::Garbage:
-        for (size_t i = 1; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>(i * 37 + 11);
+        for (size_t i = 1; i < frame.size(); ++i)
+            frame[i] = static_cast<uint8_t>(i * 37 + 11);
         break;
     case ReplyFault::TwoMessages: {
         std::vector<uint8_t> copy = frame;
         frame.insert(frame.end(), copy.begin(), copy.end());
         break;
     }
-    case ReplyFault::None: break;
+    case ReplyFault::None:
+        break;
     }
     if (m_faultCount > 0 && --m_faultCount == 0) m_fault = ReplyFault::None;
     return frame;
@@ -224,4 +272,4 @@ void CSimController::ChangeStatus(const ControllerStatus& before, Reaction& out)
     if (!(before == m_status)) out.statusChanged = true;
 }
 
-}  // namespace talvo::sim
+} // namespace talvo::sim

@@ -14,8 +14,8 @@ namespace talvo::sim {
 struct ControllerStatus {
     uint8_t err = 0;
     uint8_t pwr = 0;
-    uint8_t ms = 0;  // motor state: low nibble screen, high nibble lift; 1 up, 2 down, 0 stopped
-    uint8_t mc = 0;  // motor control byte as last written
+    uint8_t ms = 0; // motor state: low nibble screen, high nibble lift; 1 up, 2 down, 0 stopped
+    uint8_t mc = 0; // motor control byte as last written
     bool operator==(const ControllerStatus&) const = default;
 };
 
@@ -27,14 +27,14 @@ struct SimTiming {
 // What one event did; the simulator sends the replies and the status pushes.
 struct Reaction {
     enum class Peer { Keep, Add, Remove, ForgetAll };
-    std::vector<std::vector<uint8_t>> replies;  // to the datagram's sender
-    bool statusChanged = false;                 // push the status record to the managers
+    std::vector<std::vector<uint8_t>> replies; // to the datagram's sender
+    bool statusChanged = false;                // push the status record to the managers
     Peer peer = Peer::Keep;
     // The received message, for the log.
     bool received = false;
     uint8_t code = 0;
     bool answered = false;
-    uint32_t address = 0;  // memory writes
+    uint32_t address = 0; // memory writes
     uint8_t data = 0;
 };
 
@@ -79,12 +79,12 @@ private:
     SimTiming m_timing;
     Clock::time_point m_motorStop[2]{Clock::time_point::max(), Clock::time_point::max()};
     Clock::time_point m_silentUntil{};
-    uint8_t m_refuseSlot = 0;  // 0: accept managers
-    uint8_t m_ignoreCode = 0;  // 0: answer everything
+    uint8_t m_refuseSlot = 0; // 0: accept managers
+    uint8_t m_ignoreCode = 0; // 0: answer everything
     ReplyFault m_fault = ReplyFault::None;
     int m_faultCount = -1;
     int m_lossPercent = 0;
     double m_activityPerMinute = 0;
 };
 
-}  // namespace talvo::sim
+} // namespace talvo::sim

@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (command.options.basePort == 0) {
-        for (int i = 0; i < simulator.GetCount(); ++i) std::printf("port %d %u\n", i, simulator.GetPort(i));
+        for (int i = 0; i < simulator.GetCount(); ++i)
+            std::printf("port %d %u\n", i, simulator.GetPort(i));
     } else if (!command.quiet) {
         std::printf("keldra-sim: %d controllers on 127.0.0.1 ports %u-%u\n", simulator.GetCount(), simulator.GetPort(0),
                     simulator.GetPort(simulator.GetCount() - 1));

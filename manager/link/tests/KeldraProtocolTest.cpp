@@ -29,7 +29,7 @@ Bytes Reply(uint8_t code, size_t length) {
     Bytes payload(length - 4, 0);
     return BuildFrame(code, payload.data(), payload.size());
 }
-}  // namespace
+} // namespace
 
 TEST(KeldraFrames, RequestsAreByteExact) {
     struct Row {
@@ -47,7 +47,8 @@ TEST(KeldraFrames, RequestsAreByteExact) {
          "F1 1A 0A F0 01 00 00 08 17 01 11 32 0F 07 FE"},
         {"the outer checksum keeps 7 bits of the sum", BuildFrame(0x55, Hex("40").data(), 1), "F1 55 40 15 FE"},
     };
-    for (const auto& row : rows) EXPECT_EQ(row.built, Hex(row.expected)) << row.name;
+    for (const auto& row : rows)
+        EXPECT_EQ(row.built, Hex(row.expected)) << row.name;
 }
 
 TEST(KeldraFrames, InnerWriteFrameChecksumIsNotMasked) {
@@ -68,8 +69,8 @@ TEST(KeldraDatagramCheck, AcceptsEveryKnownReplyAtItsLength) {
     struct Row {
         uint8_t code;
         size_t length;
-    } rows[] = {{0x50, 55}, {0x51, 4}, {0x52, 5},  {0x53, 29}, {0x54, 4}, {0x55, 8},
-                {0x56, 74}, {0x60, 18}, {0x61, 5}, {0x70, 21}};
+    } rows[] = {{0x50, 55}, {0x51, 4},  {0x52, 5},  {0x53, 29}, {0x54, 4},
+                {0x55, 8},  {0x56, 74}, {0x60, 18}, {0x61, 5},  {0x70, 21}};
     for (const auto& row : rows) {
         Bytes frame = Reply(row.code, row.length);
         CheckedFrame checked = CheckDatagram(frame.data(), frame.size());
@@ -104,7 +105,8 @@ TEST(KeldraDatagramCheck, RejectsWhatIsNotOneWholeKnownFrame) {
         {"a memory reply whose length byte claims more than the datagram holds", mutate(dma, 2, 0x0B)},
         {"a memory reply cut before its end", cut(dma, dma.size() - 1)},
     };
-    for (const auto& row : rows) EXPECT_FALSE(CheckDatagram(row.datagram.data(), row.datagram.size()).valid) << row.name;
+    for (const auto& row : rows)
+        EXPECT_FALSE(CheckDatagram(row.datagram.data(), row.datagram.size()).valid) << row.name;
 }
 
 TEST(KeldraDatagramCheck, ReadsOnlyTheFirstOfTwoMessages) {
@@ -136,13 +138,12 @@ TEST(KeldraInnerFrameCheck, AcceptsAWriteAndRejectsDamagedOnes) {
         const char* name;
         Bytes inner;
     } rows[] = {
-        {"a wrong start mark", mutate(0, 0xF1)},
-        {"fewer than 7 bytes", Bytes(good.begin(), good.begin() + 6)},
-        {"a count larger than the frame", mutate(6, 2)},
-        {"a wrong checksum", mutate(8, 0x00)},
+        {"a wrong start mark", mutate(0, 0xF1)},         {"fewer than 7 bytes", Bytes(good.begin(), good.begin() + 6)},
+        {"a count larger than the frame", mutate(6, 2)}, {"a wrong checksum", mutate(8, 0x00)},
         {"a wrong end mark", mutate(9, 0xFE)},
     };
-    for (const auto& row : rows) EXPECT_FALSE(CheckInnerFrame(row.inner.data(), row.inner.size()).valid) << row.name;
+    for (const auto& row : rows)
+        EXPECT_FALSE(CheckInnerFrame(row.inner.data(), row.inner.size()).valid) << row.name;
 }
 
 TEST(KeldraTrace, SentAndReceivedFramesAreWrittenInHex) {

@@ -82,7 +82,8 @@ public:
     }
     int Count(Refresh::Kind kind) const {
         int n = 0;
-        for (const auto& r : refreshes) n += r.kind == kind;
+        for (const auto& r : refreshes)
+            n += r.kind == kind;
         return n;
     }
     const Refresh* Last(Refresh::Kind kind) const {
@@ -93,4 +94,4 @@ public:
     std::vector<Refresh> refreshes;
 };
 
-}  // namespace linktest
+} // namespace linktest

@@ -56,7 +56,8 @@ TEST(NoticeChannel, PostedNoticesArriveInOrderWithoutWaiting) {
     CCountingLoop loop;
     std::vector<int> codes;
     CNoticeChannel channel(loop, [&](const KeldraNotice& n) { codes.push_back(n.argument); });
-    for (int i = 0; i < 5; ++i) EXPECT_TRUE(channel.Post({RWM_SOCKKELDRA__RXDATA, 18, i, {}}));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(channel.Post({RWM_SOCKKELDRA__RXDATA, 18, i, {}}));
     ASSERT_TRUE(loop.RunUntil([&] { return codes.size() == 5; }, 10000ms));
     EXPECT_EQ(codes, (std::vector<int>{0, 1, 2, 3, 4}));
 }

@@ -33,7 +33,9 @@ std::vector<ReceivedMessage> WithCode(const std::vector<ReceivedMessage>& all, u
     return out;
 }
 
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
 class SiteLink : public ::testing::Test {
 protected:
@@ -151,10 +153,11 @@ TEST_F(SiteLink, ControllerThatFallsSilentIsLostAfterTheFifthMissedKeepalive) {
     sim->Apply(0, Action(ActionKind::Silent));
     ASSERT_TRUE(WaitFor([&] { return view.Count(Refresh::LinkLost) >= 1; }, 40000ms));
     double lostAfter = Seconds(view.Last(Refresh::LinkLost)->at - silentFrom);
-    EXPECT_GE(lostAfter, 12.0);  // five keepalives 3 s apart, each given 1 s
+    EXPECT_GE(lostAfter, 12.0); // five keepalives 3 s apart, each given 1 s
     auto keepalives = WithCode(sim->GetReceived(0), DEF_KELDRA_TCPMSG_KEEPALIVE);
     int unanswered = 0;
-    for (const auto& k : keepalives) unanswered += !k.answered;
+    for (const auto& k : keepalives)
+        unanswered += !k.answered;
     EXPECT_EQ(unanswered, 5);
     // The link comes back on its own once the controller answers again.
     sim->Apply(0, Action(ActionKind::Speak));
@@ -183,13 +186,19 @@ TEST_F(SiteLink, UnansweredStatusRequestIsRepeatedAboutEveryTwoSecondsWhileKeepa
     // the queue busy for good and starve the keepalives.
     sim->Apply(0, Action(ActionKind::Ignore, DEF_KELDRA_TCPMSG_STATDATA));
     auto site = OpenSite(AddressOf(0), view);
-    ASSERT_TRUE(WaitForReceived(0, DEF_KELDRA_TCPMSG_STATDATA, 5, 25000ms));
+    ASSERT_TRUE(WaitForReceived(0, DEF_KELDRA_TCPMSG_STATDATA, 6, 25000ms));
     auto requests = WithCode(sim->GetReceived(0), DEF_KELDRA_TCPMSG_STATDATA);
+    // One retry chain repeats a request 2 s after the last one went out (1 s time-out, 1 s
+    // timer). The owner's request at the connection and the send thread's periodic one (every
+    // 10 s) may each slip in once between; two chains would make every gap about 1 s.
+    int shortGaps = 0;
     for (size_t i = 1; i < requests.size(); ++i)
-        EXPECT_GE(Seconds(requests[i].at - requests[i - 1].at), 1.8) << "retry " << i;
+        shortGaps += Seconds(requests[i].at - requests[i - 1].at) < 1.8;
+    EXPECT_LE(shortGaps, 2) << "of " << requests.size() - 1 << " gaps";
     auto keepalives = WithCode(sim->GetReceived(0), DEF_KELDRA_TCPMSG_KEEPALIVE);
     EXPECT_GE(keepalives.size(), 2u);
-    for (const auto& k : keepalives) EXPECT_TRUE(k.answered);
+    for (const auto& k : keepalives)
+        EXPECT_TRUE(k.answered);
     EXPECT_TRUE(site->GetLink()->IsConnected());
     EXPECT_EQ(view.Count(Refresh::LinkLost), 0);
 }
@@ -211,7 +220,8 @@ TEST_F(SiteLink, AddressChangeSendsTheDisconnectToTheOldControllerFirst) {
 TEST_F(SiteLink, SitesWithoutAUsableAddressNeverSend) {
     const char* addresses[] = {"", ":65000", "127.0.0.1:99999", "127.0.0.1:-1"};
     std::vector<std::unique_ptr<CKELDRA>> sites;
-    for (const char* address : addresses) sites.push_back(OpenSite(address, view));
+    for (const char* address : addresses)
+        sites.push_back(OpenSite(address, view));
     // One retry cycle of the reconnect timer.
     loop.runFor(3500ms);
     for (size_t i = 0; i < sites.size(); ++i) {
@@ -280,4 +290,4 @@ TEST_F(SiteLink, DestroyingTheSiteReleasesAThreadWaitingForTheUserInterface) {
     EXPECT_EQ(disconnects.size(), 1u);
 }
 
-}  // namespace
+} // namespace

@@ -57,14 +57,15 @@ std::unique_ptr<CKeldraSimulator> StartSimulator(KeldraSimOptions options) {
     EXPECT_TRUE(sim->Start(&error)) << error;
     return sim;
 }
-}  // namespace
+} // namespace
 
 TEST(KeldraSimulator, EveryControllerHasItsOwnPortAndState) {
     KeldraSimOptions options;
     options.count = 5;
     auto sim = StartSimulator(options);
     std::set<uint16_t> ports;
-    for (int i = 0; i < sim->GetCount(); ++i) ports.insert(sim->GetPort(i));
+    for (int i = 0; i < sim->GetCount(); ++i)
+        ports.insert(sim->GetPort(i));
     EXPECT_EQ(ports.size(), 5u);
     EXPECT_EQ(ports.count(0), 0u);
     sim->Apply(2, Make(ActionKind::Power, kPwrSystem));
@@ -131,7 +132,7 @@ TEST(KeldraSimulator, FullLossAnswersNothing) {
 TEST(KeldraSimulator, RandomActivityChangesStatuses) {
     KeldraSimOptions options;
     options.count = 4;
-    options.activityPerMinute = 600;  // ten a second per controller
+    options.activityPerMinute = 600; // ten a second per controller
     auto sim = StartSimulator(options);
     Clock::time_point deadline = Clock::now() + 10s;
     while (sim->GetStatusChanges().size() < 20 && Clock::now() < deadline)

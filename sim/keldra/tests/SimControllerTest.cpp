@@ -31,7 +31,7 @@ SimAction Make(ActionKind kind, int value = 0) {
 }
 
 const Clock::time_point t0 = Clock::time_point{} + 1000s;
-}  // namespace
+} // namespace
 
 TEST(SimController, AnswersEachRequestWithItsReplyFrame) {
     CSimController c(3, Timing());
@@ -54,13 +54,14 @@ TEST(SimController, AnswersEachRequestWithItsReplyFrame) {
         {"status request is answered with the status record", BuildStatusRequest(), frame(0x55, {0x04, 0x03, 0, 0})},
         {"connection request is answered with slot, system type and version", BuildConnectionRequest(),
          frame(0x53, connection)},
-        {"memory write is answered with its inner frame",
-         BuildMemoryWrite(kAddrPcPower, 1), frame(0x5A, [] {
-             Bytes p{10};
-             Bytes inner = BuildInnerWrite(kAddrPcPower, 1);
-             p.insert(p.end(), inner.begin(), inner.end());
-             return p;
-         }())},
+        {"memory write is answered with its inner frame", BuildMemoryWrite(kAddrPcPower, 1),
+         frame(0x5A,
+               [] {
+                   Bytes p{10};
+                   Bytes inner = BuildInnerWrite(kAddrPcPower, 1);
+                   p.insert(p.end(), inner.begin(), inner.end());
+                   return p;
+               }())},
     };
     for (const auto& row : rows) {
         Reaction reply = Receive(c, row.request, t0);
@@ -135,7 +136,7 @@ TEST(SimController, RestartIsSilentForAWhileThenHandsOutANewSlot) {
     CSimController c(4, Timing());
     Reaction r = Receive(c, BuildMemoryWrite(kAddrRestart, 1), t0);
     EXPECT_EQ(r.peer, Reaction::Peer::ForgetAll);
-    EXPECT_EQ(r.replies.size(), 1u);  // the write itself is still answered
+    EXPECT_EQ(r.replies.size(), 1u); // the write itself is still answered
     EXPECT_TRUE(Receive(c, BuildKeepalive(4), t0 + 2999ms).replies.empty());
     Reaction back = Receive(c, BuildKeepalive(4), t0 + 3000ms);
     ASSERT_EQ(back.replies.size(), 1u);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/keldra/ChildProcess.h"
+#include "common/ChildProcess.h"
 
 namespace talvo::sim {
 

@@ -12,7 +12,7 @@
 #include "manager/link/KeldraProtocol.h"
 #include "manager/log/XlsLogReader.h"
 #include "manager/log/tests/FakeClock.h"
-#include "sim/keldra/ChildProcess.h"
+#include "common/ChildProcess.h"
 #include "sim/keldra/KeldraSimulator.h"
 
 using namespace talvo;
@@ -150,7 +150,7 @@ TEST_F(HeadlessManager, TheScheduleSwitchesEverySiteOffInItsWindow) {
 
 TEST(TalvoDemo, WritesItsProjectAndEventLogAndPrintsEachEvent) {
     TempFolder dir;
-    sim::CChildProcess demo;
+    CChildProcess demo;
     std::string error;
     ASSERT_TRUE(
         demo.Start(GetExeFolder() + "/talvo-demo", {"--rooms", "6", "--seconds", "4", "--folder", dir.path()}, &error))
@@ -177,7 +177,7 @@ TEST(TalvoDemo, WritesItsProjectAndEventLogAndPrintsEachEvent) {
 
 TEST(TalvoDemo, CtrlCEndsItCleanly) {
     TempFolder dir;
-    sim::CChildProcess demo;
+    CChildProcess demo;
     std::string error;
     ASSERT_TRUE(demo.Start(GetExeFolder() + "/talvo-demo", {"--rooms", "6", "--folder", dir.path()}, &error)) << error;
     std::string line;
@@ -205,7 +205,7 @@ TEST(TalvomonHeadless, RunsAnyProjectAndRefusesAMissingOne) {
                   "127.0.0.1:" + std::to_string(simulator.GetPort(0)), "", "");
     ASSERT_TRUE(WriteDemoProject(model, dir.file("library.xml")));
 
-    sim::CChildProcess headless;
+    CChildProcess headless;
     ASSERT_TRUE(headless.Start(
         GetExeFolder() + "/talvomon-headless",
         {dir.file("library.xml"), "--data", dir.file("data"), "--log", dir.path(), "--seconds", "3"}, &error))
@@ -217,7 +217,7 @@ TEST(TalvomonHeadless, RunsAnyProjectAndRefusesAMissingOne) {
     EXPECT_TRUE(Contains(lines, "Library / Ground floor / Reading room"));
     EXPECT_TRUE(Contains(lines, "talvomon-headless: stopped"));
 
-    sim::CChildProcess missing;
+    CChildProcess missing;
     ASSERT_TRUE(missing.Start(GetExeFolder() + "/talvomon-headless",
                               {dir.file("nothing.xml"), "--data", dir.file("data"), "--seconds", "1"}, &error));
     while (missing.ReadLine(error, 30s)) {

@@ -1,11 +1,14 @@
 #pragma once
 // A dunvel-sim program started for a test: its devices and UDP ports as it printed them,
 // commands on its standard input, and its end by process id.
+#include <signal.h>
 #include <sys/types.h>
 
 #include <chrono>
 #include <string>
 #include <vector>
+
+#include "common/ChildProcess.h"
 
 namespace talvo::testkit {
 
@@ -21,7 +24,7 @@ public:
                std::chrono::milliseconds timeout = std::chrono::seconds(20));
     const std::vector<std::string>& Devices() const { return m_devices; }
     const std::vector<int>& UdpPorts() const { return m_udpPorts; }
-    pid_t Pid() const { return m_pid; }
+    pid_t Pid() const { return m_child.GetPid(); }
 
     // Sends one command line and waits for its "ok".
     bool Command(const std::string& line, std::chrono::milliseconds timeout = std::chrono::seconds(20));
@@ -29,12 +32,7 @@ public:
     void Stop(int signal);
 
 private:
-    bool ReadLine(std::string& line, std::chrono::milliseconds timeout);
-
-    pid_t m_pid = -1;
-    int m_in = -1;
-    int m_out = -1;
-    std::string m_pending;
+    CChildProcess m_child;
     std::vector<std::string> m_devices;
     std::vector<int> m_udpPorts;
 };

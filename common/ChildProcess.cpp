@@ -1,4 +1,4 @@
-#include "sim/keldra/ChildProcess.h"
+#include "common/ChildProcess.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -7,12 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <thread>
 
 extern char** environ;
 
-namespace talvo::sim {
+namespace talvo {
 
 CChildProcess::~CChildProcess() {
     Stop();
@@ -20,13 +21,21 @@ CChildProcess::~CChildProcess() {
 
 bool CChildProcess::Start(const std::string& program, const std::vector<std::string>& args, std::string* error) {
     int pipeFds[2];
+    int inputFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
+        if (error) *error = "pipe failed";
+        return false;
+    }
+    if (::pipe2(inputFds, O_CLOEXEC) != 0) {
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
         if (error) *error = "pipe failed";
         return false;
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, inputFds[0], STDIN_FILENO);
     // The child starts with no signal blocked, whatever this process blocks.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -44,12 +53,16 @@ bool CChildProcess::Start(const std::string& program, const std::vector<std::str
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeFds[1]);
+    ::close(inputFds[0]);
     m_stdout = pipeFds[0];
+    m_stdin = inputFds[1];
     m_pending.clear();
     if (rc != 0) {
         m_pid = -1;
         ::close(m_stdout);
+        ::close(m_stdin);
         m_stdout = -1;
+        m_stdin = -1;
         if (error) *error = "cannot start " + program + ": " + std::strerror(rc);
         return false;
     }
@@ -77,6 +90,19 @@ bool CChildProcess::ReadLine(std::string& line, std::chrono::milliseconds timeou
     }
 }
 
+bool CChildProcess::WriteLine(const std::string& line) {
+    if (m_stdin < 0) return false;
+    std::string text = line + "\n";
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(m_stdin, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 bool CChildProcess::Signal(int signal) const {
     return m_pid > 0 && ::kill(m_pid, signal) == 0;
 }
@@ -91,8 +117,10 @@ int CChildProcess::Wait(std::chrono::milliseconds timeout) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     m_pid = -1;
-    if (m_stdout >= 0) ::close(m_stdout);
-    m_stdout = -1;
+    for (int* fd : {&m_stdin, &m_stdout}) {
+        if (*fd >= 0) ::close(*fd);
+        *fd = -1;
+    }
     return done > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -107,4 +135,4 @@ int CChildProcess::Stop(std::chrono::milliseconds timeout) {
     return code;
 }
 
-} // namespace talvo::sim
+} // namespace talvo

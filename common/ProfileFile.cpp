@@ -10,6 +10,7 @@
 
 #include "common/AsciiText.h"
 #include "common/AtomicFile.h"
+#include "common/FileRead.h"
 #include "common/Utf.h"
 
 namespace talvo {
@@ -46,31 +47,6 @@ std::string LowerKey(std::string_view s) {
 bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
 bool HoldsNul(std::string_view s) { return s.find('\0') != std::string_view::npos; }
-
-// Reads at most limit + 1 bytes so that an over-long file is recognised without reading it all.
-bool ReadLimited(const std::string& path, std::size_t limit, std::string& bytes) {
-    bytes.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    char chunk[65536];
-    bool ok = true;
-    while (bytes.size() <= limit) {
-        ssize_t n = ::read(fd, chunk, sizeof(chunk));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) ok = false;
-        if (n <= 0) break;
-        bytes.append(chunk, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    if (bytes.size() > limit) ok = false;
-    if (!ok) bytes.clear();
-    return ok;
-}
 
 std::string DecodeUtf16Le(std::string_view bytes) {
     std::u16string units;
@@ -111,7 +87,7 @@ void CProfileFile::Clear() {
 bool CProfileFile::Load(const std::string& path) {
     Clear();
     std::string bytes;
-    if (!ReadLimited(path, kMaxFileSize, bytes)) return false;
+    if (!ReadRegularFile(path, bytes, kMaxFileSize)) return false;
     Parse(bytes);
     return true;
 }

@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "common/AtomicFile.h"
+#include "common/FileRead.h"
 #include "manager/log/CompoundFile.h"
 #include "manager/log/LogPaths.h"
 #include "manager/log/XlsLogReader.h"
@@ -23,13 +24,6 @@ constexpr int kMaxNamesBeside = 999;
 // "<folder>/20240305.xls" -> "<folder>/20240305_<n>.xls"
 std::string NameBeside(const std::string& path, int n) {
     return InsertBeforeExtension(path, "_" + std::to_string(n));
-}
-
-bool ReadWholeFile(const std::string& path, std::string& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
 }
 
 // Temporary copies left by a save that a crash interrupted ("<file>.tmp.<pid>.<n>").
@@ -87,7 +81,7 @@ bool CLogDayFile::ChooseFile(const std::string& path, Mode mode, std::vector<Log
         bool exists = ::stat(candidate.c_str(), &st) == 0;
         bool ours = !exists && errno == ENOENT;
         std::string bytes;
-        if (exists && S_ISREG(st.st_mode) && ReadWholeFile(candidate, bytes)) ours = ReadLogWorkbook(bytes, rows);
+        if (exists && S_ISREG(st.st_mode) && ReadRegularFile(candidate, bytes)) ours = ReadLogWorkbook(bytes, rows);
         if (!ours) {
             // Leave the other file alone; a journal we only just created goes again.
             m_journal.Close(entries.empty());

@@ -7,53 +7,11 @@
 #include <cerrno>
 
 #include "common/AtomicFile.h"
+#include "common/FileRead.h"
 #include "manager/model/ProjectReader.h"
 
 namespace talvo {
 namespace {
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
-bool ReadAll(int fd, std::string& out, std::size_t limit) {
-    char chunk[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, chunk, sizeof(chunk));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) return true;
-        if (out.size() + static_cast<std::size_t>(n) > limit) return false;
-        out.append(chunk, static_cast<std::size_t>(n));
-    }
-}
-
-// The whole content of a regular file, at most limit bytes; opened without blocking, so
-// that a pipe or device in the file's place cannot hold the manager.
-bool ReadWholeFile(const std::string& path, std::size_t limit, std::string& out, int& error) {
-    out.clear();
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (fd.get() < 0) {
-        error = errno;
-        return false;
-    }
-    error = EIO;
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<unsigned long long>(st.st_size) > limit)
-        return false;
-    out.reserve(static_cast<std::size_t>(st.st_size));
-    return ReadAll(fd.get(), out, limit);
-}
 
 // Where the file system has no hard links the content is copied; a file too large to copy
 // is not replaced at all.
@@ -65,7 +23,7 @@ ProjectReadResult ReadProjectFile(const std::string& path, std::vector<MODELINFO
     models.clear();
     std::string bytes;
     int error = 0;
-    if (!ReadWholeFile(path, kMaxProjectFileSize, bytes, error))
+    if (!ReadRegularFile(path, bytes, kMaxProjectFileSize, &error))
         return error == ENOENT || error == ENOTDIR ? ProjectReadResult::Missing : ProjectReadResult::Unreadable;
     return ReadProjectXml(bytes.data(), bytes.size(), models) ? ProjectReadResult::Read : ProjectReadResult::Unreadable;
 }
@@ -92,7 +50,7 @@ bool KeepUnreadableFile(const std::string& path, std::string& keptPath) {
         if (::lstat(candidate.c_str(), &taken) == 0) continue;
         std::string bytes;
         int error = 0;
-        if (!ReadWholeFile(path, kMaxCopiedSize, bytes, error) ||
+        if (!ReadRegularFile(path, bytes, kMaxCopiedSize, &error) ||
             !WriteFileAtomically(candidate, bytes, st.st_mode & 0777))
             return false;
         keptPath = candidate;

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "common/FileRead.h"
 #include "common/StartupUtils.h"
 #include "manager/shared/InetMultipart.h"
 #include "manager/shared/InetUrl.h"
@@ -35,16 +36,6 @@ size_t AppendReply(char* data, size_t size, size_t count, void* sinkPointer) {
     return length;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& content) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) return false;
-    content = buffer.str();
-    return true;
-}
-
 // The download's local name: the URL's last path segment, decoded; never a name that
 // could leave the folder.
 std::string DownloadFileName(const std::string& url) {
@@ -66,7 +57,7 @@ std::string CInetFile::PostRequest(const std::string& url) { return Exchange(url
 std::string CInetFile::PostFile(const std::string& url, const std::string& path) {
     std::string head = InetUploadHead(LocalFileName(path));
     std::string content;
-    if (head.empty() || !ReadWholeFile(path, content)) return std::string();
+    if (head.empty() || !ReadRegularFile(path, content)) return std::string();
     return Exchange(url, head + content + InetClosingBody());
 }
 

@@ -13,5 +13,7 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b);
 bool LessIgnoringCase(std::string_view a, std::string_view b);
 // The text without blanks (space, tab, line ends, vertical tab, form feed) at either end.
 std::string_view TrimBlanks(std::string_view text);
+// Decodes %XX sequences; a "%" not followed by two hex digits stays as it is.
+std::string PercentDecode(std::string_view text);
 
 }  // namespace talvo

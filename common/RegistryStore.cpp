@@ -43,29 +43,9 @@ std::string Escape(const std::string& text, const char* special) {
     return out;
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-std::string Unescape(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 && HexDigit(text[i + 2]) >= 0) {
-            out += static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 // Key paths and value names; "@" stands for the empty name (the root key, the default value).
 std::string NameInFile(const std::string& name) { return name.empty() ? "@" : Escape(name, "=[];@"); }
-std::string NameFromFile(const std::string& name) { return name == "@" ? std::string() : Unescape(name); }
+std::string NameFromFile(const std::string& name) { return name == "@" ? std::string() : PercentDecode(name); }
 std::string TextInFile(const std::string& text) { return Escape(text, ""); }
 
 // Loads the store; a missing file is an empty store. False when the file exists but cannot
@@ -126,7 +106,7 @@ std::optional<std::string> CRegistryStore::ReadValue(const std::string& path, co
     if (!LoadStore(m_file, profile)) return std::nullopt;
     std::string text;
     if (!profile.GetString(NameInFile(path), NameInFile(name), text)) return std::nullopt;
-    return Unescape(text);
+    return PercentDecode(text);
 }
 
 CRegistryStore::Status CRegistryStore::CreateKey(const std::string& path) {

@@ -3,12 +3,12 @@
 // the server file-name rule, and masking of the access code in traced URLs.
 #include <string>
 
+#include "common/AsciiText.h"  // PercentDecode
+
 namespace talvo {
 
 // RFC 3986 encoding: letters, digits, "-", ".", "_" and "~" stay, every other byte becomes %XX.
 std::string PercentEncode(const std::string& text);
-// Decodes %XX sequences; a "%" not followed by two hex digits stays as it is.
-std::string PercentDecode(const std::string& text);
 
 // The text after the last "/" (the whole name without one); empty when the name holds a
 // backslash anywhere.

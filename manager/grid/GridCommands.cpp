@@ -1,0 +1,91 @@
+#include "manager/grid/GridCommands.h"
+
+#include "common/LanguageText.h"
+#include "manager/model/SiteKey.h"
+
+namespace talvo::grid {
+
+namespace {
+
+MenuEntry Item(int id, const char* key) {
+    return MenuEntry{MenuEntry::Command, id, key, {}};
+}
+MenuEntry Separator() {
+    return MenuEntry{MenuEntry::Separator, 0, nullptr, {}};
+}
+
+} // namespace
+
+const std::vector<MenuEntry>& GridContextMenu() {
+    static const std::vector<MenuEntry> menu = {
+        MenuEntry{MenuEntry::Submenu,
+                  0,
+                  "IDM_VIEWLISTKELDRA_POPUP_PWRCTRL",
+                  {Item(412, "IDM_VIEWLISTKELDRA_SYSTEMON"), Item(413, "IDM_VIEWLISTKELDRA_SYSTEMOFF"), Separator(),
+                   Item(414, "IDM_VIEWLISTKELDRA_PCON"), Item(415, "IDM_VIEWLISTKELDRA_PCOFF"), Separator(),
+                   Item(416, "IDM_VIEWLISTKELDRA_PROJON"), Item(417, "IDM_VIEWLISTKELDRA_PROJOFF"), Separator(),
+                   Item(418, "IDM_VIEWLISTKELDRA_SCRUP"), Item(419, "IDM_VIEWLISTKELDRA_SCRDN"), Separator(),
+                   Item(420, "IDM_VIEWLISTKELDRA_EVUP"), Item(421, "IDM_VIEWLISTKELDRA_EVDN"), Separator(),
+                   Item(422, "IDM_VIEWLISTKELDRA_REBOOT")}},
+        Separator(),
+        MenuEntry{MenuEntry::Submenu,
+                  0,
+                  "IDM_VIEWLISTKELDRA_POPUP_NEW",
+                  {Item(kCmdNewModel, "IDM_VIEWLISTKELDRA_NEWMODEL"), Item(kCmdNewGroup, "IDM_VIEWLISTKELDRA_NEWGROUP"),
+                   Item(kCmdNewSite, "IDM_VIEWLISTKELDRA_NEWSITE")}},
+        Item(kCmdRemove, "IDM_VIEWLISTKELDRA_REMOVE"),
+        Separator(),
+        Item(kCmdProperties, "IDM_VIEWLISTKELDRA_PROPERTIES"),
+    };
+    return menu;
+}
+
+GridSelection SelectRow(uint32_t rowKey) {
+    GridSelection s;
+    SiteKeyParts parts = SplitSiteKey(rowKey);
+    s.key = rowKey;
+    s.tab = parts.model;
+    s.group = parts.group;
+    s.site = parts.site;
+    s.kind = s.site >= 0 ? GridSelection::Site : s.group >= 0 ? GridSelection::Group : GridSelection::Tab;
+    return s;
+}
+
+GridSelection SelectTab(int tabIndex) {
+    return SelectRow(MakeSiteKey(tabIndex, -1, -1));
+}
+
+bool IsCommandEnabled(int command, const GridSelection& selection) {
+    switch (command) {
+    case kCmdLaunchSetup: return selection.kind == GridSelection::Site && !selection.address.empty();
+    case kCmdNewSite: return selection.group >= 0;
+    default: return (command >= kCmdFirstControl && command <= kCmdLastControl) || command == kCmdNewModel ||
+                    command == kCmdNewGroup || command == kCmdRemove || command == kCmdProperties;
+    }
+}
+
+bool CanLaunchSetup(bool connected, uint32_t version) {
+    return connected && version >= kMinimumSetupVersion;
+}
+
+std::string ReplaceName(const std::string& message, const std::string& name) {
+    static const std::string placeholder = "$NAME$";
+    std::string out;
+    size_t start = 0;
+    for (size_t at; (at = message.find(placeholder, start)) != std::string::npos; start = at + placeholder.size())
+        out += message.substr(start, at - start) + name;
+    return out + message.substr(start);
+}
+
+Question RemoveQuestion(const GridSelection& selection, const TextLookup& lookup) {
+    Question q;
+    q.textKey = selection.kind == GridSelection::Site    ? "IDS_MSG_REMOVE_SITE"
+                : selection.kind == GridSelection::Group ? "IDS_MSG_REMOVE_GROUP"
+                                                         : "IDS_MSG_REMOVE_MODEL";
+    std::string text = lookup ? lookup(q.textKey) : LoadText(q.textKey);
+    q.message = ReplaceName(TextBeforeLastBreakOf(text), selection.name);
+    q.caption = TextAfterLastBreakOf(text);
+    return q;
+}
+
+} // namespace talvo::grid

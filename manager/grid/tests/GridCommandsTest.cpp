@@ -1,0 +1,118 @@
+// The grid's context menu, its enable rules, selections and remove questions.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "manager/grid/GridCommands.h"
+#include "manager/model/SiteKey.h"
+
+using namespace talvo::grid;
+using talvo::MakeSiteKey;
+
+namespace {
+
+void CollectIds(const std::vector<MenuEntry>& entries, std::vector<int>& ids) {
+    for (const MenuEntry& e : entries) {
+        if (e.kind == MenuEntry::Command) ids.push_back(e.id);
+        if (e.kind == MenuEntry::Submenu) CollectIds(e.entries, ids);
+    }
+}
+
+} // namespace
+
+TEST(GridCommands, TheMenuHoldsCommands412To427InOrderWithoutTheDoubleClick) {
+    std::vector<int> ids;
+    CollectIds(GridContextMenu(), ids);
+    std::vector<int> expected;
+    for (int id = 412; id <= 427; ++id)
+        expected.push_back(id);
+    EXPECT_EQ(ids, expected);
+    const auto& top = GridContextMenu();
+    ASSERT_EQ(top.size(), 6u);
+    EXPECT_EQ(top[0].kind, MenuEntry::Submenu);
+    EXPECT_STREQ(top[0].textKey, "IDM_VIEWLISTKELDRA_POPUP_PWRCTRL");
+    EXPECT_EQ(top[0].entries.size(), 16u) << "eleven commands and five separators";
+    EXPECT_EQ(top[1].kind, MenuEntry::Separator);
+    EXPECT_STREQ(top[2].textKey, "IDM_VIEWLISTKELDRA_POPUP_NEW");
+    EXPECT_EQ(top[3].id, kCmdRemove);
+    EXPECT_EQ(top[4].kind, MenuEntry::Separator);
+    EXPECT_EQ(top[5].id, kCmdProperties);
+}
+
+TEST(GridCommands, SelectionsDecodeRowKeys) {
+    struct Row {
+        const char* name;
+        uint32_t key;
+        GridSelection::Kind kind;
+        int tab, group, site;
+    };
+    const Row rows[] = {
+        {"a site row", MakeSiteKey(2, 3, 4), GridSelection::Site, 2, 3, 4},
+        {"a group's placeholder row selects its group", MakeSiteKey(2, 3, -1), GridSelection::Group, 2, 3, -1},
+        {"the tab row", MakeSiteKey(2, -1, -1), GridSelection::Tab, 2, -1, -1},
+    };
+    for (const Row& r : rows) {
+        GridSelection s = SelectRow(r.key);
+        EXPECT_EQ(s.kind, r.kind) << r.name;
+        EXPECT_EQ(s.key, r.key) << r.name;
+        EXPECT_EQ(s.tab, r.tab) << r.name;
+        EXPECT_EQ(s.group, r.group) << r.name;
+        EXPECT_EQ(s.site, r.site) << r.name;
+    }
+    EXPECT_EQ(SelectTab(5).key, 0xDA05FFFFu);
+}
+
+TEST(GridCommands, EnableRules) {
+    GridSelection tab = SelectTab(0);
+    GridSelection group = SelectRow(MakeSiteKey(0, 1, -1));
+    GridSelection site = SelectRow(MakeSiteKey(0, 1, 2));
+    site.address = "127.0.0.1:4000";
+    GridSelection siteWithoutAddress = SelectRow(MakeSiteKey(0, 1, 2));
+
+    EXPECT_FALSE(IsCommandEnabled(kCmdNewSite, tab)) << "new site needs a group";
+    EXPECT_TRUE(IsCommandEnabled(kCmdNewSite, group));
+    EXPECT_TRUE(IsCommandEnabled(kCmdNewSite, site));
+
+    EXPECT_TRUE(IsCommandEnabled(kCmdLaunchSetup, site));
+    EXPECT_FALSE(IsCommandEnabled(kCmdLaunchSetup, siteWithoutAddress));
+    EXPECT_FALSE(IsCommandEnabled(kCmdLaunchSetup, group));
+    EXPECT_FALSE(IsCommandEnabled(kCmdLaunchSetup, tab));
+
+    for (int id : {412, 417, 422, 423, 424, 426, 427})
+        for (const GridSelection* s : {&tab, &group, &site})
+            EXPECT_TRUE(IsCommandEnabled(id, *s)) << id;
+    EXPECT_FALSE(IsCommandEnabled(400, tab));
+}
+
+TEST(GridCommands, TheSetupProgramNeedsAConnectedControllerOfVersion1_4_9_1) {
+    EXPECT_TRUE(CanLaunchSetup(true, 0x01040901));
+    EXPECT_TRUE(CanLaunchSetup(true, 0x02000000));
+    EXPECT_FALSE(CanLaunchSetup(true, 0x01040900));
+    EXPECT_FALSE(CanLaunchSetup(true, 0x0103FFFF));
+    EXPECT_FALSE(CanLaunchSetup(false, 0x01040901));
+}
+
+TEST(GridCommands, RemoveQuestionsNameWhatGoes) {
+    auto texts = [](const std::string& key) {
+        if (key == "IDS_MSG_REMOVE_SITE") return std::string("Remove '$NAME$'? ($NAME$)\nRemove Site");
+        if (key == "IDS_MSG_REMOVE_GROUP") return std::string("Group $NAME$?\nRemove Group");
+        return std::string("Tab $NAME$?\nRemove Tab");
+    };
+    GridSelection site = SelectRow(MakeSiteKey(0, 0, 0));
+    site.name = "Room 101";
+    Question q = RemoveQuestion(site, texts);
+    EXPECT_EQ(q.textKey, "IDS_MSG_REMOVE_SITE");
+    EXPECT_EQ(q.message, "Remove 'Room 101'? (Room 101)");
+    EXPECT_EQ(q.caption, "Remove Site");
+
+    GridSelection group = SelectRow(MakeSiteKey(0, 0, -1));
+    group.name = "$NAME$";
+    q = RemoveQuestion(group, texts);
+    EXPECT_EQ(q.message, "Group $NAME$?") << "a name holding the placeholder is inserted once, as it is";
+    EXPECT_EQ(q.caption, "Remove Group");
+
+    GridSelection tab = SelectTab(0);
+    tab.name = "Hall";
+    EXPECT_EQ(RemoveQuestion(tab, texts).textKey, "IDS_MSG_REMOVE_MODEL");
+    EXPECT_EQ(RemoveQuestion(tab, texts).message, "Tab Hall?");
+}

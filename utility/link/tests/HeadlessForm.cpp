@@ -6,41 +6,40 @@
 
 namespace talvo::testkit {
 
-CHeadlessForm::CHeadlessForm(CEventLoop& loop)
-    : m_loop(loop),
-      m_window(CMessageWindow::Create(loop, [this](MessageId m, uintptr_t w, intptr_t l) { Handle(m, w, l); })),
-      m_session(m_window), m_router(m_session) {}
+CHeadlessForm::CHeadlessForm(CEventLoop& loop) : m_loop(loop), m_logic(loop, this) {
+    m_logic.Create();
+}
 
 CHeadlessForm::~CHeadlessForm() {
-    m_window->Destroy();
-    m_session.CloseLinks();
-    m_session.ClearSession();
+    m_logic.SetView(nullptr);
 }
 
 void CHeadlessForm::ConnectSerial() {
-    m_session.OpenSerial();
-    m_session.SerialLink()->SearchNextPort(1, 1);
+    Disconnect();
+    m_logic.SetConnectionText(CMainFormLogic::kSerialEntry);
+    m_logic.ClickConnect();
 }
 
 bool CHeadlessForm::ConnectNetwork(const std::string& address) {
-    if (!m_session.OpenNetwork(address)) return false;
-    m_session.NetworkLink()->RequestConnection();
-    return true;
+    Disconnect();
+    m_logic.SetConnectionText(address);
+    m_logic.ClickConnect();
+    return !m_logic.ConnectionBoxEnabled();
 }
 
 void CHeadlessForm::Disconnect() {
-    m_session.CloseLinks();
-    m_session.ClearSession();
+    Session().CloseLinks();
+    Session().ClearSession();
 }
 
 bool CHeadlessForm::StartUpload(CAtmegaFw& image, std::chrono::milliseconds tick) {
-    CDunvelComm* serial = m_session.SerialLink();
+    CDunvelComm* serial = Session().SerialLink();
     if (!serial) return false;
     m_upload = std::make_unique<CFirmwareUpload>(image);
     m_uploadFinished = false;
     if (!m_upload->Start([serial](const uint8_t* bytes, int n) { return serial->Write(bytes, n); })) return false;
-    m_router.SetUploadRunning(true);
-    m_window->SetTimer(kWatchdogTimerId, tick);
+    m_logic.SetUploadRunning(true);
+    Window()->SetTimer(kWatchdogTimerId, tick);
     return true;
 }
 
@@ -49,10 +48,11 @@ CFirmwareUpload::State CHeadlessForm::UploadState() const {
 }
 
 void CHeadlessForm::FinishUpload() {
-    m_window->KillTimer(kWatchdogTimerId);
-    m_router.SetUploadRunning(false);
+    Window()->KillTimer(kWatchdogTimerId);
+    m_logic.SetUploadRunning(false);
     m_uploadFinished = true;
-    if (m_upload->GetState() == CFirmwareUpload::State::Completed) Disconnect();
+    // A finished upload disconnects with a click of the connect button.
+    if (m_upload->GetState() == CFirmwareUpload::State::Completed && Session().IsConnected()) m_logic.ClickConnect();
 }
 
 bool CHeadlessForm::RunUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout) {
@@ -73,22 +73,27 @@ int CHeadlessForm::TimeoutCount(uint8_t number) const {
     return it == m_timeouts.end() ? 0 : it->second;
 }
 
-void CHeadlessForm::Handle(MessageId message, uintptr_t wParam, intptr_t lParam) {
-    if (m_router.Handle(message, wParam, lParam)) return;
-    if (message == RWM_DUNVEL__RXDATA) {
-        const uint8_t number = static_cast<uint8_t>(wParam);
-        m_replies.push_back(number);
-        if (number == DEF_DUNVEL_CMD_READALL && m_session.MarkConnected()) {
-            ++m_connections;
-            m_session.CompleteMacAddress();
-        } else if (number == DEF_DUNVEL_CMD_FACTORYRESET && m_session.IsConnected()) {
-            Disconnect();
-        }
-    } else if (message == RWM_DUNVEL__RXTIMEOUT) {
-        ++m_timeouts[static_cast<uint8_t>(wParam)];
-    } else if (message == RWM_ATMEGAFW__RXDATA && m_upload && m_upload->IsRunning()) {
-        if (m_upload->OnAnswer(static_cast<uint8_t>(lParam)) != CFirmwareUpload::State::Running) FinishUpload();
-    } else if (message == WM_TIMER && wParam == kWatchdogTimerId && m_upload) {
+bool CHeadlessForm::AskYesNo(const std::string&, const std::string&) {
+    ++m_questions;
+    return m_answer;
+}
+
+void CHeadlessForm::ShowWarning(const std::string& message, const std::string&) {
+    m_warnings.push_back(message);
+}
+
+void CHeadlessForm::FirmwareByteArrived(uint8_t byte) {
+    if (m_upload && m_upload->IsRunning() && m_upload->OnAnswer(byte) != CFirmwareUpload::State::Running)
+        FinishUpload();
+}
+
+void CHeadlessForm::ObserveMessage(MessageId message, uintptr_t wParam, intptr_t) {
+    if (message == RWM_DUNVEL__RXDATA) m_replies.push_back(static_cast<uint8_t>(wParam));
+    if (message == RWM_DUNVEL__RXTIMEOUT) ++m_timeouts[static_cast<uint8_t>(wParam)];
+}
+
+void CHeadlessForm::OtherMessage(MessageId message, uintptr_t wParam, intptr_t) {
+    if (message == WM_TIMER && wParam == kWatchdogTimerId && m_upload) {
         if (m_upload->OnWatchdogTick() != CFirmwareUpload::State::Running) FinishUpload();
     }
 }

@@ -1,0 +1,98 @@
+#pragma once
+// Talvoset's main form without a toolkit: the connection box, the connect and disconnect
+// flow over the serial search or the network link, the factory reset with its question,
+// the form's timers, the reactions to the link's messages and the enable state. The window
+// in utility/ui only shows this object's state and forwards clicks; tests drive it with or
+// without a window.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/Dispatcher.h"
+#include "utility/form/FormView.h"
+#include "utility/link/DunvelProc.h"
+#include "utility/link/LinkMessageRouter.h"
+
+namespace talvo {
+
+class CMainFormLogic {
+public:
+    // Timers of the form's window.
+    static constexpr uint32_t kStatusClearTimerId = 1012;   // clears the disconnect text
+    static constexpr uint32_t kFactoryResetTimerId = 1033;  // factory reset not acknowledged
+    static constexpr int kStatusClearMs = 2000;
+    static constexpr int kFactoryResetWaitMs = 4000;
+
+    static constexpr const char* kSerialEntry = "SERIAL";
+
+    // Status-line texts and the factory-reset question, by language key.
+    static constexpr const char* kKeySearch = "IDS_MSG_SEARCH";
+    static constexpr const char* kKeyNetworkSearch = "IDS_MSG_TCPSEARCH";
+    static constexpr const char* kKeyDisconnect = "IDS_MSG_DISCONNECT";
+    static constexpr const char* kKeyFactoryResetQuestion = "IDC_MSG_FACTORYRESET";
+    static constexpr const char* kKeySerialAccess = "IDS_MSG_SERIALACCESS";
+
+    explicit CMainFormLogic(IDispatcher& dispatcher, IMainFormView* view = nullptr);
+    ~CMainFormLogic();
+    CMainFormLogic(const CMainFormLogic&) = delete;
+    CMainFormLogic& operator=(const CMainFormLogic&) = delete;
+
+    void SetView(IMainFormView* view) { m_view = view; }
+
+    // Fills the connection box with "SERIAL"; with an address (the "/ip=" switch) adds and
+    // selects it and posts a click of the connect button.
+    void Create(const std::optional<std::string>& address = std::nullopt);
+
+    // The connect/disconnect button.
+    void ClickConnect();
+    // The factory-reset button.
+    void ClickFactoryReset();
+    // The connection box's text as the user typed or selected it.
+    void SetConnectionText(const std::string& text) { m_connectionText = text; }
+    // Enable state after a connect, a disconnect and at first showing.
+    void RefreshEnableState();
+
+    // While the firmware page uploads, single received bytes go to the view instead of the
+    // frame parser.
+    void SetUploadRunning(bool running) { m_router.SetUploadRunning(running); }
+    bool UploadRunning() const { return m_router.UploadRunning(); }
+
+    const std::vector<std::string>& ConnectionEntries() const { return m_entries; }
+    const std::string& ConnectionText() const { return m_connectionText; }
+    bool ConnectionBoxEnabled() const { return m_connectionBoxEnabled; }
+    // Language key of the status line; empty when the line is clear.
+    const std::string& StatusKey() const { return m_statusKey; }
+    // The serial port being probed or in use with its device ("COM3 — /dev/ttyUSB0"); empty
+    // without a serial link.
+    std::string PortText() const;
+    // The settings pages are usable once the controller reported a first firmware number.
+    bool PagesUsable() const { return m_session.Info().HasFirmwareVersion(); }
+    bool PendingFactoryReset() const { return m_pendingFactoryReset; }
+
+    CDunvelProc& Session() { return m_session; }
+    const CDunvelProc& Session() const { return m_session; }
+    const WindowHandle& Window() const { return m_window; }
+
+private:
+    void Handle(MessageId message, uintptr_t wParam, intptr_t lParam);
+    void OnReply(uint8_t number);
+    void OnConnected();
+    void StartSerialSearch();
+    void OnFactoryResetTimer();
+    void ReportSerialAccess();
+    void SetStatus(const std::string& key);
+    void Changed();
+
+    IMainFormView* m_view;
+    WindowHandle m_window;
+    CDunvelProc m_session;
+    CLinkMessageRouter m_router;
+    bool m_pendingFactoryReset = false;
+    std::vector<std::string> m_entries;
+    std::string m_connectionText;
+    bool m_connectionBoxEnabled = true;
+    std::string m_statusKey;
+};
+
+} // namespace talvo

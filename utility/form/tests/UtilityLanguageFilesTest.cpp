@@ -1,0 +1,151 @@
+// Talvoset's language files: every key the utility looks up has a text in both languages,
+// formats take exactly the arguments the utility passes, and two-part texts split as used.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "common/LanguageText.h"
+#include "common/ProfileFile.h"
+#include "common/SafeFormat.h"
+
+using namespace talvo;
+
+namespace {
+
+const std::string kResources = TALVO_RESOURCES_DIR;
+const char* const kLanguages[] = {"Korean", "English"};
+
+std::vector<std::string> RowKeys(const std::string& prefix) {
+    std::vector<std::string> keys;
+    for (const char* row : {"PON", "POFF", "IN1", "IN2", "IN3", "IN4", "CUT", "SHOW"}) {
+        keys.push_back(prefix + "STATIC_" + row);
+        keys.push_back(prefix + "BUTTON_" + row);
+    }
+    return keys;
+}
+
+// Every key the utility looks up, grouped by where it is used.
+std::vector<std::string> Keys() {
+    std::vector<std::string> keys = {
+        // main form
+        "IDC_BUTTON_CONNECT", "IDC_BUTTON_FACTORYRESET", "IDC_BUTTON_SAVE", "IDC_BUTTON_LOAD", "IDD_PAGEDEF",
+        "IDD_PAGEPROJ", "IDD_PAGENETWORK", "IDD_PAGEEXT485", "IDD_PAGEUPDATE", "IDS_MSG_SEARCH", "IDS_MSG_TCPSEARCH",
+        "IDS_MSG_DISCONNECT", "IDC_MSG_FACTORYRESET", "IDS_MSG_SERIALACCESS",
+        // basic page
+        "IDC_PAGEDEF_HEADER", "IDC_PAD_STATIC_SETTING", "IDC_PAD_CHECK_BEEP", "IDC_PWRMACRO_STATIC_SETTING",
+        "IDC_PWRMACRO_STATIC_PON", "IDC_PWRMACRO_CHECK_PONPD", "IDC_PWRMACRO_CHECK_PONPROJ", "IDC_PWRMACRO_STATIC_POFF",
+        "IDC_PWRMACRO_CHECK_POFFPD", "IDC_PWRMACRO_CHECK_POFFPROJ", "IDC_MOTOR_STATIC_PROJON1",
+        "IDC_MOTOR_STATIC_PROJON2", "IDC_MOTOR_CHECK_PROJONM1", "IDC_MOTOR_STATIC_PROJONDELAYM1",
+        "IDC_MOTOR_STATIC_PROJONTIMEM1", "IDC_MOTOR_CHECK_PROJONM2", "IDC_MOTOR_STATIC_PROJONDELAYM2",
+        "IDC_MOTOR_STATIC_PROJONTIMEM2", "IDC_MOTOR_STATIC_PROJOFF1", "IDC_MOTOR_STATIC_PROJOFF2",
+        "IDC_MOTOR_CHECK_PROJOFFM1", "IDC_MOTOR_STATIC_PROJOFFDELAYM1", "IDC_MOTOR_STATIC_PROJOFFTIMEM1",
+        "IDC_MOTOR_CHECK_PROJOFFM2", "IDC_MOTOR_STATIC_PROJOFFDELAYM2", "IDC_MOTOR_STATIC_PROJOFFTIMEM2",
+        // network page
+        "IDC_PAGENETWORK_HEADER", "IDC_SYSETH_STATIC_CTRL", "IDC_SYSETH_STATIC_MAC", "IDC_SYSETH_STATIC_CTRLPORT",
+        "IDC_IPCONF_STATIC_NETWORK", "IDC_IPCONF_RADIO_DHCP1", "IDC_IPCONF_RADIO_DHCP0", "IDC_IPCONF_STATIC_IPADDR",
+        "IDC_IPCONF_STATIC_SUBNET", "IDC_IPCONF_STATIC_GATEWAY", "IDC_IPCONF_RADIO_AUTODNS1",
+        "IDC_IPCONF_RADIO_AUTODNS0", "IDC_IPCONF_STATIC_DNS1", "IDC_IPCONF_STATIC_DNS2", "IDC_IPCONF_BUTTON_OK",
+        "IDC_IPCONF_BUTTON_CANCEL", "IDC_WEBMAN_STATIC_SETTING", "IDC_WEBMAN_CHECK_ENABLE", "IDC_WEBMAN_STATIC_HOST",
+        "IDC_WEBMAN_STATIC_URL", "IDC_WEBMAN_STATIC_INDEX", "IDC_WEBMAN_BUTTON_OK", "IDC_WEBMAN_BUTTON_CANCEL",
+        // projector page and its two sub-pages
+        "IDC_PAGEPROJ_HEADER", "IDC_PROJ_STATIC_NAME", "IDC_PROJ_STATIC_TYPE", "IDC_PROJ_BUTTON_FILEIMPORT",
+        "IDC_PROJ_BUTTON_FILEEXPORT", "IDS_FILTER_PROJ232", "IDC_PROJRS_STATIC_COMM", "IDC_PROJRS_STATIC_PROTOCOL",
+        "IDC_PROJRS_CHECK_CHARMODE", "IDC_PROJRS_STATIC_SENDCNT", "IDC_PROJRS_STATIC_TERMTIME",
+        "IDC_PROJPL_STATIC_NETWORK", "IDC_PROJPL_STATIC_IPADDR", "IDC_PROJPL_STATIC_CTRLPORT",
+        "IDC_PROJPL_BUTTON_IPSET", "IDC_PROJPL_STATIC_PROTOCOL", "IDC_PROJPL_CHECK_CUTV", "IDC_PROJPL_CHECK_CUTA",
+        "IDC_PROJPL_STATIC_NOTE_IN1", "IDC_PROJPL_STATIC_NOTE_IN2", "IDC_PROJPL_STATIC_NOTE_IN3",
+        "IDC_PROJPL_STATIC_NOTE_IN4", "IDC_PROJPL_STATIC_NOTE_CUT1", "IDC_PROJPL_STATIC_NOTE_CUT2",
+        // RS-485 extension page
+        "IDC_PAGEEXT485_HEADER",
+        // firmware page
+        "IDC_PAGEUPDATE_HEADER", "IDC_FIRMWARE_STATIC_INFO1", "IDC_FIRMWARE_STATIC_INFO2",
+        "IDC_FIRMWARE_STATIC_UPDATE1", "IDC_FIRMWARE_STATIC_UPDATE2", "IDC_FIRMWARE_STATIC_UPDATE3",
+        "IDC_FIRMWARE_BUTTON_BROWSE", "IDC_FIRMWARE_BUTTON_START", "IDC_PROGRESS_FWPROC1", "IDC_PROGRESS_FWPROC2",
+        "IDC_PROGRESS_FWPROC3", "IDS_FILTER_FWFILE", "IDS_FWMSG_FILE_ERROR", "IDS_FWMSG_UPLOAD_COMPLETED"};
+    for (const std::string& prefix : {std::string("IDC_PROJRS_"), std::string("IDC_PROJPL_")})
+        for (std::string& key : RowKeys(prefix))
+            keys.push_back(std::move(key));
+    return keys;
+}
+
+// Each format with the arguments its caller passes; a mismatch returns the format unchanged.
+std::map<std::string, std::function<std::string(const std::string&)>> Formats() {
+    return {
+        {"IDC_FIRMWARE_STATIC_INFO2",
+         [](const std::string& f) { return SafeFormat(f, "DUNVEL CONTROLLER", 2u, 4u, 1u, 5u); }},
+        {"IDS_MSG_SERIALACCESS",
+         [](const std::string& f) { return SafeFormat(f, "/dev/ttyUSB0, /dev/ttyS0", "dialout", "dialout", "tech"); }},
+    };
+}
+
+// Keys holding a message and a caption, or a filter list and a default extension.
+const char* const kTwoPartKeys[] = {"IDC_MSG_FACTORYRESET", "IDS_MSG_SERIALACCESS", "IDS_FWMSG_FILE_ERROR",
+                                    "IDS_FWMSG_UPLOAD_COMPLETED", "IDS_FILTER_PROJ232"};
+
+class UtilityLanguageFiles : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        LanguageSource source;
+        source.subFolder = "utility";
+        source.fallbackName = "";
+        source.baseFolder = kResources;
+        SetLanguageSource(source);
+        ASSERT_TRUE(SetLanguage(GetParam()));
+        ASSERT_TRUE(m_file.Load(GetLanguageFilePath())) << GetLanguageFilePath();
+    }
+    CProfileFile m_file;
+};
+
+} // namespace
+
+TEST_P(UtilityLanguageFiles, HoldATextForEveryKeyTheUtilityUses) {
+    for (const std::string& key : Keys()) {
+        EXPECT_TRUE(m_file.HasKey("STRING", key)) << GetParam() << " lacks " << key;
+        EXPECT_FALSE(LoadText(key).empty()) << GetParam() << " " << key;
+    }
+}
+
+TEST_P(UtilityLanguageFiles, FormatsTakeExactlyTheirArgumentsAndOtherTextsHaveNoConversions) {
+    auto formats = Formats();
+    for (const std::string& key : Keys()) {
+        std::string text = LoadText(key);
+        auto format = formats.find(key);
+        if (format == formats.end()) {
+            EXPECT_EQ(text.find('%'), std::string::npos) << GetParam() << " " << key << " is not a format: " << text;
+            continue;
+        }
+        std::string formatted = format->second(text);
+        EXPECT_NE(formatted, text) << GetParam() << " " << key << " does not fit its arguments: " << text;
+        EXPECT_EQ(formatted.find('%'), std::string::npos) << GetParam() << " " << key;
+    }
+    EXPECT_NE(formats["IDC_FIRMWARE_STATIC_INFO2"](LoadText("IDC_FIRMWARE_STATIC_INFO2")).find("DUNVEL CONTROLLER"),
+              std::string::npos);
+    const std::string access = formats["IDS_MSG_SERIALACCESS"](LoadText("IDS_MSG_SERIALACCESS"));
+    EXPECT_NE(access.find("sudo usermod -aG dialout tech"), std::string::npos) << "the message names the fix";
+}
+
+TEST_P(UtilityLanguageFiles, TwoPartTextsSplitAsTheirCallersUseThem) {
+    for (const char* key : kTwoPartKeys) {
+        EXPECT_FALSE(TextBeforeLastBreak(key).empty()) << GetParam() << " " << key;
+        EXPECT_FALSE(TextAfterLastBreak(key).empty()) << GetParam() << " " << key;
+    }
+    EXPECT_EQ(TextAfterLastBreak("IDS_FILTER_PROJ232"), ".ini");
+    EXPECT_NE(TextBeforeLastBreak("IDS_FILTER_PROJ232").find("*.ini"), std::string::npos);
+}
+
+TEST(UtilityLanguageFiles, BothFilesHoldTheSameKeys) {
+    CProfileFile korean, english;
+    ASSERT_TRUE(korean.Load(kResources + "/language/utility/Korean.ini"));
+    ASSERT_TRUE(english.Load(kResources + "/language/utility/English.ini"));
+    const std::vector<std::string> koreanKeys = korean.GetKeyNames("STRING");
+    const std::vector<std::string> englishKeys = english.GetKeyNames("STRING");
+    for (const std::string& key : koreanKeys)
+        EXPECT_TRUE(english.HasKey("STRING", key)) << "English lacks " << key;
+    for (const std::string& key : englishKeys)
+        EXPECT_TRUE(korean.HasKey("STRING", key)) << "Korean lacks " << key;
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, UtilityLanguageFiles, ::testing::ValuesIn(kLanguages),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });

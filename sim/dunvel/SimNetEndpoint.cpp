@@ -113,7 +113,10 @@ size_t CSimNetEndpoint::HandleMessage(const uint8_t* p, size_t c, uint64_t clien
         ++m_counters.dmaMessages;
         const uint8_t* frame = p + kDmaHeader;
         size_t n = length - kDmaHeader - 2;
-        if (CheckRequestFrame(frame, n) == static_cast<int>(n))
+        // Only a whole request that fills the message is answered; a message without a
+        // frame (n = 0) or with a damaged one does nothing.
+        int frameLength = n >= kMinFrameLength ? CheckRequestFrame(frame, n) : 0;
+        if (frameLength > 1 && static_cast<size_t>(frameLength) == n)
             for (const auto& reply : m_controller.HandleFrame(frame, n))
                 replies.push_back(BuildDmaMessage(reply.data(), reply.size(), DEF_DUNVEL_TCPMSG_DMA + kNetReplyOffset));
         break;

@@ -15,13 +15,41 @@ WebmanSettings CWebmanFields::Get() const {
 RecordChange CWebmanFields::Apply(const WebmanSettings& s) {
     std::vector<uint8_t> bytes;
     bytes.push_back(s.reporting ? 1 : 0);
-    SettingsRecord::PutWord(bytes, s.port == 0 ? kDefaultPort : s.port);
+    SettingsRecord::PutWord(bytes, s.port);
     for (auto [text, width] :
          {std::pair{&s.host, kHostWidth}, {&s.pagePath, kPathWidth}, {&s.uniqueIndex, kIndexWidth}}) {
         std::vector<uint8_t> field = SettingsRecord::TextField(*text, width);
         bytes.insert(bytes.end(), field.begin(), field.end());
     }
     return m_record.Store(RecordBlock::WEBMAN, 0, bytes);
+}
+
+MonitoringServer ParseMonitoringServer(const std::string& text) {
+    MonitoringServer server;
+    size_t colon = text.rfind(':');
+    if (colon == std::string::npos) {
+        server.host = text;
+        return server;
+    }
+    server.host = text.substr(0, colon);
+    size_t at = colon + 1;
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
+        ++at;
+    uint32_t value = 0;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+        value = value * 10 + static_cast<uint32_t>(text[at] - '0');
+        if (value > 0xFFFF) {
+            value = 0;
+            break;
+        }
+    }
+    server.port = static_cast<uint16_t>(value);
+    return server;
+}
+
+std::string MonitoringServerText(const std::string& host, uint16_t port) {
+    if (port == 0 || port == CWebmanFields::kDefaultPort) return host;
+    return host + ":" + std::to_string(port);
 }
 
 } // namespace talvo

@@ -6,7 +6,7 @@ namespace talvo {
 
 struct WebmanSettings {
     bool reporting = false;
-    uint16_t port = 80;
+    uint16_t port = 80;      // stored as given: 0 stays 0
     std::string host;        // at most 59 bytes
     std::string pagePath;    // at most 63 bytes
     std::string uniqueIndex; // at most 63 bytes
@@ -21,11 +21,23 @@ public:
     explicit CWebmanFields(SettingsRecord& record) : m_record(record) {}
 
     WebmanSettings Get() const;
-    // Stores all 191 bytes; a port of 0 (none given) becomes 80.
+    // Stores all 191 bytes.
     RecordChange Apply(const WebmanSettings& settings);
 
 private:
     SettingsRecord& m_record;
 };
+
+// The server as the operator types it: a host alone means port 80; otherwise the text after
+// the last colon is the port, its leading decimal digits (0 when there are none or the value
+// does not fit 16 bits), and the host is the text before that colon.
+struct MonitoringServer {
+    std::string host;
+    uint16_t port = CWebmanFields::kDefaultPort;
+};
+MonitoringServer ParseMonitoringServer(const std::string& text);
+// The text shown for a stored host and port: the host alone when the port is 0 or 80,
+// otherwise "host:port".
+std::string MonitoringServerText(const std::string& host, uint16_t port);
 
 } // namespace talvo

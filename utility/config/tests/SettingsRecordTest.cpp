@@ -198,23 +198,39 @@ TEST(SettingsRecordFields, TextFieldsStayTerminatedInsideTheirWidth) {
     }
 }
 
-TEST(SettingsRecordFields, WebMonitoringWithoutPortUsesPort80) {
-    SettingsRecord record;
-    WebmanSettings s;
-    s.reporting = true;
-    s.port = 0;
-    s.host = "monitor.example";
-    s.pagePath = "/report.php";
-    s.uniqueIndex = "room-101";
-    CWebmanFields(record).Apply(s);
-    WebmanSettings back = CWebmanFields(record).Get();
-    EXPECT_TRUE(back.reporting);
-    EXPECT_EQ(back.port, 80);
-    EXPECT_EQ(back.host, s.host);
-    EXPECT_EQ(back.pagePath, s.pagePath);
-    EXPECT_EQ(back.uniqueIndex, s.uniqueIndex);
-    EXPECT_EQ(record.Byte(RecordBlock::WEBMAN, 63), '/');
-    EXPECT_EQ(record.Byte(RecordBlock::WEBMAN, 127), 'r');
+TEST(SettingsRecordFields, WebMonitoringServerTextGivesHostAndPort) {
+    struct Row {
+        const char* text;
+        const char* host;
+        uint8_t portLow, portHigh; // WEBMAN bytes 1-2 as written
+        const char* shown;
+    } rows[] = {
+        {"monitor.example", "monitor.example", 0x50, 0x00, "monitor.example"},
+        {"monitor.example:8080", "monitor.example", 0x90, 0x1F, "monitor.example:8080"},
+        {"monitor.example:80", "monitor.example", 0x50, 0x00, "monitor.example"},
+        {"host:", "host", 0x00, 0x00, "host"},
+        {"host:0", "host", 0x00, 0x00, "host"},
+        {"host:abc", "host", 0x00, 0x00, "host"},
+        {"host:70000", "host", 0x00, 0x00, "host"},
+        {"fe80::1:443", "fe80::1", 0xBB, 0x01, "fe80::1:443"},
+    };
+    for (const Row& row : rows) {
+        SettingsRecord record;
+        MonitoringServer server = ParseMonitoringServer(row.text);
+        EXPECT_EQ(server.host, row.host) << row.text;
+        WebmanSettings s{true, server.port, server.host, "/report.php", "room-101"};
+        RecordChange change = CWebmanFields(record).Apply(s);
+        ASSERT_EQ(change.bytes.size(), 191u);
+        EXPECT_EQ(change.bytes[1], row.portLow) << row.text;
+        EXPECT_EQ(change.bytes[2], row.portHigh) << row.text;
+        WebmanSettings back = CWebmanFields(record).Get();
+        EXPECT_EQ(MonitoringServerText(back.host, back.port), row.shown) << row.text;
+        EXPECT_TRUE(back.reporting);
+        EXPECT_EQ(back.pagePath, "/report.php");
+        EXPECT_EQ(back.uniqueIndex, "room-101");
+        EXPECT_EQ(record.Byte(RecordBlock::WEBMAN, 63), '/');
+        EXPECT_EQ(record.Byte(RecordBlock::WEBMAN, 127), 'r');
+    }
 }
 
 TEST(SettingsRecordFields, CommandEntriesSplitCountIntervalAndBytes) {

@@ -7,13 +7,17 @@
 
 namespace talvo {
 
-std::optional<RecordChange> CompleteMacAddress(SettingsRecord& record) {
+std::optional<RecordChange> CompleteMacAddress(SettingsRecord& record, const RandomSource& random) {
     CNetworkFields network(record);
     MacAddress mac = network.Mac();
     if (mac[4] != 0 || mac[5] != 0) return std::nullopt;
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
-    mac[4] = static_cast<uint8_t>(std::rand() % 255);
-    mac[5] = static_cast<uint8_t>(std::rand() % 255);
+    RandomSource next = random;
+    if (!next) {
+        std::srand(static_cast<unsigned>(std::time(nullptr)));
+        next = [] { return std::rand(); };
+    }
+    mac[4] = static_cast<uint8_t>(next() % 255);
+    mac[5] = static_cast<uint8_t>(next() % 255);
     return network.SetMac(mac);
 }
 

@@ -269,18 +269,34 @@ TEST(ControllerInfoFields, FirmwareTextAndStatus) {
 }
 
 TEST(MacCompletion, ZeroLastBytesGetRandomValuesBelow255) {
+    // Byte 4 takes the first number, byte 5 the second, each mod 255.
+    struct Row {
+        int first, second;
+        uint8_t byte4, byte5;
+    } rows[] = {
+        {254, 255, 254, 0}, {255, 254, 0, 254}, {256, 509, 1, 254}, {510, 0, 0, 0}, {0x7FFFFFFF, 1, 127, 1},
+    };
+    for (const Row& row : rows) {
+        SettingsRecord record;
+        CNetworkFields(record).SetMac({0x00, 0x1A, 0x2B, 0x3C, 0x00, 0x00});
+        std::vector<int> numbers{row.first, row.second};
+        size_t used = 0;
+        auto change = CompleteMacAddress(record, [&] { return numbers.at(used++); });
+        ASSERT_TRUE(change.has_value());
+        EXPECT_EQ(used, 2u) << "one number per byte";
+        EXPECT_EQ(AddressOf(*change), 0x0030);
+        ASSERT_EQ(change->bytes.size(), 6u);
+        EXPECT_EQ(change->bytes, (std::vector<uint8_t>{0x00, 0x1A, 0x2B, 0x3C, row.byte4, row.byte5}))
+            << row.first << ", " << row.second;
+        EXPECT_EQ(change->timeoutMs, -1);
+    }
     SettingsRecord record;
     CNetworkFields(record).SetMac({0x00, 0x1A, 0x2B, 0x3C, 0x00, 0x00});
-    auto change = CompleteMacAddress(record);
-    ASSERT_TRUE(change.has_value());
-    EXPECT_EQ(AddressOf(*change), 0x0030);
-    ASSERT_EQ(change->bytes.size(), 6u);
-    EXPECT_EQ(change->bytes[1], 0x1A);
-    EXPECT_EQ(change->bytes[3], 0x3C);
-    EXPECT_LT(change->bytes[4], 255);
-    EXPECT_LT(change->bytes[5], 255);
-    EXPECT_EQ(change->timeoutMs, -1);
+    auto seeded = CompleteMacAddress(record);
+    ASSERT_TRUE(seeded.has_value()) << "the C library's generator stands in when no source is given";
+    EXPECT_LT(seeded->bytes[4], 255);
+    EXPECT_LT(seeded->bytes[5], 255);
 
     CNetworkFields(record).SetMac({0, 0, 0, 0, 0, 1});
-    EXPECT_FALSE(CompleteMacAddress(record).has_value()) << "a MAC with a non-zero byte 5 is kept";
+    EXPECT_FALSE(CompleteMacAddress(record, [] { return 7; }).has_value()) << "a MAC with a non-zero byte 5 is kept";
 }

@@ -27,6 +27,16 @@ using std::chrono::milliseconds;
 // The longest a write waits for the system to take its bytes.
 constexpr milliseconds kWriteLimit{5000};
 
+// A program with the right to override exclusive mode still sees it set: a terminal in
+// exclusive mode belongs to someone else, whatever our rights.
+bool TakeExclusive(int fd) {
+    struct stat st {};
+    int exclusive = 0;
+    if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) return false;
+    if (::ioctl(fd, TIOCGEXCL, &exclusive) != 0 || exclusive != 0) return false;
+    return ::ioctl(fd, TIOCEXCL) == 0;
+}
+
 template <typename Fn> bool StartThread(std::thread& thread, Fn fn) {
     try {
         thread = std::thread(fn);
@@ -63,9 +73,9 @@ int CSerialPort::Open(WindowHandle owner) {
     }
     std::string device = CPortRegistry::Instance().DevicePath(m_portNumber);
     int fd = device.empty() ? -1 : ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    struct stat st {};
-    // Only a character device that nobody else holds is a port we may use.
-    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0)) {
+    // Only a terminal that nobody else holds is a port we may use; it is then held both
+    // ways, by the lock and in exclusive mode, so no other program opens it meanwhile.
+    if (fd >= 0 && !TakeExclusive(fd)) {
         ::close(fd);
         fd = -1;
     }
@@ -110,6 +120,8 @@ void CSerialPort::Close() {
     if (m_fd >= 0) {
         SetModemLine(m_fd, TIOCM_DTR, false);
         ::tcflush(m_fd, TCIOFLUSH);
+        // A pseudo-terminal keeps its mode after the last close: give it back explicitly.
+        ::ioctl(m_fd, TIOCNXCL);
         ::close(m_fd);
         m_fd = -1;
     }

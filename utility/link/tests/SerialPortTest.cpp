@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <time.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
@@ -54,6 +57,33 @@ struct PortFixture {
     }
 };
 
+// Opens the device as another, unprivileged program would (the superuser may override a
+// terminal's exclusive mode, so a root test opens it from a child that gave up its rights):
+// 0 when it opened, otherwise the error.
+int OpenAsAnotherProgram(const std::string& device) {
+    if (::geteuid() != 0) {
+        int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        int error = fd >= 0 ? 0 : errno;
+        if (fd >= 0) ::close(fd);
+        return error;
+    }
+    if (::chmod(device.c_str(), 0666) != 0) return errno;
+    pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(255);
+        int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ::_exit(fd >= 0 ? 0 : errno);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+int ExclusiveMode(int fd) {
+    int exclusive = -1;
+    return ::ioctl(fd, TIOCGEXCL, &exclusive) == 0 ? exclusive : -1;
+}
+
 double CpuSeconds() {
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
@@ -89,6 +119,31 @@ TEST(SerialPort, OpenReportsWhyAPortCannotBeUsed) {
         f.port.Close();
         if (holder >= 0) ::close(holder);
     }
+}
+
+TEST(SerialPort, AnOpenPortIsHeldExclusivelyUntilItCloses) {
+    PortFixture f;
+    ASSERT_TRUE(f.peer.Ok());
+    int watcher = ::open(f.peer.Path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(watcher, 0);
+    ASSERT_EQ(ExclusiveMode(watcher), 0);
+    ASSERT_EQ(OpenAsAnotherProgram(f.peer.Path()), 0) << "a free device opens for anyone";
+
+    ASSERT_EQ(f.port.Open(), CSerialPort::kOpened);
+    EXPECT_EQ(ExclusiveMode(watcher), 1) << "the open port is in exclusive mode";
+    EXPECT_EQ(OpenAsAnotherProgram(f.peer.Path()), EBUSY) << "another program cannot open the held port";
+    f.port.Close();
+    EXPECT_EQ(ExclusiveMode(watcher), 0) << "closing gives the exclusive mode back";
+    EXPECT_EQ(OpenAsAnotherProgram(f.peer.Path()), 0) << "the closed port opens for others again";
+
+    // Another program holds the device in exclusive mode: the port is refused, whatever our rights.
+    ASSERT_EQ(::ioctl(watcher, TIOCEXCL), 0);
+    EXPECT_EQ(f.port.Open(), CSerialPort::kCannotOpen);
+    EXPECT_FALSE(f.port.IsOpen());
+    ASSERT_EQ(::ioctl(watcher, TIOCNXCL), 0);
+    EXPECT_EQ(f.port.Open(), CSerialPort::kOpened) << "once the other program let go";
+    f.port.Close();
+    ::close(watcher);
 }
 
 TEST(SerialPort, QueuedFramesGoOutInOrderAtLeast100msApart) {

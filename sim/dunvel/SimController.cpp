@@ -105,15 +105,13 @@ std::vector<uint8_t> CSimController::WriteReply(const uint8_t* frame, size_t n) 
 }
 
 std::vector<uint8_t> CSimController::BlockDataReply(const uint8_t* frame, size_t) const {
+    // A 10-byte frame: the address and how many of the asked-for bytes lie inside its block.
     uint16_t address = static_cast<uint16_t>(frame[4] | (frame[5] << 8));
     uint16_t count = static_cast<uint16_t>(frame[6] | (frame[7] << 8));
     auto position = LocateAddress(address);
-    std::vector<uint8_t> bytes;
-    if (position) bytes = m_record.Slice(position->block, position->distance, count);
-    std::vector<uint8_t> data{frame[4], frame[5], static_cast<uint8_t>(bytes.size() & 0xFF),
-                              static_cast<uint8_t>(bytes.size() >> 8)};
-    data.insert(data.end(), bytes.begin(), bytes.end());
-    return Reply(DEF_DUNVEL_CMD_BLOCKDATA, data);
+    size_t available = position ? m_record.Slice(position->block, position->distance, count).size() : 0;
+    return Reply(DEF_DUNVEL_CMD_BLOCKDATA,
+                 {frame[4], frame[5], static_cast<uint8_t>(available & 0xFF), static_cast<uint8_t>(available >> 8)});
 }
 
 std::vector<std::vector<uint8_t>> CSimController::HandleFrame(const uint8_t* frame, size_t n) {

@@ -27,11 +27,9 @@ size_t ReplyLength(const uint8_t* p, size_t c) {
         return 7;
     case 0x43:
         return kReadAllReplyLength;
-    case 0x44: {
-        // Block data: address, count, then that many bytes.
-        size_t count = CountAt6(p, c, known);
-        return known ? kMinFrameLength + kWriteHeader + count : kUnknown;
-    }
+    case 0x44:
+        // Fixed at 10: taking 10 + count would hold back every reply behind a 'D' that carries no bytes.
+        return kMinFrameLength + kWriteHeader;
     case 0x54: {
         // The answer to a write: the count covers the data from byte 4 on, address and count included.
         size_t count = CountAt6(p, c, known);

@@ -1,7 +1,7 @@
 #pragma once
 // What an accepted reply changes in the utility's copy of the controller: status bytes,
-// the PAD byte, the whole record with firmware version and current addresses, or a run of
-// block bytes. Nothing else is ever touched.
+// the PAD byte, or the whole record with firmware version and current addresses. Nothing
+// else is ever touched; a block-data reply carries no bytes and changes nothing.
 #include <cstddef>
 #include <cstdint>
 

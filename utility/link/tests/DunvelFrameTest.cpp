@@ -70,7 +70,8 @@ TEST(DunvelFrames, ReplyCheckWaitsRejectsOrAccepts) {
          {0xF1, 0xDC, 0x02, 0x54, 0x30, 0x00, 0xFF, 0xFF, 0x00, 0xF2},
          1,
          0},
-        {"block data carries its bytes after the count", Reply(0x44, {0x20, 0x00, 0x02, 0x00, 7, 8}), 12, 0x04},
+        {"block data is 10 bytes whatever its count", Reply(0x44, {0x20, 0x00, 0x02, 0x00}), 10, 0x04},
+        {"block data with bytes after the count is no frame", Reply(0x44, {0x20, 0x00, 0x02, 0x00, 7, 8}), 1, 0},
         {"the replies to commands the utility never sends are frames", Reply(0x72, {}), 6, 0x32},
     };
     for (const Row& row : rows) {

@@ -40,7 +40,108 @@ struct ParseFixture {
     }
     uint32_t Buffered() { return session.SerialLink()->ReceiveBuffer().size(); }
 };
+// Every reply a controller may send, written out byte by byte: F1 DC 02, the code, its data,
+// then (DC + 02 + code + data) AND 7F and F2.
+Bytes HandReadAll() {
+    Bytes frame{0xF1, 0xDC, 0x02, 0x43, 0x02, 0x04, 0x01, 0x05, 0xC0, 0xA8, 0x00, 0x0A};
+    frame.resize(28, 0x00); // the other current addresses
+    frame.push_back(0x01);  // record byte 0, the PAD byte
+    frame.resize(28 + 436, 0x00);
+    frame.push_back(0x5A); // record byte 436
+    frame.push_back(0x7A); // 0xDE + 0x43 + 0x0C + 0x172 + 0x01 + 0x5A = 0x2FA
+    frame.push_back(0xF2);
+    return frame;
+}
+
+struct HandReply {
+    const char* name;
+    Bytes bytes;
+    uint8_t number;
+};
+
+std::vector<HandReply> HandReplies() {
+    return {
+        {"status", {0xF1, 0xDC, 0x02, 0x41, 0x40, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x7B, 0xF2}, 0x01},
+        {"PAD", {0xF1, 0xDC, 0x02, 0x42, 0xA5, 0x45, 0xF2}, 0x02},
+        {"read-all", HandReadAll(), 0x03},
+        {"block data", {0xF1, 0xDC, 0x02, 0x44, 0x20, 0x00, 0x03, 0x00, 0x45, 0xF2}, 0x04},
+        {"R", {0xF1, 0xDC, 0x02, 0x52, 0x30, 0xF2}, 0x12},
+        {"S", {0xF1, 0xDC, 0x02, 0x53, 0x31, 0xF2}, 0x13},
+        {"write answer", {0xF1, 0xDC, 0x02, 0x54, 0x30, 0x00, 0x04, 0x00, 0x66, 0xF2}, 0x14},
+        {"a", {0xF1, 0xDC, 0x02, 0x61, 0x3F, 0xF2}, 0x21},
+        {"b", {0xF1, 0xDC, 0x02, 0x62, 0x40, 0xF2}, 0x22},
+        {"c", {0xF1, 0xDC, 0x02, 0x63, 0x41, 0xF2}, 0x23},
+        {"projector test", {0xF1, 0xDC, 0x02, 0x64, 0x42, 0xF2}, 0x24},
+        {"factory reset", {0xF1, 0xDC, 0x02, 0x6F, 0x4D, 0xF2}, 0x2F},
+        {"q", {0xF1, 0xDC, 0x02, 0x71, 0x4F, 0xF2}, 0x31},
+        {"r", {0xF1, 0xDC, 0x02, 0x72, 0x50, 0xF2}, 0x32},
+    };
+}
 } // namespace
+
+TEST(SessionParsing, EveryReplyCodeWrittenByHandIsTakenWithItsLength) {
+    for (const HandReply& reply : HandReplies()) {
+        ParseFixture f;
+        Bytes bytes = reply.bytes;
+        bytes.push_back(0x00); // a stray byte behind the frame is not part of it
+        f.Feed(bytes);
+        EXPECT_EQ(f.posted, Bytes{reply.number}) << reply.name;
+        EXPECT_EQ(f.Buffered(), 0u) << reply.name;
+        if (reply.number == 0x01) {
+            EXPECT_EQ(Bytes(f.session.Info().Bytes().begin(), f.session.Info().Bytes().begin() + 8),
+                      (Bytes{0x40, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07}));
+            EXPECT_EQ(f.session.Record(), SettingsRecord()) << reply.name << " changes no record byte";
+        } else if (reply.number == 0x02) {
+            EXPECT_EQ(f.session.Record().Bytes()[0], 0xA5) << reply.name;
+        } else if (reply.number == 0x03) {
+            EXPECT_EQ(f.session.Info().FirmwareText(), "V2.4. 1 5");
+            EXPECT_EQ(f.session.Info().Address(CurrentAddress::Ip), (Ipv4{192, 168, 0, 10}));
+            EXPECT_EQ(f.session.Record().Bytes()[0], 0x01);
+            EXPECT_EQ(f.session.Record().Bytes()[436], 0x5A);
+        } else {
+            EXPECT_EQ(f.session.Record(), SettingsRecord()) << reply.name << " changes no record byte";
+            EXPECT_EQ(f.session.Info().Bytes(), ControllerInfo().Bytes()) << reply.name;
+        }
+    }
+    // All in one read: each length is right, or a frame would swallow the start of the next.
+    ParseFixture f;
+    Bytes all, numbers;
+    for (const HandReply& reply : HandReplies()) {
+        all.insert(all.end(), reply.bytes.begin(), reply.bytes.end());
+        numbers.push_back(reply.number);
+    }
+    f.Feed(all);
+    EXPECT_EQ(f.posted, numbers);
+    EXPECT_EQ(f.Buffered(), 0u);
+}
+
+TEST(SessionParsing, ABlockDataReplyWithAnyCountNeverHoldsBackTheRepliesBehindIt) {
+    const Bytes acknowledged{0xF1, 0xDC, 0x02, 0x6F, 0x4D, 0xF2};
+    struct Row {
+        const char* name;
+        Bytes blockData;
+    } rows[] = {
+        {"count 0", {0xF1, 0xDC, 0x02, 0x44, 0x20, 0x00, 0x00, 0x00, 0x42, 0xF2}},
+        {"count 3", {0xF1, 0xDC, 0x02, 0x44, 0x20, 0x00, 0x03, 0x00, 0x45, 0xF2}},
+        {"count 456", {0xF1, 0xDC, 0x02, 0x44, 0x20, 0x00, 0xC8, 0x01, 0x0B, 0xF2}},
+        {"count 65535", {0xF1, 0xDC, 0x02, 0x44, 0x20, 0x00, 0xFF, 0xFF, 0x40, 0xF2}},
+    };
+    for (const Row& row : rows) {
+        ParseFixture together;
+        Bytes both = row.blockData;
+        both.insert(both.end(), acknowledged.begin(), acknowledged.end());
+        together.Feed(both);
+        EXPECT_EQ(together.posted, (Bytes{0x04, 0x2F})) << row.name << ", in one read";
+        EXPECT_EQ(together.Buffered(), 0u) << row.name;
+
+        ParseFixture apart;
+        apart.Feed(row.blockData);
+        EXPECT_EQ(apart.posted, Bytes{0x04}) << row.name << " is taken without waiting for more bytes";
+        apart.Feed(acknowledged);
+        EXPECT_EQ(apart.posted, (Bytes{0x04, 0x2F})) << row.name;
+        EXPECT_EQ(apart.session.Record(), SettingsRecord()) << row.name;
+    }
+}
 
 TEST(SessionParsing, AReadAllReplyInPiecesIsTakenOnceWhenWhole) {
     ParseFixture f;
@@ -102,13 +203,10 @@ TEST(SessionParsing, RepliesChangeOnlyTheirOwnBytes) {
     EXPECT_EQ(f.session.Record(), before) << "a status reply leaves the record alone";
     f.Feed(Reply(0x42, {0xA5}));
     EXPECT_EQ(f.session.Record().Bytes()[0], 0xA5);
-    f.Feed(Reply(0x44, {0x22, 0x00, 0x03, 0x00, 0xAA, 0xBB, 0xCC}));
-    EXPECT_EQ(f.session.Record().Bytes()[4], 0xAA) << "address 0x0022 is MOTOR byte 2, record byte 4";
-    EXPECT_EQ(f.session.Record().Bytes()[6], 0xCC);
-    const SettingsRecord afterBlock = f.session.Record();
-    f.Feed(Reply(0x44, {0x27, 0x00, 0x03, 0x00, 1, 2, 3}));
-    EXPECT_EQ(f.session.Record(), afterBlock) << "a run that would leave its block is not copied";
-    EXPECT_EQ(f.posted.size(), 5u);
+    const SettingsRecord afterPad = f.session.Record();
+    f.Feed(Reply(0x44, {0x22, 0x00, 0x03, 0x00}));
+    EXPECT_EQ(f.session.Record(), afterPad) << "a block-data reply carries no bytes";
+    EXPECT_EQ(f.posted.size(), 4u);
 }
 
 TEST(SessionParsing, WritesStayInsideOneBlockAndNeedALink) {

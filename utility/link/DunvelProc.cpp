@@ -138,6 +138,9 @@ void CDunvelProc::ProcessSerialInput() {
         }
         if (r > 1) {
             serial->SignalReply(number);
+            // A controller answered on this port: the search ends here, before the notice is
+            // handled, so a probe time-out still queued behind it finds no search to go on with.
+            if (number == DEF_DUNVEL_CMD_READALL) serial->SetSearching(false);
             if (m_owner) m_owner->PostMessage(RWM_DUNVEL__RXDATA, number, 0);
         }
     }

@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <sys/file.h>
 
+#include <thread>
+
 #include "utility/config/NetworkFields.h"
 #include "utility/config/ProjectorFields.h"
 #include "utility/config/WebmanFields.h"
@@ -49,6 +51,37 @@ TEST(PortSearch, FindsTheControllerBehindTheThirdOfThreePorts) {
     EXPECT_EQ(f.form->Session().Info().FirmwareText(), "V2.4. 1 5");
     EXPECT_EQ(f.form->Session().Info().Address(CurrentAddress::Gateway), (Ipv4{192, 0, 2, 1}));
     EXPECT_EQ(f.form->Connections(), 1);
+}
+
+TEST(PortSearch, AProbeTimeOutHandledAfterTheAnswerLeavesTheAnsweringPortConnected) {
+    CSimFixture f;
+    auto& controller = f.AddSimulator();
+    auto& next = f.AddSimulator();
+    f.UsePorts({controller.DevicePath(), next.DevicePath()});
+    f.form->ConnectSerial();
+    CDunvelProc& session = f.form->Session();
+    CDunvelComm* serial = session.SerialLink();
+    ASSERT_EQ(serial->PortNumber(), CSimFixture::NumberOf(controller.DevicePath()));
+    // The user-interface thread (this one) is busy while the answer comes in.
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (serial->ReceiveBuffer().size() < kReadAllReplyLength && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_GE(serial->ReceiveBuffer().size(), kReadAllReplyLength) << "the controller answered the probe";
+    // Then the answer is taken, and the probe's time-out, which came due meanwhile, is handled
+    // before the notice of the answer.
+    session.ProcessSerialInput();
+    f.form->Window()->Dispatch(RWM_SERIALPORT__RXTIMEOUT, static_cast<uintptr_t>(serial->PortNumber()),
+                               DEF_DUNVEL_CMD_READALL);
+    ASSERT_TRUE(f.form->RunUntil([&] { return session.IsConnected(); }, 10s));
+    EXPECT_EQ(session.SerialLink()->PortNumber(), CSimFixture::NumberOf(controller.DevicePath()))
+        << "connected on the port that answered";
+    EXPECT_TRUE(session.SerialLink()->IsOpen());
+    EXPECT_EQ(next.Controller().Counters().readAlls, 0) << "the search did not move on";
+    EXPECT_EQ(session.Record(), controller.Controller().Record());
+    // The connection works on that port.
+    ASSERT_EQ(session.SendProjectorTest(0x01), 1);
+    ASSERT_TRUE(f.form->RunUntil([&] { return f.form->ReplyCount(DEF_DUNVEL_CMD_PROJTEST) == 1; }, 10s));
+    EXPECT_EQ(controller.Controller().Counters().projectorActions, std::vector<uint8_t>{0x01});
 }
 
 TEST(PortSearch, ABusyPortIsSkipped) {

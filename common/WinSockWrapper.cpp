@@ -20,6 +20,21 @@ struct CWinSockWrapper::ReceiveContext {
     std::thread thread;
 };
 
+int ResolveIpv4(const std::string& host, in_addr* address) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* result = nullptr;
+    int rc = getaddrinfo(host.c_str(), nullptr, &hints, &result);
+    if (rc != 0 || !result) {
+        if (result) freeaddrinfo(result);
+        return rc != 0 ? rc : EAI_NONAME;
+    }
+    *address = reinterpret_cast<sockaddr_in*>(result->ai_addr)->sin_addr;
+    freeaddrinfo(result);
+    return 0;
+}
+
 CWinSockWrapper::CWinSockWrapper() = default;
 
 CWinSockWrapper::~CWinSockWrapper() {
@@ -79,17 +94,11 @@ bool CWinSockWrapper::Connect(const std::string& host, uint32_t port) {
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(port));
     if (inet_pton(AF_INET, name.c_str(), &addr.sin_addr) != 1) {
-        addrinfo hints{};
-        hints.ai_family = AF_INET;
-        hints.ai_socktype = SOCK_DGRAM;
-        addrinfo* result = nullptr;
-        int rc = getaddrinfo(name.c_str(), nullptr, &hints, &result);
-        if (rc != 0 || !result) {
-            m_lastError = rc != 0 ? rc : EAI_NONAME;
+        int rc = ResolveIpv4(name, &addr.sin_addr);
+        if (rc != 0) {
+            m_lastError = rc;
             return false;
         }
-        addr.sin_addr = reinterpret_cast<sockaddr_in*>(result->ai_addr)->sin_addr;
-        freeaddrinfo(result);
     }
     {
         std::lock_guard<std::mutex> lock(m_threadLock);

@@ -14,6 +14,10 @@
 
 #include "common/SafeBuffer.h"
 
+// Looks the host up by name (it may wait for a name server) and takes its first IPv4
+// address: 0, or the lookup's error code.
+int ResolveIpv4(const std::string& host, in_addr* address);
+
 class CWinSockWrapper : public CSafeBuffer {
 public:
     // Error codes the wrapper sets itself (other codes are the system's errno values).

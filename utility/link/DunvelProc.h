@@ -29,6 +29,8 @@ public:
     // Starts a serial session; the port search opens the ports.
     int OpenSerial();
     // Starts a network session with "host" or "host:port"; 0 when the link could not be set up.
+    // A host name is looked up off this thread: RWM_DUNVEL__RESOLVED(0) to the owner window
+    // later says that it was not found.
     int OpenNetwork(const std::string& address);
     void CloseLinks();
     // Back to no controller: not connected, no link, record and information all zero.

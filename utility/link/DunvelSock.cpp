@@ -23,6 +23,19 @@ int64_t NowSeconds() {
         .count();
 }
 
+std::mutex g_resolverLock;
+CDunvelSock::HostResolver g_resolver;
+
+CDunvelSock::HostResolver CurrentResolver() {
+    std::lock_guard<std::mutex> guard(g_resolverLock);
+    if (g_resolver) return g_resolver;
+    return [](const std::string& host) -> std::optional<in_addr> {
+        in_addr address{};
+        if (ResolveIpv4(host, &address) != 0) return std::nullopt;
+        return address;
+    };
+}
+
 int64_t Distance(int64_t a, int64_t b) {
     return a > b ? a - b : b - a;
 }
@@ -40,10 +53,24 @@ uint32_t ParsePort(const std::string& text) {
 }
 } // namespace
 
+// Shared by a link and the thread of its name lookup. The link clears `link` when it no
+// longer wants the answer; from then on the lookup thread touches neither it nor its window.
+struct CDunvelSock::Lookup {
+    std::mutex lock;
+    CDunvelSock* link = nullptr;
+    WindowHandle window;
+};
+
+void CDunvelSock::SetHostResolver(HostResolver resolver) {
+    std::lock_guard<std::mutex> guard(g_resolverLock);
+    g_resolver = std::move(resolver);
+}
+
 CDunvelSock::CDunvelSock(WindowHandle owner, Callbacks callbacks)
     : m_owner(std::move(owner)), m_callbacks(std::move(callbacks)), m_lastStatus(kNever), m_lastKeepalive(kNever) {}
 
 CDunvelSock::~CDunvelSock() {
+    CancelLookup();
     {
         std::lock_guard<std::mutex> guard(m_sendLock);
         m_closing = true;
@@ -80,10 +107,13 @@ int CDunvelSock::StartLink(const std::string& address) {
         host = address.substr(0, colon);
         port = ParsePort(address.substr(colon + 1));
     }
-    bool ok = !host.empty();
+    in_addr dotted{};
+    const bool isDotted = inet_pton(AF_INET, host.c_str(), &dotted) == 1;
+    // A name is looked up on its own thread and its answer comes back through the owner window.
+    bool ok = !host.empty() && (isDotted || (m_owner && port <= 65535));
     {
         std::lock_guard<std::mutex> guard(m_sendLock);
-        ok = ok && !m_closing && (GetState() != kStateNone || CreateUdp()) && Connect(host, port);
+        ok = ok && !m_closing && (GetState() != kStateNone || CreateUdp()) && (!isDotted || Connect(host, port));
     }
     if (ok && !m_sender.joinable()) {
         try {
@@ -93,24 +123,75 @@ int CDunvelSock::StartLink(const std::string& address) {
             ok = false;
         }
     }
+    if (ok && !isDotted) {
+        auto lookup = std::make_shared<Lookup>();
+        lookup->link = this;
+        lookup->window = m_owner;
+        m_lookup = lookup;
+        try {
+            std::thread([lookup, resolve = CurrentResolver(), host, port] {
+                std::optional<in_addr> found = resolve(host);
+                std::lock_guard<std::mutex> guard(lookup->lock);
+                if (!lookup->link) return;
+                lookup->window->PostCall([lookup, found, port] {
+                    CDunvelSock* link = nullptr;
+                    {
+                        std::lock_guard<std::mutex> inner(lookup->lock);
+                        link = lookup->link;
+                    }
+                    if (link) link->OnHostResolved(found, port);
+                });
+            }).detach();
+        } catch (const std::system_error&) {
+            ok = false;
+        }
+    }
     if (!ok) {
         Disconnect();
         return 0;
     }
-    {
-        std::lock_guard<std::mutex> guard(m_runLock);
-        m_run = true;
-    }
-    m_runChanged.notify_all();
+    if (isDotted) SetRunning(true);
     return 1;
 }
 
-void CDunvelSock::Disconnect() {
-    if (m_session.load()) SendDatagram(BuildNetMessage(DEF_DUNVEL_TCPMSG_DISCONNECT, nullptr, 0));
+void CDunvelSock::OnHostResolved(std::optional<in_addr> address, uint32_t port) {
+    m_lookup.reset();
+    bool ok = false;
+    if (address) {
+        char text[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &*address, text, sizeof(text));
+        std::lock_guard<std::mutex> guard(m_sendLock);
+        ok = !m_closing && Connect(text, port);
+    }
+    if (ok)
+        SetRunning(true);
+    else
+        Disconnect();
+    if (m_owner) m_owner->PostMessage(RWM_DUNVEL__RESOLVED, ok ? 1 : 0, 0);
+}
+
+void CDunvelSock::CancelLookup() {
+    if (!m_lookup) return;
+    {
+        std::lock_guard<std::mutex> guard(m_lookup->lock);
+        m_lookup->link = nullptr;
+        m_lookup->window.reset();
+    }
+    m_lookup.reset();
+}
+
+void CDunvelSock::SetRunning(bool run) {
     {
         std::lock_guard<std::mutex> guard(m_runLock);
-        m_run = false;
+        m_run = run;
     }
+    m_runChanged.notify_all();
+}
+
+void CDunvelSock::Disconnect() {
+    CancelLookup();
+    if (m_session.load()) SendDatagram(BuildNetMessage(DEF_DUNVEL_TCPMSG_DISCONNECT, nullptr, 0));
+    SetRunning(false);
     m_queue.Reset();
     m_slot = 0;
     m_session = false;

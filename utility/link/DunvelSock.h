@@ -6,7 +6,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,11 +38,19 @@ public:
         std::function<void(std::array<uint8_t, 8> status)> statusArrived;
     };
 
+    // Finds the IPv4 address of a host name; it may wait for a name server.
+    using HostResolver = std::function<std::optional<in_addr>(const std::string& host)>;
+
     explicit CDunvelSock(WindowHandle owner, Callbacks callbacks = {});
     ~CDunvelSock() override;
 
-    // "host" or "host:port" (65535 without a colon); 1 when the peer is set and the link runs.
+    // "host" or "host:port" (65535 without a colon). A dotted address sets the peer at once:
+    // 1 when the link runs. A host name is looked up on a thread of its own, never on the
+    // caller's; 1 then means the lookup started (it needs an owner window), and the owner
+    // window gets RWM_DUNVEL__RESOLVED when the link runs or the name was not found.
     int StartLink(const std::string& address);
+    // Replaces the system's name lookup for every link started later; null restores it.
+    static void SetHostResolver(HostResolver resolver);
     // Says goodbye when the controller had accepted us, stops sending and closes the socket.
     void Disconnect();
     int RequestConnection();
@@ -59,6 +69,13 @@ protected:
     bool OnPreReceive(const uint8_t* bytes, int length) override;
 
 private:
+    struct Lookup;
+    // On the owner window's thread: the result of the name lookup that this link started.
+    void OnHostResolved(std::optional<in_addr> address, uint32_t port);
+    // From now on the lookup under way reaches neither this link nor its window.
+    void CancelLookup();
+    // Lets the sender run (true) or stop (false).
+    void SetRunning(bool run);
     void Queue(const std::vector<uint8_t>& message, int timeoutMs, uint32_t awaited);
     // Sends a datagram unless the link is being destroyed.
     bool SendDatagram(const std::vector<uint8_t>& message);
@@ -85,6 +102,8 @@ private:
 
     std::mutex m_sendLock; // one send or close of the socket at a time
     bool m_closing = false;
+
+    std::shared_ptr<Lookup> m_lookup; // the name lookup under way, owner window's thread only
 };
 
 } // namespace talvo

@@ -21,6 +21,9 @@ inline const MessageId RWM_SERIALPORT__RXTIMEOUT = RegisterWindowMessage("RWM_SE
 inline const MessageId RWM_DUNVEL__RXDATA = RegisterWindowMessage("RWM_DUNVEL__RXDATA");
 // wParam command number of a reply that did not come.
 inline const MessageId RWM_DUNVEL__RXTIMEOUT = RegisterWindowMessage("RWM_DUNVEL__RXTIMEOUT");
+// wParam 1 when the network link found its controller's host name and runs, 0 when the
+// name could not be resolved (the link is then closed, as after a failed start).
+inline const MessageId RWM_DUNVEL__RESOLVED = RegisterWindowMessage("RWM_DUNVEL__RESOLVED");
 // lParam one byte from the boot loader during a firmware upload.
 inline const MessageId RWM_ATMEGAFW__RXDATA = RegisterWindowMessage("RWM_ATMEGAFW__RXDATA");
 

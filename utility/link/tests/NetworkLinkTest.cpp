@@ -4,6 +4,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
 #include "utility/config/ProjectorFields.h"
 #include "utility/link/DunvelFrame.h"
 #include "utility/link/NetMessage.h"
@@ -110,7 +115,8 @@ TEST(NetworkLink, AddressTextsNameHostAndPort) {
         {"a host without a colon uses port 65535", "127.0.0.1", 1, 65535},
         {"a host ending in a colon uses port 0", "127.0.0.1:", 1, 0},
         {"a port that is no number is 0", "127.0.0.1:abc", 1, 0},
-        {"the last colon separates the port", "localhost:4001", 1, 4001},
+        {"the last colon separates the port", "127.0.0.1:4001", 1, 4001},
+        {"a host name needs a window to report its lookup to", "localhost:4001", 0, 0},
         {"an empty host fails", ":4001", 0, 0},
         {"a port above 65535 fails", "127.0.0.1:70000", 0, 0},
         {"a text longer than 255 characters fails", std::string(250, 'a') + ".host:1", 0, 0},
@@ -123,6 +129,102 @@ TEST(NetworkLink, AddressTextsNameHostAndPort) {
         }
         sock.Disconnect();
     }
+}
+
+namespace {
+// A name server that answers only when the test lets it, and only for one name.
+struct SlowNameServer {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool answer = false, asked = false, answered = false;
+    std::thread::id askedOn;
+
+    std::optional<in_addr> Resolve(const std::string& host) {
+        std::unique_lock<std::mutex> guard(lock);
+        asked = true;
+        askedOn = std::this_thread::get_id();
+        changed.notify_all();
+        changed.wait_for(guard, 10s, [&] { return answer; });
+        answered = true;
+        if (host != "controller.test") return std::nullopt;
+        in_addr loopback{};
+        loopback.s_addr = htonl(INADDR_LOOPBACK);
+        return loopback;
+    }
+    void Answer() {
+        std::lock_guard<std::mutex> guard(lock);
+        answer = true;
+        changed.notify_all();
+    }
+};
+
+struct ResolverScope {
+    explicit ResolverScope(std::shared_ptr<SlowNameServer> server) {
+        CDunvelSock::SetHostResolver([server](const std::string& host) { return server->Resolve(host); });
+    }
+    ~ResolverScope() { CDunvelSock::SetHostResolver(nullptr); }
+};
+} // namespace
+
+TEST(NetworkLink, AHostNameIsLookedUpOffTheWindowThreadAndTheAnswerComesThroughIt) {
+    CSimFixture f;
+    auto& controller = f.AddSimulator(OnUdp());
+    auto server = std::make_shared<SlowNameServer>();
+    ResolverScope scope(server);
+    CDunvelProc& session = f.form->Session();
+    ASSERT_TRUE(f.form->ConnectNetwork("controller.test:" + std::to_string(controller.UdpPort())));
+    {
+        std::unique_lock<std::mutex> guard(server->lock);
+        EXPECT_FALSE(server->answered) << "connecting waited for the name server";
+        ASSERT_TRUE(server->changed.wait_for(guard, 10s, [&] { return server->asked; }));
+        EXPECT_NE(server->askedOn, std::this_thread::get_id()) << "the lookup ran on the window's thread";
+    }
+    // The window's thread goes on with its work while the name server is silent.
+    bool ticked = false;
+    f.form->Window()->PostCall([&] { ticked = true; });
+    ASSERT_TRUE(f.form->RunUntil([&] { return ticked; }, 5s));
+    EXPECT_EQ(controller.Net().Counters().connections, 0) << "nothing is sent before the address is known";
+    server->Answer();
+    ASSERT_TRUE(f.form->RunUntil([&] { return session.IsConnected(); }, 10s));
+    EXPECT_EQ(session.NetworkLink()->GetPeerAddress().sin_addr.s_addr, htonl(INADDR_LOOPBACK));
+    EXPECT_EQ(ntohs(session.NetworkLink()->GetPeerAddress().sin_port), controller.UdpPort());
+    EXPECT_EQ(session.Record(), controller.Controller().Record());
+}
+
+TEST(NetworkLink, TheOutcomeOfALookupIsReportedToTheOwnerWindow) {
+    auto server = std::make_shared<SlowNameServer>();
+    server->Answer();
+    ResolverScope scope(server);
+    CEventLoop loop;
+    std::vector<uintptr_t> outcomes;
+    WindowHandle window = CMessageWindow::Create(loop, [&](MessageId m, uintptr_t w, intptr_t) {
+        if (m == RWM_DUNVEL__RESOLVED) outcomes.push_back(w);
+    });
+    struct Row {
+        const char* name;
+        std::string address;
+        uintptr_t outcome;
+        int state;
+    } rows[] = {
+        {"a name that is found sets the peer", "controller.test:4001", 1, CWinSockWrapper::kStatePeerSet},
+        {"a name that is not found closes the link", "nowhere.test:4001", 0, CWinSockWrapper::kStateNone},
+    };
+    for (const Row& row : rows) {
+        outcomes.clear();
+        CDunvelProc session(window);
+        ASSERT_EQ(session.OpenNetwork(row.address), 1) << row.name;
+        ASSERT_TRUE(loop.runUntil([&] { return !outcomes.empty(); }, 10s)) << row.name;
+        EXPECT_EQ(outcomes, std::vector<uintptr_t>{row.outcome}) << row.name;
+        EXPECT_EQ(session.NetworkLink()->GetState(), row.state) << row.name;
+    }
+    CDunvelSock::SetHostResolver(nullptr);
+    outcomes.clear();
+    CDunvelProc session(window);
+    ASSERT_EQ(session.OpenNetwork("localhost:4001"), 1) << "the system's own lookup";
+    ASSERT_TRUE(loop.runUntil([&] { return !outcomes.empty(); }, 10s));
+    EXPECT_EQ(outcomes, std::vector<uintptr_t>{1});
+    EXPECT_EQ(ntohs(session.NetworkLink()->GetPeerAddress().sin_port), 4001);
+    window->Destroy();
 }
 
 TEST(NetworkLink, DatagramsFromAnyoneButTheControllerAreIgnored) {

@@ -1,5 +1,7 @@
 #include "utility/config/WebmanFields.h"
 
+#include "common/HostPort.h"
+
 namespace talvo {
 
 WebmanSettings CWebmanFields::Get() const {
@@ -25,26 +27,9 @@ RecordChange CWebmanFields::Apply(const WebmanSettings& s) {
 }
 
 MonitoringServer ParseMonitoringServer(const std::string& text) {
-    MonitoringServer server;
-    size_t colon = text.rfind(':');
-    if (colon == std::string::npos) {
-        server.host = text;
-        return server;
-    }
-    server.host = text.substr(0, colon);
-    size_t at = colon + 1;
-    while (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
-        ++at;
-    uint32_t value = 0;
-    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
-        value = value * 10 + static_cast<uint32_t>(text[at] - '0');
-        if (value > 0xFFFF) {
-            value = 0;
-            break;
-        }
-    }
-    server.port = static_cast<uint16_t>(value);
-    return server;
+    HostPort split = SplitHostPort(text, CWebmanFields::kDefaultPort);
+    // The record holds 16 bits: a port it cannot hold counts as none given a number.
+    return {split.host, static_cast<uint16_t>(split.port <= 0xFFFF ? split.port : 0)};
 }
 
 std::string MonitoringServerText(const std::string& host, uint16_t port) {

@@ -29,8 +29,8 @@ private:
 };
 
 // The server as the operator types it: a host alone means port 80; otherwise the text after
-// the last colon is the port, its leading decimal digits (0 when there are none or the value
-// does not fit 16 bits), and the host is the text before that colon.
+// the last colon is the port, read like a C integer (no digits give 0, and so does a value
+// that does not fit 16 bits), and the host is the text before that colon.
 struct MonitoringServer {
     std::string host;
     uint16_t port = CWebmanFields::kDefaultPort;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "common/HostPort.h"
 #include "common/StartupUtils.h"
 #include "utility/link/ByteOrder.h"
 #include "utility/link/DunvelFrame.h"
@@ -40,17 +41,6 @@ int64_t Distance(int64_t a, int64_t b) {
     return a > b ? a - b : b - a;
 }
 
-// The port part of an address text: decimal digits, 0 when it is not a number.
-uint32_t ParsePort(const std::string& text) {
-    uint64_t port = 0;
-    size_t digits = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') break;
-        port = port * 10 + static_cast<uint64_t>(c - '0');
-        if (++digits > 6) break; // far above 65535 already; Connect refuses it
-    }
-    return static_cast<uint32_t>(port > 0xFFFFFFFFu ? 0xFFFFFFFFu : port);
-}
 } // namespace
 
 // Shared by a link and the thread of its name lookup. The link clears `link` when it no
@@ -100,13 +90,9 @@ bool CDunvelSock::SendDatagram(const std::vector<uint8_t>& message) {
 int CDunvelSock::StartLink(const std::string& address) {
     Disconnect();
     if (address.size() > kMaxAddressText) return 0; // longer than the address field holds
-    std::string host = address;
-    uint32_t port = kDefaultPort;
-    size_t colon = address.rfind(':');
-    if (colon != std::string::npos) {
-        host = address.substr(0, colon);
-        port = ParsePort(address.substr(colon + 1));
-    }
+    const HostPort split = SplitHostPort(address, kDefaultPort);
+    const std::string& host = split.host;
+    const uint32_t port = split.port;
     in_addr dotted{};
     const bool isDotted = inet_pton(AF_INET, host.c_str(), &dotted) == 1;
     // A name is looked up on its own thread and its answer comes back through the owner window.

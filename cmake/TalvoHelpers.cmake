@@ -79,3 +79,19 @@ function(talvo_embed_resources target)
     COMMENT "Embedding resources into ${target}")
   target_sources(${target} PRIVATE ${out})
 endfunction()
+
+# talvo_add_qt_test(NAME <exe> SOURCES <files...> LIBS <libs...> [TIMEOUT <s>])
+# One Qt Test executable (QTEST_MAIN) run as one CTest test on Qt's offscreen platform,
+# so window tests need no display.
+function(talvo_add_qt_test)
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT ${TALVO_TEST_TIMEOUT})
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  set_target_properties(${T_NAME} PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} Qt6::Test Threads::Threads)
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QPA_OFFSCREEN_NO_GLX=1")
+endfunction()

@@ -1,0 +1,166 @@
+#include "common/qt/QtDispatcher.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <condition_variable>
+#include <memory>
+
+namespace talvo {
+
+struct CQtDispatcher::SendTicket {
+    std::mutex lock;
+    std::condition_variable done;
+    bool finished = false;
+    bool ran = false;
+};
+
+CQtDispatcher::CQtDispatcher(QObject* parent) : QObject(parent) {
+    if (auto* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &CQtDispatcher::stop, Qt::DirectConnection);
+}
+
+CQtDispatcher::~CQtDispatcher() {
+    stop();
+    stopAllTimersHere();
+}
+
+bool CQtDispatcher::post(std::function<void()> fn) {
+    bool schedule = false;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_stopped) return false;
+        m_queue.push_back(std::move(fn));
+        if (!m_drainScheduled) m_drainScheduled = schedule = true;
+    }
+    // One queued wake-up covers every call posted before it runs; the calls keep their order
+    // because they wait in one queue.
+    if (schedule) QMetaObject::invokeMethod(this, &CQtDispatcher::drain, Qt::QueuedConnection);
+    return true;
+}
+
+void CQtDispatcher::drain() {
+    for (;;) {
+        std::function<void()> work;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            if (m_stopped || m_queue.empty()) {
+                m_drainScheduled = false;
+                return;
+            }
+            work = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        work();
+    }
+}
+
+bool CQtDispatcher::send(std::function<void()> fn) {
+    if (isLoopThread()) {
+        if (stopped()) return false;
+        fn();
+        return true;
+    }
+    auto ticket = std::make_shared<SendTicket>();
+    // The ticket is completed either after fn ran, or when the queued call is destroyed unrun
+    // because the dispatcher stopped, so a sender never waits forever.
+    struct Completion {
+        std::shared_ptr<SendTicket> ticket;
+        ~Completion() {
+            if (!ticket) return;
+            std::lock_guard<std::mutex> lock(ticket->lock);
+            ticket->finished = true;
+            ticket->done.notify_all();
+        }
+    };
+    auto completion = std::make_shared<Completion>();
+    completion->ticket = ticket;
+    bool queued = post([fn = std::move(fn), completion]() mutable {
+        fn();
+        std::lock_guard<std::mutex> lock(completion->ticket->lock);
+        completion->ticket->ran = true;
+    });
+    completion.reset();
+    if (!queued) return false;
+    std::unique_lock<std::mutex> lock(ticket->lock);
+    ticket->done.wait(lock, [&] { return ticket->finished; });
+    return ticket->ran;
+}
+
+TimerId CQtDispatcher::startTimer(std::chrono::milliseconds interval, bool periodic, std::function<void()> fn) {
+    TimerId id = m_nextTimer++;
+    if (isLoopThread()) {
+        startTimerHere(id, interval, periodic, std::move(fn));
+    } else {
+        post([this, id, interval, periodic, fn = std::move(fn)]() mutable {
+            startTimerHere(id, interval, periodic, std::move(fn));
+        });
+    }
+    return id;
+}
+
+void CQtDispatcher::startTimerHere(TimerId id, std::chrono::milliseconds interval, bool periodic,
+                                   std::function<void()> fn) {
+    if (stopped()) return;
+    auto* timer = new QTimer(this);
+    timer->setSingleShot(!periodic);
+    timer->setTimerType(interval < std::chrono::seconds(1) ? Qt::PreciseTimer : Qt::CoarseTimer);
+    timer->setInterval(interval);
+    connect(timer, &QTimer::timeout, this, [this, id, periodic, fn = std::move(fn)] {
+        if (stopped()) return;
+        if (!periodic) stopTimerHere(id);
+        fn();
+    });
+    m_timers[id] = timer;
+    timer->start();
+}
+
+void CQtDispatcher::stopTimer(TimerId id) {
+    if (isLoopThread())
+        stopTimerHere(id);
+    else
+        post([this, id] { stopTimerHere(id); });
+}
+
+void CQtDispatcher::stopTimerHere(TimerId id) {
+    auto it = m_timers.find(id);
+    if (it == m_timers.end()) return;
+    QTimer* timer = it->second;
+    m_timers.erase(it);
+    timer->stop();
+    timer->disconnect(this);
+    // A timer may be stopped from its own callback: it is deleted once that callback returned.
+    timer->deleteLater();
+}
+
+void CQtDispatcher::stopAllTimersHere() {
+    while (!m_timers.empty()) stopTimerHere(m_timers.begin()->first);
+}
+
+bool CQtDispatcher::isLoopThread() const { return QThread::currentThread() == thread(); }
+
+void CQtDispatcher::stop() {
+    std::deque<std::function<void()>> dropped;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_stopped = true;
+        dropped.swap(m_queue);
+    }
+    if (isLoopThread())
+        stopAllTimersHere();
+    else
+        QMetaObject::invokeMethod(this, &CQtDispatcher::stopAllTimersHere, Qt::QueuedConnection);
+    // dropped calls are destroyed here, outside the lock, releasing their senders
+}
+
+bool CQtDispatcher::stopped() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_stopped;
+}
+
+size_t CQtDispatcher::queued() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_queue.size();
+}
+
+}  // namespace talvo

@@ -1,0 +1,46 @@
+#pragma once
+// The nine looks of the main window under their command ids, and the per-user value
+// "ApplicationLook" that keeps the chosen one across starts.
+#include <string>
+
+namespace talvo::frame {
+
+inline constexpr int kLookWin2000 = 221;
+inline constexpr int kLookOfficeXp = 222;
+inline constexpr int kLookWinXp = 223;
+inline constexpr int kLookOffice2003 = 224;
+inline constexpr int kLookVs2005 = 225;
+inline constexpr int kLookOffice2007Blue = 226;
+inline constexpr int kLookOffice2007Black = 227;
+inline constexpr int kLookOffice2007Silver = 228;
+inline constexpr int kLookOffice2007Aqua = 229;
+inline constexpr int kDefaultLook = kLookOffice2003;
+
+// What a look decides beyond its colours.
+enum class DockingMode { Standard, MarkerGuided };
+
+struct LookChoice {
+    int lookId;     // the look shown: 221..229
+    int markedId;   // the style command that carries the radio mark; 0 when none
+};
+
+bool IsLookId(int id);
+DockingMode DockingOf(int lookId);
+
+// The look for a stored value: a known id is itself and marked; any other value shows the
+// Office 2007 look in its current colour scheme (officeScheme, blue after a fresh start)
+// without a mark.
+LookChoice ResolveLook(int storedValue, int officeScheme = kLookOffice2007Blue);
+
+// The per-user store of the chosen look (and of the window's placement).
+class CFrameProfile {
+public:
+    // Reads "ApplicationLook"; kDefaultLook when it was never stored or is not a number.
+    static int LoadLook();
+    static bool StoreLook(int id);
+    // The main window's saved placement (opaque bytes, kept as hexadecimal); empty when none.
+    static std::string LoadPlacement();
+    static bool StorePlacement(const std::string& bytes);
+};
+
+}  // namespace talvo::frame

@@ -153,6 +153,14 @@ void CMainFormLogic::Handle(MessageId message, uintptr_t wParam, intptr_t lParam
     }
     if (message == RWM_DUNVEL__RXDATA) {
         OnReply(static_cast<uint8_t>(wParam));
+    } else if (message == RWM_DUNVEL__RESOLVED) {
+        // A host name that was not found ends the start like an address that cannot be used:
+        // the box is usable again, and the next click removes the failed link.
+        if (wParam == 0 && m_session.NetworkLink() && !m_session.IsConnected()) {
+            m_connectionBoxEnabled = true;
+            SetStatus("");
+            Changed();
+        }
     } else if (message == RWM_ATMEGAFW__RXDATA) {
         if (m_view) m_view->FirmwareByteArrived(static_cast<uint8_t>(lParam));
     } else if (message == WM_TIMER && wParam == kStatusClearTimerId) {

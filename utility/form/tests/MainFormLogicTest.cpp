@@ -122,6 +122,23 @@ TEST(MainFormLogic, AnAddressThatCannotBeUsedLeavesItsLinkUntilTheNextClick) {
     EXPECT_NE(logic.Session().NetworkLink(), nullptr) << "a further click starts again";
 }
 
+TEST(MainFormLogic, AHostNameThatIsNotFoundFreesTheBoxLikeAnAddressThatCannotBeUsed) {
+    CDunvelSock::SetHostResolver([](const std::string&) { return std::optional<in_addr>(); });
+    CSimFixture f;
+    CMainFormLogic& logic = f.form->Logic();
+    logic.SetConnectionText("nowhere.test:4001");
+    logic.ClickConnect();
+    EXPECT_FALSE(logic.ConnectionBoxEnabled()) << "the name is being looked up";
+    EXPECT_EQ(logic.StatusKey(), CMainFormLogic::kKeyNetworkSearch);
+    EXPECT_TRUE(f.form->RunUntil([&] { return logic.ConnectionBoxEnabled(); }, 10s))
+        << "the failed lookup gives the box back";
+    EXPECT_EQ(logic.StatusKey(), "");
+    EXPECT_NE(logic.Session().NetworkLink(), nullptr) << "the failed link object stays";
+    logic.ClickConnect();
+    EXPECT_EQ(logic.Session().NetworkLink(), nullptr) << "the next click only removes it";
+    CDunvelSock::SetHostResolver(nullptr);
+}
+
 TEST(MainFormLogic, SerialSearchFindsTheControllerBehindASilentPortAndShowsThePort) {
     SerialBench b;
     b.logic().ClickConnect();

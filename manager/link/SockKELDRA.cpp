@@ -260,7 +260,9 @@ void CSockKELDRA::OnStatusReply(const uint8_t* frame) {
         m_previous = m_current;
         std::memcpy(m_current.data(), frame, kStatusRecordSize);
         m_current[kOffErr] &= m_errorWatch.WatchedErrorBits();
-        changed = std::memcmp(&m_previous[kOffErr], &m_current[kOffErr], 4) != 0;
+        // The first record after a connection always counts as a change, so that a room whose
+        // controller reports everything off still shows its state.
+        changed = m_previous[0] != m_current[0] || std::memcmp(&m_previous[kOffErr], &m_current[kOffErr], 4) != 0;
     }
     if (changed) SendNotice(RWM_SOCKKELDRA__RXDATA, 21, 0);
 }

@@ -1,0 +1,145 @@
+#include "manager/ui/grid/StatusGridView.h"
+
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMouseEvent>
+
+#include "common/LanguageText.h"
+#include "manager/grid/GridCells.h"
+
+namespace talvo::ui {
+
+namespace {
+
+void AddEntries(QMenu* menu, const std::vector<grid::MenuEntry>& entries, const grid::GridSelection& selection) {
+    for (const grid::MenuEntry& e : entries) {
+        switch (e.kind) {
+        case grid::MenuEntry::Separator: menu->addSeparator(); break;
+        case grid::MenuEntry::Submenu:
+            AddEntries(menu->addMenu(QString::fromStdString(LoadText(e.textKey))), e.entries, selection);
+            break;
+        case grid::MenuEntry::Command: {
+            QAction* action = menu->addAction(QString::fromStdString(LoadText(e.textKey)));
+            action->setData(e.id);
+            action->setObjectName(e.textKey);
+            action->setEnabled(grid::IsCommandEnabled(e.id, selection));
+            break;
+        }
+        }
+    }
+}
+
+} // namespace
+
+CStatusGridView::CStatusGridView(CStatusGridModel* model, const ManagerSettings& settings, QWidget* parent)
+    : QTreeView(parent), m_model(model) {
+    model->setParent(this);
+    setObjectName(QString::fromStdString(model->TabName()));
+    setModel(model);
+    setUniformRowHeights(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setAllColumnsShowFocus(true);
+    setIconSize(QSize(16, 16));
+    setIndentation(14);
+
+    QHeaderView* head = header();
+    head->setStretchLastSection(false);
+    head->setSectionsMovable(true);
+    for (int column = 0; column < grid::kColumnCount; ++column) {
+        resizeColumnToContents(column);
+        int width = grid::ColumnWidth(column);
+        if (column == grid::kColConnection) width += 2 * indentation(); // room for the tree's two levels
+        head->resizeSection(column, width);
+        head->setSectionHidden(column, !grid::ColumnShown(column, settings));
+    }
+    // The hidden key, tab, group and state columns stay in the model; out of the way, the
+    // tree is drawn in the first shown column.
+    for (int column = grid::kColState; column >= grid::kColKey; --column)
+        head->moveSection(head->visualIndex(column), grid::kColumnCount - 1);
+    setTreePosition(-1);
+
+    connect(model, &QAbstractItemModel::rowsInserted, this, &CStatusGridView::SpanGroupRows);
+    connect(model, &QAbstractItemModel::modelReset, this, &CStatusGridView::ShowAllRows);
+    connect(model, &QAbstractItemModel::layoutChanged, this, &CStatusGridView::ShowAllRows);
+    ShowAllRows();
+}
+
+CStatusGridView::~CStatusGridView() {
+    setModel(nullptr);
+}
+
+void CStatusGridView::ShowAllRows() {
+    const QModelIndex tab = m_model->TabIndexRow();
+    setFirstColumnSpanned(0, QModelIndex(), true);
+    for (int g = 0; g < m_model->rowCount(tab); ++g)
+        setFirstColumnSpanned(g, tab, true);
+    expandAll();
+}
+
+void CStatusGridView::SpanGroupRows(const QModelIndex& parent, int first, int last) {
+    if (m_model->Kind(parent) != CStatusGridModel::TabRow || !parent.isValid()) return;
+    for (int g = first; g <= last; ++g) {
+        setFirstColumnSpanned(g, parent, true);
+        expand(m_model->index(g, 0, parent));
+    }
+    expand(parent);
+}
+
+grid::GridSelection CStatusGridView::Selection() const {
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || !selectionModel()->isRowSelected(current.row(), current.parent())) {
+        grid::GridSelection s = grid::SelectTab(m_model->TabIndex());
+        s.name = m_model->TabName();
+        return s;
+    }
+    grid::GridSelection s = grid::SelectRow(m_model->Key(current));
+    if (m_model->Kind(current) == CStatusGridModel::TabRow) s = grid::SelectTab(m_model->TabIndex());
+    if (const keldra::SiteRow* info = m_model->SiteInfo(current)) {
+        s.name = s.kind == grid::GridSelection::Site ? info->site : info->group;
+        s.address = s.kind == grid::GridSelection::Site ? info->address : std::string();
+    } else if (m_model->Kind(current) == CStatusGridModel::GroupRow) {
+        s.name = m_model->data(current.siblingAtColumn(grid::kColSite)).toString().toStdString();
+    }
+    if (s.kind == grid::GridSelection::Tab) s.name = m_model->TabName();
+    return s;
+}
+
+bool CStatusGridView::SelectKey(uint32_t key) {
+    QModelIndex at = m_model->FindRow(key);
+    if (!at.isValid()) return false;
+    scrollTo(at);
+    setCurrentIndex(at);
+    return true;
+}
+
+QMenu* CStatusGridView::BuildContextMenu(QWidget* parent) {
+    auto* menu = new QMenu(parent);
+    menu->setObjectName("IDR_VIEWLISTKELDRA_MENU");
+    AddEntries(menu, grid::GridContextMenu(), Selection());
+    return menu;
+}
+
+void CStatusGridView::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = BuildContextMenu(this);
+    QAction* chosen = menu->exec(event->globalPos());
+    int command = chosen ? chosen->data().toInt() : 0;
+    delete menu;
+    if (command) emit commandRequested(command);
+}
+
+void CStatusGridView::mouseDoubleClickEvent(QMouseEvent* event) {
+    QTreeView::mouseDoubleClickEvent(event);
+    if (event->button() != Qt::LeftButton) return;
+    // Runs after the click has been handled, as a posted command would.
+    QMetaObject::invokeMethod(this, [this] { emit commandRequested(grid::kCmdLaunchSetup); }, Qt::QueuedConnection);
+}
+
+void CStatusGridView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTreeView::currentChanged(current, previous);
+    emit selectedRowChanged();
+}
+
+} // namespace talvo::ui

@@ -1,0 +1,50 @@
+#pragma once
+// One tab's status grid: a tree view over the tab's rows with the columns the operator chose,
+// the context menu of control and edit commands, and the double click that starts the setup
+// program. The commands themselves run in the tab host, which knows every tab.
+#include <QTreeView>
+#include <functional>
+
+#include "manager/grid/GridCommands.h"
+#include "manager/model/ManagerSettings.h"
+#include "manager/ui/grid/StatusGridModel.h"
+
+class QMenu;
+
+namespace talvo::ui {
+
+class CStatusGridView : public QTreeView {
+    Q_OBJECT
+public:
+    // Takes ownership of the model (and so of its sites' links).
+    CStatusGridView(CStatusGridModel* model, const ManagerSettings& settings, QWidget* parent = nullptr);
+    ~CStatusGridView() override;
+
+    CStatusGridModel* GridModel() const { return m_model; }
+    // What the selected row stands for, with the name the remove question uses.
+    grid::GridSelection Selection() const;
+    // Selects the row with this key; false when there is none.
+    bool SelectKey(uint32_t key);
+    // The context menu for the current selection, texts from the language file (the caller
+    // owns it). Each action carries its command id as data.
+    QMenu* BuildContextMenu(QWidget* parent);
+    // Applies the spanned drawing of tab and group rows and expands everything.
+    void ShowAllRows();
+
+signals:
+    void commandRequested(int command);
+    // The selected row changed (or the tab became active): the log pane follows.
+    void selectedRowChanged();
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+private:
+    void SpanGroupRows(const QModelIndex& parent, int first, int last);
+
+    CStatusGridModel* m_model;
+};
+
+} // namespace talvo::ui

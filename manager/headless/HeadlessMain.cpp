@@ -1,14 +1,19 @@
-// talvomon-headless: the manager without windows for any project file. It opens the project,
-// links to every site, runs the events, the auto-shutdown and the event log with the settings
-// of the manager's data folder, and prints each recorded event. Ctrl-C (or --seconds) ends it.
+// talvomon-headless: the manager without windows. Like the manager at start it connects to the
+// shared server of its settings ([CLOUD] HOST and CODE), then opens the project given (a local
+// file, or "/name.xml" on the shared server) or, without one, the last-opened project. It
+// links to every site, runs the events, the auto-shutdown, the event log and the shared
+// project's poll with the settings of the manager's data folder, and prints each recorded
+// event. Ctrl-C (or --seconds) ends it like the manager's exit.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "common/EventLoop.h"
 #include "common/StartupUtils.h"
 #include "manager/headless/HeadlessManager.h"
 #include "manager/headless/RunLoop.h"
+#include "manager/model/ProjectPaths.h"
 
 namespace {
 
@@ -42,7 +47,7 @@ bool ParseArguments(int argc, char** argv, Arguments& out) {
             return false;
         }
     }
-    return !out.project.empty();
+    return true;
 }
 
 void PrintLine(const std::string& line) {
@@ -56,7 +61,7 @@ int main(int argc, char** argv) {
     talvo::SetCommandLine(argc, argv);
     Arguments args;
     if (!ParseArguments(argc, argv, args)) {
-        std::fprintf(stderr, "usage: talvomon-headless PROJECT.xml [--data DIR] [--log DIR] [--seconds N] [/debug]\n");
+        std::fprintf(stderr, "usage: talvomon-headless [PROJECT.xml | /NAME.xml] [--data DIR] [--log DIR] [--seconds N] [/debug]\n");
         return 2;
     }
     talvo::headless::BlockStopSignals();
@@ -72,15 +77,34 @@ int main(int argc, char** argv) {
 
     talvo::CEventLoop loop;
     talvo::headless::CHeadlessManager manager(loop, options, PrintLine);
-    manager.Start();
+    if (!manager.Start()) {
+        std::fprintf(stderr, "talvomon-headless: cannot create %stemp\n", options.dataFolder.c_str());
+        return 1;
+    }
     const talvo::ManagerSettings& s = manager.Data().settings;
     PrintLine("talvomon-headless: settings " + manager.Data().SettingsPath() + "; event log " +
               (s.logUsed ? "in " + s.logPath : std::string("off ([LOG] USED is 0; --log DIR turns it on)")));
-    if (!manager.OpenProject(args.project)) {
-        std::fprintf(stderr, "talvomon-headless: cannot open %s\n", args.project.c_str());
+    // A local file is remembered (OPENFILE) with its full path, so the next start finds it.
+    std::string project = args.project;
+    if (!project.empty() && !talvo::IsSharedProjectPath(project)) {
+        std::error_code error;
+        std::filesystem::path full = std::filesystem::absolute(project, error);
+        if (!error) project = full.lexically_normal().string();
+    }
+    const std::string target = project.empty() ? s.openFile : project;
+    if (!s.cloudHost.empty())
+        PrintLine("talvomon-headless: shared server " + s.cloudHost);
+    const int opened = manager.ConnectAndOpen(project);
+    if (!project.empty() && !talvo::IsSharedProjectPath(project) && !opened) {
+        std::fprintf(stderr, "talvomon-headless: cannot open %s\n", project.c_str());
         return 1;
     }
-    PrintLine("talvomon-headless: " + std::to_string(manager.SiteCount()) + " sites; Ctrl-C ends");
+    if (target.empty())
+        PrintLine("talvomon-headless: no project (none given and none open last)");
+    else if (talvo::IsSharedProjectPath(target))
+        PrintLine("talvomon-headless: shared project " + target + " opens when the server answers; Ctrl-C ends");
+    else
+        PrintLine("talvomon-headless: " + std::to_string(manager.SiteCount()) + " sites; Ctrl-C ends");
     talvo::headless::RunUntilStopped(loop, args.seconds);
     manager.Stop();
     PrintLine("talvomon-headless: stopped");

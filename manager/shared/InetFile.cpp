@@ -46,6 +46,11 @@ std::string DownloadFileName(const std::string& url) {
     return name;
 }
 
+// Progress callback of the request exchanges: a non-zero answer ends the transfer.
+int AbortIfAsked(void* aborted, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<std::atomic<bool>*>(aborted)->load() ? 1 : 0;
+}
+
 }  // namespace
 
 CInetFile::CInetFile(const InetTimeouts& timeouts) : m_timeouts(timeouts) {}
@@ -55,15 +60,21 @@ CInetFile::~CInetFile() { CancelDownload(); }
 std::string CInetFile::PostRequest(const std::string& url) { return Exchange(url, InetClosingBody()); }
 
 std::string CInetFile::PostFile(const std::string& url, const std::string& path) {
-    std::string head = InetUploadHead(LocalFileName(path));
     std::string content;
-    if (head.empty() || !ReadRegularFile(path, content)) return std::string();
+    if (!ReadRegularFile(path, content)) return std::string();
+    return PostFileContent(url, LocalFileName(path), content);
+}
+
+std::string CInetFile::PostFileContent(const std::string& url, const std::string& fileName,
+                                       const std::string& content) {
+    std::string head = InetUploadHead(fileName);
+    if (head.empty()) return std::string();
     return Exchange(url, head + content + InetClosingBody());
 }
 
 std::string CInetFile::Exchange(const std::string& url, const std::string& body) {
     std::string target = UrlHost(url).empty() ? std::string() : UrlWithoutCredentials(url);
-    if (target.empty()) return std::string();
+    if (target.empty() || m_aborted) return std::string();
     if (!m_post) m_post = NewCurlEasy(m_timeouts);
     if (!m_post) return std::string();
     CURL* curl = m_post.get();
@@ -79,6 +90,9 @@ std::string CInetFile::Exchange(const std::string& url, const std::string& body)
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_timeouts.connect.count()));
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(m_timeouts.idle.count())));
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(m_timeouts.request.count()));
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &AbortIfAsked);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &m_aborted);
     CURLcode result = curl_easy_perform(curl);
     // The options point at this call's locals; none may outlive it.
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);

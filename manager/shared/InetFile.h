@@ -1,6 +1,7 @@
 #pragma once
 // HTTP transfers of the shared server: the POST exchanges (on the calling thread) and the
 // one download at a time (on a worker thread).
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,8 @@ public:
     // POSTs the file as the multipart field "upload_file"; empty (nothing sent) when the file
     // cannot be read or its name cannot be carried in the part header.
     std::string PostFile(const std::string& url, const std::string& path);
+    // The same for bytes already read, sent under the given file name.
+    std::string PostFileContent(const std::string& url, const std::string& fileName, const std::string& content);
 
     // Starts downloading the URL into the folder, under the URL's last (decoded) path
     // segment. Cancels a running download first. 1 started; 0 the server did not send
@@ -41,6 +44,11 @@ public:
     // The reason the last download's local file could not be made; empty when it could.
     const std::string& LastFileError() const { return m_lastFileError; }
 
+    // Ends the request exchange that runs on another thread (as a network failure) and every
+    // later one; callable from any thread. The program's exit uses it so that it never waits
+    // for a dead server's time-out.
+    void AbortRequests() { m_aborted = true; }
+
     void SetTimeouts(const InetTimeouts& timeouts) { m_timeouts = timeouts; }
     const InetTimeouts& Timeouts() const { return m_timeouts; }
 
@@ -51,6 +59,7 @@ private:
     CurlEasyPtr m_post;  // kept between requests so that a live connection is reused
     std::unique_ptr<CInetDownload> m_download;
     std::string m_lastFileError;
+    std::atomic<bool> m_aborted{false};
 };
 
 }  // namespace talvo

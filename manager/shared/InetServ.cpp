@@ -48,7 +48,17 @@ int CInetServ::RemoveFile(const std::string& name) {
 int CInetServ::UploadFile(const std::string& path, std::string& stamp) {
     if (!m_connected) return kInetNotConnected;
     std::string url = IndexUrl(m_host, m_code);
-    InetReply reply = SplitReply(ReplyText(m_file.PostFile(url, path)));
+    return UploadReply(url, m_file.PostFile(url, path), stamp);
+}
+
+int CInetServ::UploadContent(const std::string& fileName, const std::string& content, std::string& stamp) {
+    if (!m_connected) return kInetNotConnected;
+    std::string url = IndexUrl(m_host, m_code);
+    return UploadReply(url, m_file.PostFileContent(url, fileName, content), stamp);
+}
+
+int CInetServ::UploadReply(const std::string& url, const std::string& text, std::string& stamp) {
+    InetReply reply = SplitReply(ReplyText(text));
     int status = ReplyStatus(reply);
     Trace("CInetServ upload %s -> %d\n", MaskAccessCode(url, m_code).c_str(), status);
     if (status == kInetOk) stamp = ReplyStamp(reply);

@@ -1,7 +1,9 @@
 #pragma once
 // The shared-server client: connects with a host and an access code, then lists, checks,
-// deletes, uploads and downloads project files. All calls on the user-interface thread;
-// each request blocks until its reply has been read (bounded by the time-outs).
+// deletes, uploads and downloads project files. Each request blocks until its reply has been
+// read (bounded by the time-outs), so the program makes them from one thread of its own
+// (CSharedRequestQueue); only IsConnected may be read from another thread.
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,8 @@ public:
     int CheckFile(const std::string& name, std::string& stamp);
     int RemoveFile(const std::string& name);
     int UploadFile(const std::string& path, std::string& stamp);
+    // Uploads bytes read before, under the file name (the name part of a local path).
+    int UploadContent(const std::string& fileName, const std::string& content, std::string& stamp);
     // 1 when the transfer started, else 0. Does not look at the connected flag.
     int DownloadFile(const std::string& name, const std::string& folder, InetFileNotify notify);
 
@@ -33,10 +37,12 @@ public:
 private:
     // Sends the request and interprets its reply; the trace shows the URL with the code masked.
     InetReply Request(const char* what, const std::string& url, int& status);
+    // Interprets an upload's reply text.
+    int UploadReply(const std::string& url, const std::string& text, std::string& stamp);
 
     std::string m_host;
     std::string m_code;
-    bool m_connected = false;
+    std::atomic<bool> m_connected{false};
     CInetFile m_file;
 };
 

@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include "common/FileRead.h"
 #include "common/StartupUtils.h"
 #include "manager/model/ProjectPaths.h"
+#include "manager/shared/InetMultipart.h"
 
 namespace talvo {
 
@@ -18,20 +20,62 @@ std::string DownloadFolderOf(const std::string& dataFolder) {
 
 }  // namespace
 
-CSharedProjectStore::CSharedProjectStore(IDispatcher& dispatcher, CInetServ& serv)
-    : m_dispatcher(dispatcher), m_serv(serv) {}
+CSharedProjectStore::CSharedProjectStore(IDispatcher& dispatcher, CInetServ& serv, bool requestsOnWorker)
+    : m_dispatcher(dispatcher), m_serv(serv), m_queue(dispatcher, requestsOnWorker) {
+    m_queue.SetAbort([&serv] { serv.Transfer().AbortRequests(); });
+}
 
-CSharedProjectStore::~CSharedProjectStore() { m_serv.Transfer().CancelDownload(); }
+CSharedProjectStore::~CSharedProjectStore() {
+    m_queue.Shutdown();
+    m_serv.Transfer().CancelDownload();
+}
 
 void CSharedProjectStore::ShowError(CProjectFile& project, const char* textKey) {
     if (project.Services().notifier) project.Services().notifier->ShowErrorBox(textKey);
 }
 
-int CSharedProjectStore::ConnectAndReopen() {
+void CSharedProjectStore::StateChanged() {
+    if (m_stateListener) m_stateListener();
+}
+
+void CSharedProjectStore::Submit(SharedRequest kind, CSharedRequestQueue::Request request) {
+    const int index = static_cast<int>(kind);
+    ++m_running[index];
+    StateChanged();
+    m_queue.Submit([this, index, request = std::move(request)]() -> std::function<void()> {
+        std::function<void()> completion = request();
+        return [this, index, completion = std::move(completion)] {
+            --m_running[index];
+            if (completion) completion();
+            StateChanged();
+        };
+    });
+}
+
+bool CSharedProjectStore::Connect(const std::string& host, const std::string& code,
+                                  std::function<void(bool connected)> done) {
+    if (IsRunning(SharedRequest::Connect)) return false;
+    Submit(SharedRequest::Connect, [this, host, code, done = std::move(done)]() -> std::function<void()> {
+        const bool connected = m_serv.ConnectServer(host, code) == 1;
+        return [connected, done] {
+            if (done) done(connected);
+        };
+    });
+    return true;
+}
+
+int CSharedProjectStore::ConnectAndOpen(const std::string& path) {
     if (!m_project) return 0;
     const ManagerSettings& settings = m_project->Data().settings;
-    m_serv.ConnectServer(settings.cloudHost, settings.cloudCode);
-    return m_project->OpenProject();
+    const std::string target = path.empty() ? settings.openFile : path;
+    // A local project does not wait for the server.
+    auto result = std::make_shared<int>(0);
+    const bool afterConnect = IsSharedProjectPath(target);
+    if (!afterConnect) *result = m_project->OpenProject(path);
+    Connect(settings.cloudHost, settings.cloudCode, [this, path, afterConnect, result](bool) {
+        if (afterConnect && m_project) *result = m_project->OpenProject(path);
+    });
+    return *result;
 }
 
 int CSharedProjectStore::OpenSharedProject(CProjectFile& project, const std::string& slashName) {
@@ -51,20 +95,48 @@ int CSharedProjectStore::OpenSharedProject(CProjectFile& project, const std::str
 
     m_unloadedName = slashName;
     m_downloadName = slashName;
+    m_loadCheck.reset();
+    if (UsesWorker()) {
+        // The download starts off this thread; the project is open meanwhile, empty and
+        // never uploaded until its file was loaded (the state of a pending download).
+        project.SetOpenFile(slashName);
+        data.openFile.serverStamp.clear();
+    }
+    auto result = std::make_shared<int>(0);
+    const std::string folder = DownloadFolderOf(data.DataFolder());
     InetFileNotify notify{&m_dispatcher, [this](unsigned wParam, uint32_t lParam) { OnInetFileMessage(wParam, lParam); }};
-    if (m_serv.DownloadFile(slashName, DownloadFolderOf(data.DataFolder()), std::move(notify)) != 1) {
-        if (!m_serv.Transfer().LastFileError().empty())
-            Trace("shared project: %s\n", m_serv.Transfer().LastFileError().c_str());
+    Submit(SharedRequest::Download, [this, &project, slashName, folder, notify, result]() -> std::function<void()> {
+        const int started = m_serv.DownloadFile(slashName, folder, notify);
+        const std::string error = started == 1 ? std::string() : m_serv.Transfer().LastFileError();
+        return [this, &project, slashName, started, error, result] {
+            *result = DownloadStarted(project, slashName, started, error);
+        };
+    });
+    return UsesWorker() ? 1 : *result;
+}
+
+int CSharedProjectStore::DownloadStarted(CProjectFile& project, const std::string& slashName, int started,
+                                         const std::string& error) {
+    CData& data = project.Data();
+    // Another open was asked for since; its own result decides.
+    if (m_downloadName != slashName) return 0;
+    if (started != 1) {
+        if (!error.empty()) Trace("shared project: %s\n", error.c_str());
         m_downloadName.clear();
         // The project still open had its model cleared for this open; keep its copy from
         // being uploaded as it is now.
         m_unloadedName = data.openFile.openPath;
         ShowError(project, "IDS_MSG_INET_DOWNFAILED");
+        // With the worker the name is already open and empty: the poll timer tries again
+        // while the server answers, as after a transfer that broke off.
+        if (UsesWorker() && project.Services().timers) project.Services().timers->RestartPollTimer();
         return 0;
     }
-    project.SetOpenFile(slashName);
-    // Unknown until the loaded file is checked; a poll after a failed transfer then reopens.
-    data.openFile.serverStamp.clear();
+    if (!UsesWorker()) {
+        project.SetOpenFile(slashName);
+        // Unknown until the loaded file is checked; a poll after a failed transfer then reopens.
+        data.openFile.serverStamp.clear();
+    }
     return 1;
 }
 
@@ -78,7 +150,19 @@ void CSharedProjectStore::OnInetFileMessage(unsigned wParam, uint32_t) {
         return;
     }
     if (wParam == kInetFileComplete) {
-        m_project->LoadProject();
+        if (!UsesWorker()) {
+            m_project->LoadProject();
+            return;
+        }
+        // The copy is complete on disk; its stamp is asked off this thread first, then the
+        // copy is read and the stamp taken as the load's check.
+        const std::string name = m_downloadName;
+        Submit(SharedRequest::Check, [this, name]() -> std::function<void()> {
+            CheckResult check;
+            check.name = name;
+            check.status = m_serv.CheckFile(name, check.stamp);
+            return [this, check] { LoadChecked(check); };
+        });
         return;
     }
     // The transfer broke off: the project stays empty and is not uploaded; the poll timer
@@ -87,30 +171,41 @@ void CSharedProjectStore::OnInetFileMessage(unsigned wParam, uint32_t) {
     if (m_project->Services().timers) m_project->Services().timers->RestartPollTimer();
 }
 
+void CSharedProjectStore::LoadChecked(const CheckResult& check) {
+    if (!m_project || m_project->Data().openFile.openPath != check.name || m_downloadName != check.name) return;
+    m_loadCheck = check;
+    m_project->LoadProject();
+    m_loadCheck.reset();
+}
+
 bool CSharedProjectStore::CheckSharedProject(CProjectFile& project, const std::string& slashName) {
     std::string stamp;
-    if (m_serv.CheckFile(slashName, stamp) != kInetOk) return false;
+    if (m_loadCheck && m_loadCheck->name == slashName) {
+        if (m_loadCheck->status != kInetOk) return false;
+        stamp = m_loadCheck->stamp;
+    } else if (UsesWorker()) {
+        // The client belongs to the worker; a load without its check counts as failed.
+        Trace("shared project: a copy was loaded without its check\n");
+        return false;
+    } else if (m_serv.CheckFile(slashName, stamp) != kInetOk) {
+        return false;
+    }
     project.Data().openFile.serverStamp = stamp;
     if (m_unloadedName == slashName) m_unloadedName.clear();
     if (project.Services().timers) project.Services().timers->RestartPollTimer();
     return true;
 }
 
-void CSharedProjectStore::UploadSharedCopy(CProjectFile& project, const std::string& writtenCopy) {
+int CSharedProjectStore::UploadDone(CProjectFile& project, const std::string& slashName,
+                                    const std::string& writtenCopy, bool saveAs, int status,
+                                    const std::string& stamp) {
     OpenFileState& state = project.Data().openFile;
-    if (!m_unloadedName.empty() && state.openPath == m_unloadedName) {
-        Trace("shared project: not uploaded, the server's file was never loaded\n");
-        return;
+    if (!saveAs) {
+        // The stamp belongs to the project only while it is still the open one.
+        if (status == kInetOk && state.openPath == slashName) state.serverStamp = stamp;
+        return status == kInetOk ? 1 : 0;
     }
-    std::string stamp;
-    if (m_serv.UploadFile(writtenCopy, stamp) == kInetOk) state.serverStamp = stamp;
-}
-
-int CSharedProjectStore::FinishSharedSaveAs(CProjectFile& project, const std::string& slashName,
-                                            const std::string& writtenCopy) {
-    OpenFileState& state = project.Data().openFile;
-    std::string stamp;
-    if (m_serv.UploadFile(writtenCopy, stamp) != kInetOk) {
+    if (status != kInetOk) {
         // A copy written only for this save is not left behind in the temporary folder.
         if (writtenCopy != state.tempCopyPath) ::unlink(writtenCopy.c_str());
         ShowError(project, "IDS_MSG_INET_SAVEFAILED");
@@ -126,19 +221,86 @@ int CSharedProjectStore::FinishSharedSaveAs(CProjectFile& project, const std::st
     return 1;
 }
 
-void CSharedProjectStore::PollSharedProject() {
-    if (!m_project) return;
-    const OpenFileState& state = m_project->Data().openFile;
-    if (!IsSharedProjectPath(state.openPath) || state.tempCopyPath.empty()) return;
-    std::string stamp;
-    if (m_serv.CheckFile(state.openPath, stamp) != kInetOk || stamp == state.serverStamp) return;
-    m_project->OpenProject();
+void CSharedProjectStore::UploadSharedCopy(CProjectFile& project, const std::string& writtenCopy) {
+    const OpenFileState& state = project.Data().openFile;
+    if (!m_unloadedName.empty() && state.openPath == m_unloadedName) {
+        Trace("shared project: not uploaded, the server's file was never loaded\n");
+        return;
+    }
+    // The bytes are taken now: a later save or a close may replace or delete the copy
+    // before the request runs.
+    std::string content;
+    if (!ReadRegularFile(writtenCopy, content)) return;
+    const std::string slashName = state.openPath;
+    const std::string fileName = LocalFileName(writtenCopy);
+    Submit(SharedRequest::Upload, [this, &project, slashName, fileName, content]() -> std::function<void()> {
+        std::string stamp;
+        const int status = m_serv.UploadContent(fileName, content, stamp);
+        return [this, &project, slashName, status, stamp] {
+            UploadDone(project, slashName, std::string(), false, status, stamp);
+        };
+    });
 }
 
-int CSharedProjectStore::DeleteSharedProject(const std::string& slashName) {
-    if (m_serv.RemoveFile(slashName) != kInetOk) return 0;
-    if (m_project && m_project->IsOpenProject(slashName)) m_project->ResetToEmpty();
-    return 1;
+int CSharedProjectStore::FinishSharedSaveAs(CProjectFile& project, const std::string& slashName,
+                                            const std::string& writtenCopy) {
+    std::string content;
+    // A copy that cannot be read is not sent (an empty file would replace the server's).
+    if (!ReadRegularFile(writtenCopy, content))
+        return UploadDone(project, slashName, writtenCopy, true, kInetBadReply, std::string());
+    auto result = std::make_shared<int>(0);
+    const std::string fileName = LocalFileName(writtenCopy);
+    Submit(SharedRequest::Upload,
+           [this, &project, slashName, writtenCopy, fileName, content, result]() -> std::function<void()> {
+               std::string stamp;
+               const int status = m_serv.UploadContent(fileName, content, stamp);
+               return [this, &project, slashName, writtenCopy, status, stamp, result] {
+                   *result = UploadDone(project, slashName, writtenCopy, true, status, stamp);
+               };
+           });
+    return UsesWorker() ? 1 : *result;
+}
+
+void CSharedProjectStore::PollSharedProject() {
+    if (!m_project || IsRunning(SharedRequest::Check)) return;
+    const OpenFileState& state = m_project->Data().openFile;
+    if (!IsSharedProjectPath(state.openPath) || state.tempCopyPath.empty()) return;
+    const std::string name = state.openPath;
+    Submit(SharedRequest::Check, [this, name]() -> std::function<void()> {
+        std::string stamp;
+        const int status = m_serv.CheckFile(name, stamp);
+        return [this, name, status, stamp] {
+            if (!m_project || status != kInetOk) return;
+            const OpenFileState& now = m_project->Data().openFile;
+            if (now.openPath != name || now.tempCopyPath.empty() || stamp == now.serverStamp) return;
+            m_project->OpenProject();
+        };
+    });
+}
+
+int CSharedProjectStore::DeleteSharedProject(const std::string& slashName, std::function<void(bool deleted)> done) {
+    auto result = std::make_shared<int>(0);
+    Submit(SharedRequest::Delete, [this, slashName, done, result]() -> std::function<void()> {
+        const int status = m_serv.RemoveFile(slashName);
+        return [this, slashName, done, status, result] {
+            *result = status == kInetOk ? 1 : 0;
+            if (*result && m_project && m_project->IsOpenProject(slashName)) m_project->ResetToEmpty();
+            if (done) done(*result == 1);
+        };
+    });
+    return UsesWorker() ? 1 : *result;
+}
+
+bool CSharedProjectStore::ListFiles(std::function<void(int status, std::vector<std::string> names)> done) {
+    if (IsRunning(SharedRequest::List)) return false;
+    Submit(SharedRequest::List, [this, done = std::move(done)]() -> std::function<void()> {
+        std::vector<std::string> names;
+        const int status = m_serv.ListFiles(names);
+        return [status, names, done] {
+            if (done) done(status, names);
+        };
+    });
+    return true;
 }
 
 }  // namespace talvo

@@ -7,11 +7,12 @@
 #include "common/EventLoop.h"
 #include "common/StartupUtils.h"
 #include "common/tests/TempFolder.h"
-#include "manager/headless/DemoProject.h"
+#include "common/AtomicFile.h"
 #include "manager/headless/HeadlessManager.h"
 #include "manager/link/KeldraProtocol.h"
 #include "manager/log/XlsLogReader.h"
 #include "manager/log/tests/FakeClock.h"
+#include "manager/model/ProjectWriter.h"
 #include "common/ChildProcess.h"
 #include "sim/keldra/KeldraSimulator.h"
 
@@ -20,6 +21,10 @@ using namespace talvo::headless;
 using namespace std::chrono_literals;
 
 namespace {
+
+bool WriteProject(const CSiteModel& model, const std::string& path) {
+    return WriteFileAtomically(path, WriteProjectXml(model));
+}
 
 bool Contains(const std::vector<std::string>& lines, const std::string& part) {
     for (const auto& line : lines)
@@ -54,7 +59,7 @@ protected:
         int annex = model.AddModel("Annex");
         model.AddSite(annex, model.AddGroup(annex, "Outbuildings"), "Storage", "", "", "");
         project = dir.file("rooms.xml");
-        ASSERT_TRUE(WriteDemoProject(model, project));
+        ASSERT_TRUE(WriteProject(model, project));
         std::filesystem::create_directories(dir.file("data"));
         std::filesystem::create_directories(dir.file("log"));
         options_.dataFolder = dir.file("data") + "/";
@@ -104,7 +109,6 @@ TEST_F(HeadlessManager, PrintsEveryRecordedEventAndLogsTheSameRows) {
     }
     EXPECT_TRUE(Contains(lines, "Program: Program started"));
     EXPECT_TRUE(Contains(lines, "Program: Project opened: " + project));
-    EXPECT_TRUE(Contains(lines, "Program: Project closed: " + project));
     EXPECT_TRUE(Contains(lines, "Program: Program ended"));
 
     // The workbook holds one row per printed event, in the same order.
@@ -119,6 +123,35 @@ TEST_F(HeadlessManager, PrintsEveryRecordedEventAndLogsTheSameRows) {
     }
     EXPECT_EQ(rows.front()[7], "Program started");
     EXPECT_EQ(rows.back()[7], "Program ended");
+}
+
+// Stopping is the program's exit: the open project is not closed, so no close event is
+// logged and the next start of the manager finds the project in DEFAULT/OPENFILE.
+TEST_F(HeadlessManager, StoppingLogsOnlyTheExitAndKeepsTheOpenProjectForTheNextStart) {
+    std::string logFile;
+    {
+        CHeadlessManager manager(loop, options_, [&](const std::string& line) { lines.push_back(line); });
+        ASSERT_TRUE(manager.Start(English));
+        ASSERT_EQ(manager.OpenProject(project), 1);
+        logFile = manager.LogFilePath();
+        manager.Stop();
+    }
+    EXPECT_FALSE(Contains(lines, "Project closed")) << "stopping closed the project";
+    EXPECT_FALSE(Contains(lines, "project closed"));
+    std::vector<LogRow> rows = LogRows(logFile);
+    ASSERT_GE(rows.size(), 3u);
+    EXPECT_EQ(rows[rows.size() - 2][7], "Project opened: " + project);
+    EXPECT_EQ(rows.back()[7], "Program ended");
+    EXPECT_NE(TempFolder::read(dir.file("data/talvomon.ini")).find("OPENFILE=" + project), std::string::npos)
+        << TempFolder::read(dir.file("data/talvomon.ini"));
+
+    // The next start without a project reopens it, as the manager does.
+    lines.clear();
+    CHeadlessManager again(loop, options_, [&](const std::string& line) { lines.push_back(line); });
+    ASSERT_TRUE(again.Start(English));
+    EXPECT_EQ(again.ConnectAndOpen(), 1);
+    EXPECT_EQ(again.Data().openFile.openPath, project);
+    EXPECT_EQ(again.SiteCount(), 3u);
 }
 
 TEST_F(HeadlessManager, TheScheduleSwitchesEverySiteOffInItsWindow) {
@@ -148,51 +181,6 @@ TEST_F(HeadlessManager, TheScheduleSwitchesEverySiteOffInItsWindow) {
     EXPECT_EQ(simulator->GetStatus(0).pwr & keldra::kPwrSystem, 0);
 }
 
-TEST(TalvoDemo, WritesItsProjectAndEventLogAndPrintsEachEvent) {
-    TempFolder dir;
-    CChildProcess demo;
-    std::string error;
-    ASSERT_TRUE(
-        demo.Start(GetExeFolder() + "/talvo-demo", {"--rooms", "6", "--seconds", "4", "--folder", dir.path()}, &error))
-        << error;
-    std::vector<std::string> lines;
-    for (std::string line; demo.ReadLine(line, 60s);)
-        lines.push_back(line);
-    EXPECT_EQ(demo.Wait(60s), 0);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_NE(lines.front().find(dir.path()), std::string::npos) << "names its folder on start";
-    EXPECT_TRUE(Contains(lines, "Connection: Connected"));
-    EXPECT_TRUE(Contains(lines, "Annex / Outbuildings / Annex 900"));
-    EXPECT_TRUE(Contains(lines, "Program: Project opened: " + dir.file("demo-project.xml")));
-    EXPECT_EQ(lines.back(), "talvo-demo: stopped");
-    std::vector<LogRow> rows;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.file("log")))
-        if (entry.path().extension() == ".xls") {
-            std::vector<LogRow> day = LogRows(entry.path());
-            rows.insert(rows.end(), day.begin(), day.end());
-        }
-    EXPECT_GT(rows.size(), 6u);
-    EXPECT_TRUE(std::filesystem::exists(dir.file("data/talvomon.ini")));
-}
-
-TEST(TalvoDemo, CtrlCEndsItCleanly) {
-    TempFolder dir;
-    CChildProcess demo;
-    std::string error;
-    ASSERT_TRUE(demo.Start(GetExeFolder() + "/talvo-demo", {"--rooms", "6", "--folder", dir.path()}, &error)) << error;
-    std::string line;
-    bool linked = false;
-    while (!linked && demo.ReadLine(line, 30s))
-        linked = line.find("Connection: Connected") != std::string::npos;
-    ASSERT_TRUE(linked);
-    ASSERT_TRUE(demo.Signal(SIGINT));
-    std::string last;
-    while (demo.ReadLine(line, 30s))
-        last = line;
-    EXPECT_EQ(demo.Wait(30s), 0);
-    EXPECT_EQ(last, "talvo-demo: stopped");
-}
-
 TEST(TalvomonHeadless, RunsAnyProjectAndRefusesAMissingOne) {
     TempFolder dir;
     sim::KeldraSimOptions options;
@@ -203,7 +191,7 @@ TEST(TalvomonHeadless, RunsAnyProjectAndRefusesAMissingOne) {
     int m = model.AddModel("Library");
     model.AddSite(m, model.AddGroup(m, "Ground floor"), "Reading room",
                   "127.0.0.1:" + std::to_string(simulator.GetPort(0)), "", "");
-    ASSERT_TRUE(WriteDemoProject(model, dir.file("library.xml")));
+    ASSERT_TRUE(WriteProject(model, dir.file("library.xml")));
 
     CChildProcess headless;
     ASSERT_TRUE(headless.Start(

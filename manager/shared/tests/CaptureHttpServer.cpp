@@ -94,6 +94,11 @@ void CCaptureHttpServer::ReleaseRest() {
     m_arrived.notify_all();
 }
 
+void CCaptureHttpServer::SetReplyDelay(std::chrono::milliseconds delay) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_delay = delay;
+}
+
 void CCaptureHttpServer::SendAll(int client, const char* data, std::size_t length) {
     for (std::size_t sent = 0; sent < length;) {
         ssize_t done = ::send(client, data + sent, length - sent, MSG_NOSIGNAL);
@@ -125,8 +130,11 @@ void CCaptureHttpServer::ServeOne(int client) {
     }
     m_arrived.notify_all();
     if (complete) {
-        SendAll(client, reply.data(), holdAt);
         std::unique_lock<std::mutex> lock(m_lock);
+        m_arrived.wait_for(lock, m_delay, [&] { return m_stopping; });
+        lock.unlock();
+        SendAll(client, reply.data(), holdAt);
+        lock.lock();
         m_arrived.wait(lock, [&] { return m_released || m_stopping || holdAt == reply.size(); });
         bool stopping = m_stopping;
         lock.unlock();

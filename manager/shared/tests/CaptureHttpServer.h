@@ -31,6 +31,8 @@ public:
     // Sends only the first `at` bytes of each reply until ReleaseRest() is called.
     void HoldReplyAfter(std::size_t at);
     void ReleaseRest();
+    // Waits this long after reading each request before answering (a slow server).
+    void SetReplyDelay(std::chrono::milliseconds delay);
 
     // "HTTP/1.1 200 OK" with the body and its length, closing the connection.
     static std::string OkReply(const std::string& body);
@@ -52,6 +54,7 @@ private:
     std::vector<std::string> m_requests;
     std::size_t m_holdAt = std::string::npos;
     bool m_released = false;
+    std::chrono::milliseconds m_delay{0};
     bool m_stopping = false;
     std::thread m_thread;
 };

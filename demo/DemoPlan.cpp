@@ -1,8 +1,8 @@
-#include "manager/headless/DemoPlan.h"
+#include "demo/DemoPlan.h"
 
 #include <cmath>
 
-namespace talvo::headless {
+namespace talvo::demo {
 
 namespace {
 const char* const kBuildings[] = {"Main Hall", "Science", "Engineering", "Library", "Arts", "Law", "Medicine", "Music"};
@@ -60,4 +60,4 @@ DemoPlan BuildDemoPlan(int rooms, double activityPerMinute, double seconds) {
     return plan;
 }
 
-} // namespace talvo::headless
+} // namespace talvo::demo

@@ -1,9 +1,9 @@
-#include "manager/headless/DemoProject.h"
+#include "demo/DemoProject.h"
 
 #include "common/AtomicFile.h"
 #include "manager/model/ProjectWriter.h"
 
-namespace talvo::headless {
+namespace talvo::demo {
 namespace {
 
 constexpr int kRoomsPerFloor = 4;
@@ -50,4 +50,4 @@ bool WriteDemoProject(const CSiteModel& model, const std::string& path) {
     return WriteFileAtomically(path, WriteProjectXml(model));
 }
 
-} // namespace talvo::headless
+} // namespace talvo::demo

@@ -6,7 +6,7 @@
 
 #include "sim/keldra/KeldraSimulator.h"
 
-namespace talvo::headless {
+namespace talvo::demo {
 
 struct DemoSite {
     std::string name;
@@ -22,4 +22,4 @@ struct DemoPlan {
 // every 90 seconds for the given run time (an hour when 0).
 DemoPlan BuildDemoPlan(int rooms, double activityPerMinute, double seconds);
 
-} // namespace talvo::headless
+} // namespace talvo::demo

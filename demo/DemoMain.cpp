@@ -11,8 +11,8 @@
 
 #include "common/EventLoop.h"
 #include "common/StartupUtils.h"
-#include "manager/headless/DemoPlan.h"
-#include "manager/headless/DemoProject.h"
+#include "demo/DemoPlan.h"
+#include "demo/DemoProject.h"
 #include "manager/headless/HeadlessManager.h"
 #include "manager/headless/RunLoop.h"
 #include "manager/model/SettingsEncodings.h"
@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    talvo::headless::DemoPlan plan = talvo::headless::BuildDemoPlan(args.rooms, args.activity, args.seconds);
+    talvo::demo::DemoPlan plan = talvo::demo::BuildDemoPlan(args.rooms, args.activity, args.seconds);
     talvo::sim::CKeldraSimulator simulator(plan.simulator);
     std::string error;
     if (!simulator.Start(&error)) {
@@ -106,8 +106,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string project = args.folder + "/demo-project.xml";
-    if (!talvo::headless::WriteDemoProject(
-            talvo::headless::BuildDemoModel(plan, [&](int i) { return simulator.GetPort(i); }), project)) {
+    if (!talvo::demo::WriteDemoProject(
+            talvo::demo::BuildDemoModel(plan, [&](int i) { return simulator.GetPort(i); }), project)) {
         std::fprintf(stderr, "talvo-demo: cannot write %s\n", project.c_str());
         return 1;
     }

@@ -6,14 +6,14 @@
 #include <functional>
 #include <string>
 
-#include "manager/headless/DemoPlan.h"
+#include "demo/DemoPlan.h"
 #include "manager/model/SiteModel.h"
 
-namespace talvo::headless {
+namespace talvo::demo {
 
 // port: the loopback port of a simulated controller by index.
 CSiteModel BuildDemoModel(const DemoPlan& plan, const std::function<uint16_t(int controller)>& port);
 // Writes the model as a project file; true when written.
 bool WriteDemoProject(const CSiteModel& model, const std::string& path);
 
-} // namespace talvo::headless
+} // namespace talvo::demo

@@ -1,0 +1,129 @@
+#include "manager/app/ManagerCore.h"
+
+#include "common/StartupUtils.h"
+#include "manager/model/ProjectPaths.h"
+
+namespace talvo {
+
+CManagerCore::CManagerCore(IDispatcher& dispatcher, ManagerCoreOptions options, IManagerFrontEnd& frontEnd,
+                           const ILocalClock& clock)
+    : m_dispatcher(dispatcher), m_options(std::move(options)), m_frontEnd(frontEnd), m_clock(clock),
+      m_data(m_options.dataFolder, m_options.exeName,
+             m_options.machineKeyPath.empty() ? DefaultMachineKeyPath() : m_options.machineKeyPath),
+      m_eventSettings(m_data.settings), m_log(clock, this), m_recorder(m_eventSettings, m_errorWatch, clock),
+      m_shutdown(
+          dispatcher, m_data.settings, [this] { m_frontEnd.ShutDownAll(); }, clock),
+      m_serv(m_options.inetTimeouts), m_store(dispatcher, m_serv, m_options.sharedRequestsOnWorker),
+      m_project(m_data, ProjectServices{&m_frontEnd, this, &m_recorder, &m_frontEnd, &m_store}) {
+    m_recorder.SetEventLog(this);
+    m_store.SetProject(&m_project);
+    m_store.SetStateListener([this] { m_frontEnd.OnSharedStateChanged(); });
+}
+
+CManagerCore::~CManagerCore() {
+    Exit();
+    *m_alive = false;
+    // No request result may reach the project or the front end from here on.
+    m_store.SetStateListener(nullptr);
+}
+
+bool CManagerCore::Start(const SettingsAdjustment& adjust) {
+    if (m_started) return true;
+    // The data folder with the temporary folder of shared projects in it.
+    if (m_options.dataFolder.empty() || !CreateDirectoryPath(TempFolderOf(m_data.DataFolder()))) return false;
+
+    m_data.LoadSettings();
+    ManagerSettings& s = m_data.settings;
+    if (!m_options.logFolder.empty()) {
+        s.logUsed = true;
+        s.logPath = m_options.logFolder;
+    }
+    if (adjust) adjust(s);
+    m_errorWatch.Set(s.errorPad, s.errorProj, s.errorAmp, s.errorMem);
+
+    LanguageSource source;
+    source.store = this;
+    SetLanguageSource(source);
+    SetLanguage();
+
+    m_log.Start(s.logPath, s.logUsed);
+    m_started = true;
+    m_recorder.RecordProgramEvent("IDS_LOG_APPSTART");
+    return true;
+}
+
+int CManagerCore::ConnectAndOpen(const std::string& path) {
+    return m_store.ConnectAndOpen(path);
+}
+
+void CManagerCore::Exit() {
+    if (!m_started) return;
+    m_started = false;
+    StopPollTimer();
+    m_shutdown.Stop();
+    // The site rows and their links go first, so no site event follows the exit event.
+    m_frontEnd.ClearView();
+    m_recorder.RecordProgramEvent("IDS_LOG_APPEXIT");
+    m_log.Stop();
+}
+
+void CManagerCore::ApplySettings() {
+    const ManagerSettings& s = m_data.settings;
+    m_errorWatch.Set(s.errorPad, s.errorProj, s.errorAmp, s.errorMem);
+    if (m_started) {
+        if (!m_options.logFolder.empty())
+            m_log.Start(m_options.logFolder, true);
+        else
+            m_log.Start(s.logPath, s.logUsed);
+    }
+}
+
+bool CManagerCore::ConnectShared(const std::string& host, const std::string& code,
+                                 std::function<void(bool connected)> done) {
+    return m_store.Connect(host, code, std::move(done));
+}
+
+bool CManagerCore::ListSharedFiles(std::function<void(int status, std::vector<std::string> names)> done) {
+    return m_store.ListFiles(std::move(done));
+}
+
+bool CManagerCore::DeleteSharedProject(const std::string& slashName, std::function<void(bool deleted)> done) {
+    if (m_store.IsRunning(SharedRequest::Delete)) return false;
+    m_store.DeleteSharedProject(slashName, std::move(done));
+    return true;
+}
+
+void CManagerCore::PollSharedProject() {
+    m_store.PollSharedProject();
+}
+
+void CManagerCore::RestartPollTimer() {
+    StopPollTimer();
+    m_pollTimer = m_dispatcher.startTimer(m_options.pollInterval, true, [this] { m_store.PollSharedProject(); });
+}
+
+void CManagerCore::StopPollTimer() {
+    if (m_pollTimer) m_dispatcher.stopTimer(m_pollTimer);
+    m_pollTimer = 0;
+}
+
+void CManagerCore::Write(const std::string& tab, const std::string& group, const std::string& site,
+                         const std::string& address, const std::string& category, const std::string& text) {
+    RecordedEvent event{m_clock.Now(), tab, group, site, address, category, text};
+    m_log.Write(tab, group, site, address, category, text);
+    m_frontEnd.OnEventRecorded(event);
+}
+
+void CManagerCore::OnLogError(const std::string& message) {
+    // The message waits on the dispatcher's queue; it is dropped if this object is gone by then.
+    m_dispatcher.post([this, alive = m_alive, message] {
+        if (*alive) m_frontEnd.OnLogError(message);
+    });
+}
+
+bool CManagerCore::StoreLanguageName(const std::string& name) {
+    m_data.settings.language = name;
+    return m_data.SaveLanguageSetting();
+}
+
+} // namespace talvo

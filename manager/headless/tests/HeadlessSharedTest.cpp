@@ -1,0 +1,182 @@
+// The headless monitor on a project of the shared server, against the reference server under
+// "php -S" and a simulated controller: connecting with the stored host and code, opening
+// "/name.xml" through the temporary copy, reloading at the poll after another manager changed
+// the file, and reopening the last shared project at the next start.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "common/ChildProcess.h"
+#include "common/EventLoop.h"
+#include "common/StartupUtils.h"
+#include "common/tests/TempFolder.h"
+#include "manager/headless/HeadlessManager.h"
+#include "manager/model/CodeProtection.h"
+#include "server/testing/PhpServer.h"
+#include "sim/keldra/KeldraSimulator.h"
+
+using namespace talvo;
+using namespace talvo::headless;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kWait = 20s;
+const std::string kCode = "lecture-rooms";
+
+bool Contains(const std::vector<std::string>& lines, const std::string& part) {
+    for (const auto& line : lines)
+        if (line.find(part) != std::string::npos) return true;
+    return false;
+}
+
+std::string Plan(const std::vector<std::pair<std::string, std::string>>& sites) {
+    std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>\n  <model id=\"KELDRA\" name=\"Main\">\n"
+                      "    <group name=\"A\">\n";
+    for (const auto& [name, addr] : sites)
+        xml += "      <site name=\"" + name + "\" addr=\"" + addr + "\" link=\"\" desc=\"\"/>\n";
+    return xml + "    </group>\n  </model>\n</root>\n";
+}
+
+class HeadlessShared : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_server = std::make_unique<talvo::testing::CPhpServer>(talvo::testing::CPhpServer::Options{{kCode}});
+        ASSERT_TRUE(m_server->Start()) << m_server->Log();
+        std::string error;
+        ASSERT_TRUE(m_simulator.Start(&error)) << error;
+        m_room = "127.0.0.1:" + std::to_string(m_simulator.GetPort(0));
+        options.dataFolder = dir.file("data") + "/";
+        options.machineKeyPath = dir.file("data/machine.key");
+        options.pollInterval = 200ms;
+    }
+    void TearDown() override { m_simulator.Stop(); }
+
+    void PutOnServer(const std::string& name, const std::string& content) const {
+        std::filesystem::create_directories(m_server->StorageDir() + "/" + kCode);
+        std::ofstream(m_server->StorageDir() + "/" + kCode + "/" + name, std::ios::binary) << content;
+    }
+    void Cloud(ManagerSettings& s) const {
+        s.language = "English";
+        s.cloudHost = m_server->Host();
+        s.cloudCode = kCode;
+    }
+    std::unique_ptr<CHeadlessManager> NewManager() {
+        return std::make_unique<CHeadlessManager>(loop, options, [this](const std::string& line) { lines.push_back(line); });
+    }
+    bool RunUntil(const std::function<bool()>& done) {
+        TimerId tick = loop.startTimer(20ms, true, [] {});
+        bool reached = loop.runUntil(done, kWait);
+        loop.stopTimer(tick);
+        return reached;
+    }
+
+    TempFolder dir;
+    std::unique_ptr<talvo::testing::CPhpServer> m_server;
+    sim::CKeldraSimulator m_simulator{sim::KeldraSimOptions{}};
+    std::string m_room;
+    HeadlessOptions options;
+    CEventLoop loop;
+    std::vector<std::string> lines;
+};
+
+} // namespace
+
+TEST_F(HeadlessShared, OpensTheServersProjectThroughItsCopyAndReloadsItWhenAnotherManagerChangedIt) {
+    PutOnServer("rooms.xml", Plan({{"101", m_room}}));
+    auto manager = NewManager();
+    ASSERT_TRUE(manager->Start([this](ManagerSettings& s) { Cloud(s); }));
+    EXPECT_EQ(manager->ConnectAndOpen("/rooms.xml"), 0) << "a shared project opens when the server answered";
+    ASSERT_TRUE(RunUntil([&] { return manager->SiteCount() == 1 && Contains(lines, "Connection: Connected"); }))
+        << "site count " << manager->SiteCount();
+    EXPECT_TRUE(Contains(lines, "Program: Project opened: /rooms.xml"));
+    EXPECT_TRUE(manager->Core().IsSharedConnected());
+    const std::string copy = dir.file("data/temp/rooms.xml");
+    EXPECT_EQ(TempFolder::read(copy), Plan({{"101", m_room}}));
+    EXPECT_FALSE(manager->Data().openFile.serverStamp.empty());
+    EXPECT_TRUE(manager->Core().IsPollTimerRunning());
+
+    // Another manager saves a second room; the next poll reloads the project.
+    PutOnServer("rooms.xml", Plan({{"101", m_room}, {"102", ""}}));
+    ASSERT_TRUE(RunUntil([&] { return manager->SiteCount() == 2; })) << "the change was not picked up";
+    EXPECT_EQ(TempFolder::read(copy), Plan({{"101", m_room}, {"102", ""}}));
+
+    manager->Stop();
+    manager.reset();
+    EXPECT_FALSE(std::filesystem::exists(copy)) << "the temporary copy goes with the program";
+    EXPECT_NE(TempFolder::read(dir.file("data/talvomon.ini")).find("OPENFILE=/rooms.xml"), std::string::npos);
+}
+
+TEST_F(HeadlessShared, WithoutAProjectTheNextStartConnectsAndReopensTheLastSharedProject) {
+    PutOnServer("rooms.xml", Plan({{"101", m_room}, {"102", ""}}));
+    {
+        auto first = NewManager();
+        ASSERT_TRUE(first->Start([this](ManagerSettings& s) { Cloud(s); }));
+        ASSERT_TRUE(first->Data().SaveSettings());
+        first->ConnectAndOpen("/rooms.xml");
+        ASSERT_TRUE(RunUntil([&] { return first->SiteCount() == 2; }));
+        first->Stop();
+    }
+    lines.clear();
+    auto again = NewManager();
+    ASSERT_TRUE(again->Start());
+    EXPECT_EQ(again->Data().settings.cloudCode, kCode) << "the access code was stored";
+    again->ConnectAndOpen();
+    ASSERT_TRUE(RunUntil([&] { return again->SiteCount() == 2; }));
+    EXPECT_EQ(again->Data().openFile.openPath, "/rooms.xml");
+    EXPECT_TRUE(Contains(lines, "Program: Project opened: /rooms.xml"));
+}
+
+TEST_F(HeadlessShared, AWrongAccessCodeOpensNothingAndSaysNothing) {
+    PutOnServer("rooms.xml", Plan({{"101", m_room}}));
+    auto manager = NewManager();
+    ASSERT_TRUE(manager->Start([this](ManagerSettings& s) {
+        Cloud(s);
+        s.cloudCode = "not-a-code";
+    }));
+    manager->ConnectAndOpen("/rooms.xml");
+    ASSERT_TRUE(RunUntil([&] { return !manager->Core().IsSharedRequestRunning(SharedRequest::Connect); }));
+    EXPECT_FALSE(manager->Core().IsSharedConnected());
+    EXPECT_EQ(manager->SiteCount(), 0u);
+    EXPECT_TRUE(manager->Data().openFile.openPath.empty());
+    EXPECT_FALSE(Contains(lines, "error:")) << "a failed start-up connection shows nothing";
+}
+
+// The program itself: no project argument, the settings of its data folder name the server,
+// the code and the last project.
+TEST_F(HeadlessShared, TheProgramReopensTheLastSharedProjectFromItsSettings) {
+    PutOnServer("rooms.xml", Plan({{"101", m_room}}));
+    // The child finds the machine key where this process puts it.
+    ASSERT_EQ(::setenv("TALVO_DATA_DIR", dir.file("machine").c_str(), 1), 0);
+    options.machineKeyPath = DefaultMachineKeyPath();
+    {
+        auto prepare = NewManager();
+        ASSERT_TRUE(prepare->Start([this](ManagerSettings& s) {
+            Cloud(s);
+            s.openFile = "/rooms.xml";
+        }));
+        ASSERT_TRUE(prepare->Data().SaveSettings());
+        prepare->Stop();
+    }
+    CChildProcess headless;
+    std::string error;
+    ASSERT_TRUE(headless.Start(GetExeFolder() + "/talvomon-headless",
+                               {"--data", dir.file("data"), "--log", dir.file("log"), "--seconds", "30"}, &error))
+        << error;
+    std::vector<std::string> output;
+    bool connected = false;
+    for (std::string line; !connected && headless.ReadLine(line, kWait);) {
+        output.push_back(line);
+        connected = line.find("Main / A / 101 (" + m_room + ")  Connection: Connected") != std::string::npos;
+    }
+    EXPECT_TRUE(connected);
+    EXPECT_TRUE(Contains(output, "Program: Project opened: /rooms.xml"));
+    ASSERT_TRUE(headless.Signal(SIGINT));
+    for (std::string line; headless.ReadLine(line, kWait);) output.push_back(line);
+    EXPECT_EQ(headless.Wait(kWait), 0);
+    EXPECT_EQ(output.back(), "talvomon-headless: stopped");
+    EXPECT_FALSE(Contains(output, "Project closed"));
+}

@@ -386,11 +386,14 @@ QVariant CStatusGridModel::data(const QModelIndex& i, int role) const {
 
     if (kind == TabRow || kind == GroupRow) {
         const std::string& title = kind == TabRow ? m_tabName : GroupOf(i)->name;
+        // The view draws the name across the row; the cells keep the key and the grouping names.
         if (role == Qt::DisplayRole) {
             if (column == grid::kColKey) return QVariant::fromValue(Key(i));
             if (column == grid::kColTab) return Q(m_tabName);
-            return Q(title); // the row is drawn spanned, showing its name
+            if (column == grid::kColGroup && kind == GroupRow) return Q(title);
+            return QVariant();
         }
+        if (role == TitleRole) return Q(title);
         if (role == Qt::FontRole) {
             QFont bold;
             bold.setBold(true);

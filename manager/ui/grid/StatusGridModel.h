@@ -34,6 +34,8 @@ public:
     // The site key of a row (0 to 3: tab, group, site and placeholder rows alike).
     static constexpr int KeyRole = Qt::UserRole + 1;
     static constexpr int KindRole = Qt::UserRole + 2;
+    // The name a tab or group row shows.
+    static constexpr int TitleRole = Qt::UserRole + 3;
 
     CStatusGridModel(GridServices services, int tabIndex, const std::string& tabName, QObject* parent = nullptr);
     // Closes every link (each sends its disconnect when connected) before the rows go.

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 
 #include "common/LanguageText.h"
 #include "manager/grid/GridCells.h"
@@ -51,7 +52,7 @@ CStatusGridView::CStatusGridView(CStatusGridModel* model, const ManagerSettings&
     for (int column = 0; column < grid::kColumnCount; ++column) {
         resizeColumnToContents(column);
         int width = grid::ColumnWidth(column);
-        if (column == grid::kColConnection) width += 2 * indentation(); // room for the tree's two levels
+        if (column == grid::kColConnection) width += 3 * indentation(); // room for the tree above the site rows
         head->resizeSection(column, width);
         head->setSectionHidden(column, !grid::ColumnShown(column, settings));
     }
@@ -59,9 +60,9 @@ CStatusGridView::CStatusGridView(CStatusGridModel* model, const ManagerSettings&
     // tree is drawn in the first shown column.
     for (int column = grid::kColState; column >= grid::kColKey; --column)
         head->moveSection(head->visualIndex(column), grid::kColumnCount - 1);
-    setTreePosition(-1);
+    setTreePosition(grid::kColConnection);
 
-    connect(model, &QAbstractItemModel::rowsInserted, this, &CStatusGridView::SpanGroupRows);
+    connect(model, &QAbstractItemModel::rowsInserted, this, &CStatusGridView::ExpandGroups);
     connect(model, &QAbstractItemModel::modelReset, this, &CStatusGridView::ShowAllRows);
     connect(model, &QAbstractItemModel::layoutChanged, this, &CStatusGridView::ShowAllRows);
     ShowAllRows();
@@ -72,20 +73,31 @@ CStatusGridView::~CStatusGridView() {
 }
 
 void CStatusGridView::ShowAllRows() {
-    const QModelIndex tab = m_model->TabIndexRow();
-    setFirstColumnSpanned(0, QModelIndex(), true);
-    for (int g = 0; g < m_model->rowCount(tab); ++g)
-        setFirstColumnSpanned(g, tab, true);
     expandAll();
 }
 
-void CStatusGridView::SpanGroupRows(const QModelIndex& parent, int first, int last) {
-    if (m_model->Kind(parent) != CStatusGridModel::TabRow || !parent.isValid()) return;
-    for (int g = first; g <= last; ++g) {
-        setFirstColumnSpanned(g, parent, true);
+void CStatusGridView::ExpandGroups(const QModelIndex& parent, int first, int last) {
+    if (!parent.isValid() || m_model->Kind(parent) != CStatusGridModel::TabRow) return;
+    for (int g = first; g <= last; ++g)
         expand(m_model->index(g, 0, parent));
-    }
     expand(parent);
+}
+
+void CStatusGridView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QTreeView::drawRow(painter, option, index);
+    const CStatusGridModel::RowKind kind = m_model->Kind(index);
+    if (kind != CStatusGridModel::TabRow && kind != CStatusGridModel::GroupRow) return;
+    const int depth = kind == CStatusGridModel::TabRow ? 0 : 1;
+    QRect text = option.rect;
+    text.setLeft(columnViewportPosition(treePosition()) + indentation() * (depth + 1) + 4);
+    painter->save();
+    QFont bold = font();
+    bold.setBold(true);
+    painter->setFont(bold);
+    const bool selected = selectionModel()->isRowSelected(index.row(), index.parent());
+    painter->setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter, m_model->data(index, CStatusGridModel::TitleRole).toString());
+    painter->restore();
 }
 
 grid::GridSelection CStatusGridView::Selection() const {
@@ -101,7 +113,7 @@ grid::GridSelection CStatusGridView::Selection() const {
         s.name = s.kind == grid::GridSelection::Site ? info->site : info->group;
         s.address = s.kind == grid::GridSelection::Site ? info->address : std::string();
     } else if (m_model->Kind(current) == CStatusGridModel::GroupRow) {
-        s.name = m_model->data(current.siblingAtColumn(grid::kColSite)).toString().toStdString();
+        s.name = m_model->data(current, CStatusGridModel::TitleRole).toString().toStdString();
     }
     if (s.kind == grid::GridSelection::Tab) s.name = m_model->TabName();
     return s;

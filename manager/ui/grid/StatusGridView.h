@@ -28,7 +28,7 @@ public:
     // The context menu for the current selection, texts from the language file (the caller
     // owns it). Each action carries its command id as data.
     QMenu* BuildContextMenu(QWidget* parent);
-    // Applies the spanned drawing of tab and group rows and expands everything.
+    // Expands the tab and every group.
     void ShowAllRows();
 
 signals:
@@ -40,9 +40,11 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    // Tab and group rows carry their name across the whole row.
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
-    void SpanGroupRows(const QModelIndex& parent, int first, int last);
+    void ExpandGroups(const QModelIndex& parent, int first, int last);
 
     CStatusGridModel* m_model;
 };

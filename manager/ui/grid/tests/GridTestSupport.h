@@ -157,7 +157,7 @@ public:
                 const auto* info = model->SiteInfo(row);
                 if (info && info->group == group && info->site == site) return row;
             }
-            if (site.empty() && model->data(groupIndex.siblingAtColumn(talvo::grid::kColSite)).toString() ==
+            if (site.empty() && model->data(groupIndex, talvo::ui::CStatusGridModel::TitleRole).toString() ==
                                     QString::fromStdString(group))
                 return groupIndex;
         }

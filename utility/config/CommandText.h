@@ -1,0 +1,25 @@
+#pragma once
+// The text form of a projector's RS-232 command, as the operator types it and as protocol
+// files hold it: tokens separated by single spaces, each standing for at most one byte.
+//   SP, CR, LF (any case)   0x20, 0x0D, 0x0A
+//   one character           its own code (low 8 bits of its UTF-16 code unit)
+//   two characters          a hexadecimal number read up to the first non-digit ("1G" is 0x01)
+// Tokens of any other length, including the empty token between two spaces, give no byte.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace talvo {
+
+inline constexpr size_t kMaxCommandTokens = 19;
+
+// The bytes of a command text: at most the first 19 tokens count, so at most 19 bytes.
+std::vector<uint8_t> ParseCommandText(const std::u16string& text);
+std::vector<uint8_t> ParseCommandText(const std::string& utf8);
+
+// The text shown for command bytes. With asCharacters, printable ASCII shows as itself and a
+// space as SP; every other byte (and every byte without asCharacters) as two upper-case
+// hexadecimal digits.
+std::string FormatCommandBytes(const std::vector<uint8_t>& bytes, bool asCharacters);
+
+} // namespace talvo

@@ -1,0 +1,18 @@
+#include "utility/config/pages/TabPageEXT485.h"
+
+#include "ui_TabPageEXT485.h"
+#include "utility/config/pages/PageTexts.h"
+
+namespace talvo {
+
+CTabPageEXT485::CTabPageEXT485(QWidget* parent) : QWidget(parent), m_ui(std::make_unique<Ui::TabPageEXT485>()) {
+    m_ui->setupUi(this);
+}
+
+CTabPageEXT485::~CTabPageEXT485() = default;
+
+void CTabPageEXT485::ApplyLanguage() {
+    ApplyLanguageTexts(this, {"IDC_PAGEEXT485_HEADER"});
+}
+
+} // namespace talvo

@@ -41,8 +41,7 @@ void CNetworkForm::ShowRecord(NetworkPart part) {
     if (part == NetworkPart::All || part == NetworkPart::WebMonitoring) {
         WebmanSettings w = CWebmanFields(m_session.Record()).Get();
         webEnabled = m_session.Record().Byte(RecordBlock::WEBMAN, CWebmanFields::kReporting) == 1;
-        host = StoredTextForDisplay(w.host);
-        if (w.port != 0 && w.port != 80) host += ":" + std::to_string(w.port);
+        host = MonitoringServerText(StoredTextForDisplay(w.host), w.port);
         path = StoredTextForDisplay(w.pagePath);
         index = StoredTextForDisplay(w.uniqueIndex);
     }
@@ -124,18 +123,11 @@ void CNetworkForm::OnApplyAddresses() {
 
 void CNetworkForm::OnApplyWebMonitoring() {
     CWebmanFields fields(m_session.Record());
+    MonitoringServer server = ParseMonitoringServer(CutToUtf16Units(host, 255));
     WebmanSettings s;
     s.reporting = webEnabled;
-    std::string text = CutToUtf16Units(host, 255);
-    s.port = 80;
-    size_t colon = text.rfind(':');
-    if (colon != std::string::npos) {
-        // A port beyond 65535 would wrap to another port; it counts as none given.
-        long value = std::strtol(text.c_str() + colon + 1, nullptr, 10);
-        s.port = value > 0 && value <= 65535 ? static_cast<uint16_t>(value) : 0;
-        text.erase(colon);
-    }
-    s.host = text;
+    s.host = server.host;
+    s.port = server.port;
     s.pagePath = path;
     s.uniqueIndex = index;
     m_session.WriteChange(fields.Apply(s));

@@ -6,6 +6,7 @@
 
 #include "common/LanguageText.h"
 #include "common/SafeFormat.h"
+#include "utility/config/ConfigTransfer.h"
 #include "utility/form/SerialAccess.h"
 #include "utility/link/DunvelFrame.h"
 #include "utility/link/PortRegistry.h"
@@ -21,7 +22,7 @@ bool EqualIgnoringCase(const std::string& a, const std::string& b) {
 CMainFormLogic::CMainFormLogic(IDispatcher& dispatcher, IMainFormView* view)
     : m_view(view),
       m_window(CMessageWindow::Create(dispatcher, [this](MessageId m, uintptr_t w, intptr_t l) { Handle(m, w, l); })),
-      m_session(m_window), m_router(m_session) {}
+      m_session(m_window), m_router(m_session), m_backupFolder(AutomaticBackupFolder()) {}
 
 CMainFormLogic::~CMainFormLogic() {
     m_window->Destroy();
@@ -91,9 +92,15 @@ void CMainFormLogic::ClickConnect() {
     Changed();
 }
 
+void CMainFormLogic::SendFactoryReset() {
+    // The controller's settings are gone after the reset; keep a copy the operator can import.
+    if (!m_backupFolder.empty()) m_lastBackup = BackupConnectedController(m_session, m_backupFolder);
+    m_session.SendFactoryReset();
+}
+
 void CMainFormLogic::ClickFactoryReset() {
     if (m_session.IsConnected()) {
-        m_session.SendFactoryReset();
+        SendFactoryReset();
         m_window->SetTimer(kFactoryResetTimerId, std::chrono::milliseconds(kFactoryResetWaitMs));
         return;
     }
@@ -124,8 +131,8 @@ void CMainFormLogic::ReportSerialAccess() {
     std::string devices;
     for (const std::string& device : problem.devices)
         devices += (devices.empty() ? "" : ", ") + device;
-    const std::string text = FormatText(kKeySerialAccess, devices.c_str(), problem.group.c_str(),
-                                        problem.group.c_str(), who.userName.c_str());
+    const std::string text = FormatText(kKeySerialAccess, devices.c_str(), problem.group.c_str(), problem.group.c_str(),
+                                        who.userName.c_str());
     m_view->ShowWarning(TextBeforeLastBreakOf(text), TextAfterLastBreakOf(text));
 }
 
@@ -202,7 +209,7 @@ void CMainFormLogic::OnConnected() {
         m_pendingFactoryReset = false;
         if (m_view && m_view->AskYesNo(TextBeforeLastBreak(kKeyFactoryResetQuestion),
                                        TextAfterLastBreak(kKeyFactoryResetQuestion)))
-            m_session.SendFactoryReset();
+            SendFactoryReset();
         // The answer may have come after the user disconnected from behind the question.
         if (!m_session.IsConnected()) return;
     }

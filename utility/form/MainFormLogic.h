@@ -19,8 +19,8 @@ namespace talvo {
 class CMainFormLogic {
 public:
     // Timers of the form's window.
-    static constexpr uint32_t kStatusClearTimerId = 1012;   // clears the disconnect text
-    static constexpr uint32_t kFactoryResetTimerId = 1033;  // factory reset not acknowledged
+    static constexpr uint32_t kStatusClearTimerId = 1012;  // clears the disconnect text
+    static constexpr uint32_t kFactoryResetTimerId = 1033; // factory reset not acknowledged
     static constexpr int kStatusClearMs = 2000;
     static constexpr int kFactoryResetWaitMs = 4000;
 
@@ -70,6 +70,12 @@ public:
     bool PagesUsable() const { return m_session.Info().HasFirmwareVersion(); }
     bool PendingFactoryReset() const { return m_pendingFactoryReset; }
 
+    // Before a factory reset the connected controller's settings are saved into this folder
+    // (by default "backup/" in the utility's data folder); empty saves nothing.
+    void SetBackupFolder(std::string folder) { m_backupFolder = std::move(folder); }
+    // The file of the last automatic backup; empty when none was written.
+    const std::string& LastBackup() const { return m_lastBackup; }
+
     CDunvelProc& Session() { return m_session; }
     const CDunvelProc& Session() const { return m_session; }
     const WindowHandle& Window() const { return m_window; }
@@ -80,6 +86,7 @@ private:
     void OnConnected();
     void StartSerialSearch();
     void OnFactoryResetTimer();
+    void SendFactoryReset();
     void ReportSerialAccess();
     void SetStatus(const std::string& key);
     void Changed();
@@ -93,6 +100,8 @@ private:
     std::string m_connectionText;
     bool m_connectionBoxEnabled = true;
     std::string m_statusKey;
+    std::string m_backupFolder;
+    std::string m_lastBackup;
 };
 
 } // namespace talvo

@@ -7,6 +7,7 @@
 #include <QTreeWidget>
 
 #include "common/LanguageText.h"
+#include "common/SafeFormat.h"
 #include "ui_ImportPreviewDialog.h"
 #include "utility/config/pages/PageTexts.h"
 
@@ -58,9 +59,10 @@ void CImportPreviewDialog::Rebuild() {
     m_plan = PlanImport(m_current, m_info, m_file, m_ui->IDC_IMPORT_CHECK_COPYIP->isChecked());
     m_ui->IDC_IMPORT_CHECK_COPYIP->setVisible(m_plan.otherController);
 
-    QString info = Text("IDC_IMPORT_STATIC_INFO", "파일: %1\n저장한 때: %2, 펌웨어: %3\n바뀌는 항목: %4")
-                       .arg(m_fileName, ToQt(m_file.savedAt), FirmwareText(m_file.firmware))
-                       .arg(m_plan.changes.size());
+    std::string format = LoadText("IDC_IMPORT_STATIC_INFO");
+    if (format.empty()) format = "파일: %s\n저장한 때: %s, 펌웨어: %s\n바뀌는 항목: %d";
+    QString info = ToQt(SafeFormat(format, FromQt(m_fileName), m_file.savedAt, FromQt(FirmwareText(m_file.firmware)),
+                                   static_cast<int>(m_plan.changes.size())));
     m_ui->IDC_IMPORT_STATIC_INFO->setText(info);
 
     QStringList warnings;

@@ -127,6 +127,26 @@ TEST(ConfigTransferSim, CloningKeepsTheTargetsMacAndIp) {
     EXPECT_TRUE(source.Controller().WriteLog().empty());
 }
 
+TEST(ConfigTransferSim, TheFormSavesTheSettingsBeforeAFactoryReset) {
+    CTempFolder folder;
+    CSimFixture f;
+    auto& room = f.AddSimulator();
+    const SettingsRecord configured = SetUpRoom(kFactoryMac, {192, 0, 2, 77}, "Room 204");
+    room.Controller().SetRecord(configured);
+    f.UsePorts({room.DevicePath()});
+    f.form->Logic().SetBackupFolder(folder.Path() + "/backup");
+    ASSERT_TRUE(f.Connect());
+    f.form->Logic().ClickFactoryReset();
+    ASSERT_TRUE(f.form->RunUntil([&] { return room.Controller().Counters().factoryResets == 1; }, 10s));
+    const std::string saved = f.form->Logic().LastBackup();
+    ASSERT_FALSE(saved.empty());
+    EXPECT_EQ(saved.rfind(folder.Path() + "/backup/001A7E102030_", 0), 0u) << saved;
+    BackupFile read;
+    ASSERT_EQ(ReadBackupFile(saved, read), BackupReadResult::Ok);
+    EXPECT_EQ(read.record, configured);
+    EXPECT_EQ(read.firmware, sim::DefaultFirmwareVersion());
+}
+
 TEST(ConfigTransferSim, NothingIsSavedOrExportedWithoutAController) {
     CTempFolder folder;
     CSimFixture f;

@@ -63,7 +63,12 @@ std::vector<std::string> Keys() {
         "IDC_PAGEUPDATE_HEADER", "IDC_FIRMWARE_STATIC_INFO1", "IDC_FIRMWARE_STATIC_INFO2",
         "IDC_FIRMWARE_STATIC_UPDATE1", "IDC_FIRMWARE_STATIC_UPDATE2", "IDC_FIRMWARE_STATIC_UPDATE3",
         "IDC_FIRMWARE_BUTTON_BROWSE", "IDC_FIRMWARE_BUTTON_START", "IDC_PROGRESS_FWPROC1", "IDC_PROGRESS_FWPROC2",
-        "IDC_PROGRESS_FWPROC3", "IDS_FILTER_FWFILE", "IDS_FWMSG_FILE_ERROR", "IDS_FWMSG_UPLOAD_COMPLETED"};
+        "IDC_PROGRESS_FWPROC3", "IDS_FILTER_FWFILE", "IDS_FWMSG_FILE_ERROR", "IDS_FWMSG_UPLOAD_COMPLETED",
+        // whole settings in a file: the import preview and its messages
+        "IDS_FILTER_SETTINGS", "IDD_SETTINGS_IMPORT", "IDC_IMPORT_STATIC_INFO", "IDC_IMPORT_STATIC_OTHER",
+        "IDC_IMPORT_STATIC_FIRMWARE", "IDC_IMPORT_STATIC_NOCHANGE", "IDC_IMPORT_CHECK_COPYIP",
+        "IDC_IMPORT_COLUMN_FIELD", "IDC_IMPORT_COLUMN_NOW", "IDC_IMPORT_COLUMN_FILE", "IDS_MSG_SETTINGS_UNREADABLE",
+        "IDS_MSG_SETTINGS_FOREIGN", "IDS_MSG_SETTINGS_DAMAGED", "IDS_MSG_SETTINGS_NOTSAVED"};
     for (const std::string& prefix : {std::string("IDC_PROJRS_"), std::string("IDC_PROJPL_")})
         for (std::string& key : RowKeys(prefix))
             keys.push_back(std::move(key));
@@ -75,14 +80,20 @@ std::map<std::string, std::function<std::string(const std::string&)>> Formats() 
     return {
         {"IDC_FIRMWARE_STATIC_INFO2",
          [](const std::string& f) { return SafeFormat(f, "DUNVEL CONTROLLER", 2u, 4u, 1u, 5u); }},
+        {"IDC_IMPORT_STATIC_INFO",
+         [](const std::string& f) {
+             return SafeFormat(f, "/home/tech/room.ini", "2026-12-13 09:30:00", "V2.4. 1 5", 3);
+         }},
         {"IDS_MSG_SERIALACCESS",
          [](const std::string& f) { return SafeFormat(f, "/dev/ttyUSB0, /dev/ttyS0", "dialout", "dialout", "tech"); }},
     };
 }
 
 // Keys holding a message and a caption, or a filter list and a default extension.
-const char* const kTwoPartKeys[] = {"IDC_MSG_FACTORYRESET", "IDS_MSG_SERIALACCESS", "IDS_FWMSG_FILE_ERROR",
-                                    "IDS_FWMSG_UPLOAD_COMPLETED", "IDS_FILTER_PROJ232"};
+const char* const kTwoPartKeys[] = {
+    "IDC_MSG_FACTORYRESET",       "IDS_MSG_SERIALACCESS",     "IDS_FWMSG_FILE_ERROR",
+    "IDS_FWMSG_UPLOAD_COMPLETED", "IDS_FILTER_PROJ232",       "IDS_MSG_SETTINGS_UNREADABLE",
+    "IDS_MSG_SETTINGS_FOREIGN",   "IDS_MSG_SETTINGS_DAMAGED", "IDS_MSG_SETTINGS_NOTSAVED"};
 
 class UtilityLanguageFiles : public ::testing::TestWithParam<const char*> {
 protected:

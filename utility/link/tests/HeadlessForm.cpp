@@ -7,6 +7,8 @@
 namespace talvo::testkit {
 
 CHeadlessForm::CHeadlessForm(CEventLoop& loop) : m_loop(loop), m_logic(loop, this) {
+    // Tests leave the user's data folder alone; a test of the automatic backup names a folder.
+    m_logic.SetBackupFolder(std::string());
     m_logic.Create();
 }
 

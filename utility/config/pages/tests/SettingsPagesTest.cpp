@@ -38,13 +38,6 @@ std::vector<size_t> Differences(const SettingsRecord& a, const SettingsRecord& b
     return out;
 }
 
-std::vector<size_t> Range(size_t first, size_t count) {
-    std::vector<size_t> out;
-    for (size_t i = 0; i < count; ++i)
-        out.push_back(first + i);
-    return out;
-}
-
 // Clicks a button where it reacts: a check box or radio button only on its box and text.
 void Click(QAbstractButton* button) {
     QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));

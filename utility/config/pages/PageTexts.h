@@ -1,19 +1,12 @@
 #pragma once
-// Small helpers shared by the settings pages: language texts by object name, text colours
-// and conversions between the pages' UTF-8 texts and Qt strings.
+// Small helpers shared by the settings pages: conversions between the pages' UTF-8 texts and
+// Qt strings, and combo-box selection by item value.
 #include <QString>
-#include <initializer_list>
 #include <string>
 
-class QWidget;
 class QComboBox;
 
 namespace talvo {
-
-// Sets the text of each named child (label, button, check box, group box) from the language
-// file; the object name is the language key.
-void ApplyLanguageTexts(QWidget* root, std::initializer_list<const char*> keys);
-void ApplyLanguageText(QWidget* root, const QString& key);
 
 inline QString ToQt(const std::string& text) {
     return QString::fromStdString(text);

@@ -5,6 +5,7 @@
 #include <QSignalBlocker>
 #include <QTimer>
 
+#include "common/qt/FormTexts.h"
 #include "ui_TabPageDEF.h"
 #include "utility/config/pages/PageTexts.h"
 #include "utility/config/pages/SecondsSpinBox.h"
@@ -100,32 +101,7 @@ void CTabPageDEF::OnTimeText(int edit) {
 }
 
 void CTabPageDEF::ApplyLanguage() {
-    ApplyLanguageTexts(this, {"IDC_PAGEDEF_HEADER",
-                              "IDC_PAD_STATIC_SETTING",
-                              "IDC_PAD_CHECK_BEEP",
-                              "IDC_PWRMACRO_STATIC_SETTING",
-                              "IDC_PWRMACRO_STATIC_PON",
-                              "IDC_PWRMACRO_CHECK_PONPD",
-                              "IDC_PWRMACRO_CHECK_PONPROJ",
-                              "IDC_PWRMACRO_STATIC_POFF",
-                              "IDC_PWRMACRO_CHECK_POFFPD",
-                              "IDC_PWRMACRO_CHECK_POFFPROJ",
-                              "IDC_MOTOR_STATIC_PROJON1",
-                              "IDC_MOTOR_STATIC_PROJON2",
-                              "IDC_MOTOR_CHECK_PROJONM1",
-                              "IDC_MOTOR_STATIC_PROJONDELAYM1",
-                              "IDC_MOTOR_STATIC_PROJONTIMEM1",
-                              "IDC_MOTOR_CHECK_PROJONM2",
-                              "IDC_MOTOR_STATIC_PROJONDELAYM2",
-                              "IDC_MOTOR_STATIC_PROJONTIMEM2",
-                              "IDC_MOTOR_STATIC_PROJOFF1",
-                              "IDC_MOTOR_STATIC_PROJOFF2",
-                              "IDC_MOTOR_CHECK_PROJOFFM1",
-                              "IDC_MOTOR_STATIC_PROJOFFDELAYM1",
-                              "IDC_MOTOR_STATIC_PROJOFFTIMEM1",
-                              "IDC_MOTOR_CHECK_PROJOFFM2",
-                              "IDC_MOTOR_STATIC_PROJOFFDELAYM2",
-                              "IDC_MOTOR_STATIC_PROJOFFTIMEM2"});
+    qt::ApplyFormTexts(this);
 }
 
 } // namespace talvo

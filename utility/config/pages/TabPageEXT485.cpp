@@ -1,5 +1,6 @@
 #include "utility/config/pages/TabPageEXT485.h"
 
+#include "common/qt/FormTexts.h"
 #include "ui_TabPageEXT485.h"
 #include "utility/config/pages/PageTexts.h"
 
@@ -12,7 +13,7 @@ CTabPageEXT485::CTabPageEXT485(QWidget* parent) : QWidget(parent), m_ui(std::mak
 CTabPageEXT485::~CTabPageEXT485() = default;
 
 void CTabPageEXT485::ApplyLanguage() {
-    ApplyLanguageTexts(this, {"IDC_PAGEEXT485_HEADER"});
+    qt::ApplyFormTexts(this);
 }
 
 } // namespace talvo

@@ -10,6 +10,7 @@
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
 
+#include "common/qt/FormTexts.h"
 #include "ui_TabPageNETWORK.h"
 #include "utility/config/pages/Ipv4Edit.h"
 #include "utility/config/pages/PageTexts.h"
@@ -172,14 +173,7 @@ bool CTabPageNETWORK::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CTabPageNETWORK::ApplyLanguage() {
-    ApplyLanguageTexts(this, {"IDC_PAGENETWORK_HEADER",     "IDC_SYSETH_STATIC_CTRL",    "IDC_SYSETH_STATIC_MAC",
-                              "IDC_SYSETH_STATIC_CTRLPORT", "IDC_IPCONF_STATIC_NETWORK", "IDC_IPCONF_RADIO_DHCP1",
-                              "IDC_IPCONF_RADIO_DHCP0",     "IDC_IPCONF_STATIC_IPADDR",  "IDC_IPCONF_STATIC_SUBNET",
-                              "IDC_IPCONF_STATIC_GATEWAY",  "IDC_IPCONF_RADIO_AUTODNS1", "IDC_IPCONF_RADIO_AUTODNS0",
-                              "IDC_IPCONF_STATIC_DNS1",     "IDC_IPCONF_STATIC_DNS2",    "IDC_IPCONF_BUTTON_OK",
-                              "IDC_IPCONF_BUTTON_CANCEL",   "IDC_WEBMAN_STATIC_SETTING", "IDC_WEBMAN_CHECK_ENABLE",
-                              "IDC_WEBMAN_STATIC_HOST",     "IDC_WEBMAN_STATIC_URL",     "IDC_WEBMAN_STATIC_INDEX",
-                              "IDC_WEBMAN_BUTTON_OK",       "IDC_WEBMAN_BUTTON_CANCEL"});
+    qt::ApplyFormTexts(this);
 }
 
 } // namespace talvo

@@ -10,6 +10,7 @@
 #include <QSpinBox>
 
 #include "common/LanguageText.h"
+#include "common/qt/FormTexts.h"
 #include "ui_SubPROJ1.h"
 #include "ui_SubPROJ2.h"
 #include "ui_TabPagePROJ.h"
@@ -134,15 +135,6 @@ bool CSubPROJ1::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void CSubPROJ1::ApplyLanguage() {
-    ApplyLanguageTexts(this, {"IDC_PROJRS_STATIC_COMM", "IDC_PROJRS_STATIC_PROTOCOL", "IDC_PROJRS_CHECK_CHARMODE",
-                              "IDC_PROJRS_STATIC_SENDCNT", "IDC_PROJRS_STATIC_TERMTIME"});
-    for (int row = 0; row < 8; ++row) {
-        ApplyLanguageText(this, RowName("IDC_PROJRS_STATIC_", row));
-        ApplyLanguageText(this, RowName("IDC_PROJRS_BUTTON_", row));
-    }
-}
-
 // ---------------------------------------------------------------- LAN sub-page
 
 CSubPROJ2::CSubPROJ2(CProjectorForm& form, QWidget* parent)
@@ -195,18 +187,6 @@ bool CSubPROJ2::eventFilter(QObject* watched, QEvent* event) {
             }
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void CSubPROJ2::ApplyLanguage() {
-    ApplyLanguageTexts(this, {"IDC_PROJPL_STATIC_NETWORK", "IDC_PROJPL_STATIC_IPADDR", "IDC_PROJPL_STATIC_CTRLPORT",
-                              "IDC_PROJPL_BUTTON_IPSET", "IDC_PROJPL_STATIC_PROTOCOL", "IDC_PROJPL_CHECK_CUTV",
-                              "IDC_PROJPL_CHECK_CUTA", "IDC_PROJPL_STATIC_NOTE_IN1", "IDC_PROJPL_STATIC_NOTE_IN2",
-                              "IDC_PROJPL_STATIC_NOTE_IN3", "IDC_PROJPL_STATIC_NOTE_IN4", "IDC_PROJPL_STATIC_NOTE_CUT1",
-                              "IDC_PROJPL_STATIC_NOTE_CUT2"});
-    for (int row = 0; row < 8; ++row) {
-        ApplyLanguageText(this, RowName("IDC_PROJPL_STATIC_", row));
-        ApplyLanguageText(this, RowName("IDC_PROJPL_BUTTON_", row));
-    }
 }
 
 // ---------------------------------------------------------------- the page
@@ -291,10 +271,8 @@ void CTabPagePROJ::OnExport() {
 }
 
 void CTabPagePROJ::ApplyLanguage() {
-    ApplyLanguageTexts(this, {"IDC_PAGEPROJ_HEADER", "IDC_PROJ_STATIC_NAME", "IDC_PROJ_STATIC_TYPE",
-                              "IDC_PROJ_BUTTON_FILEIMPORT", "IDC_PROJ_BUTTON_FILEEXPORT"});
-    m_rs->ApplyLanguage();
-    m_lan->ApplyLanguage();
+    qt::ApplyFormTexts(this);
+    // Both sub-pages are children of the page and took their texts with it.
     if (m_form.LanShown()) {
         m_form.ShowLanRecord();
         m_lan->ShowState();

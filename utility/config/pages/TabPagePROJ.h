@@ -26,7 +26,6 @@ public:
     CSubPROJ1(CProjectorForm& form, QWidget* parent = nullptr);
     ~CSubPROJ1() override;
     void ShowState();
-    void ApplyLanguage();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -50,7 +49,6 @@ public:
     CSubPROJ2(CProjectorForm& form, QWidget* parent = nullptr);
     ~CSubPROJ2() override;
     void ShowState();
-    void ApplyLanguage();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

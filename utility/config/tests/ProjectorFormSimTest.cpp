@@ -9,6 +9,7 @@
 #include "sim/dunvel/DefaultRecord.h"
 #include "utility/config/ProjectorFields.h"
 #include "utility/config/ProjectorForm.h"
+#include "utility/config/tests/RecordDifferences.h"
 #include "utility/link/tests/SimFixture.h"
 
 using namespace talvo;
@@ -16,13 +17,6 @@ using namespace talvo::testkit;
 using namespace std::chrono_literals;
 
 namespace {
-std::vector<size_t> Differences(const SettingsRecord& a, const SettingsRecord& b) {
-    std::vector<size_t> out;
-    for (size_t i = 0; i < SettingsRecord::kSize; ++i)
-        if (a.Bytes()[i] != b.Bytes()[i]) out.push_back(i);
-    return out;
-}
-
 constexpr size_t kProjectorOffset = 40; // PROJECTOR's place in the record
 
 struct Connected {
@@ -142,7 +136,7 @@ TEST(ProjectorFormSim, EachEditWritesExactlyItsUnit) {
         EXPECT_EQ(log.back().address, e.address);
         EXPECT_EQ(log.back().bytes.size(), e.count);
         EXPECT_EQ(c.Sim().Record(), c.f.form->Session().Record());
-        for (size_t at : Differences(before, c.Sim().Record())) {
+        for (size_t at : RecordDifferences(before, c.Sim().Record())) {
             EXPECT_GE(at, kProjectorOffset + (e.address - 0x0100));
             EXPECT_LT(at, kProjectorOffset + (e.address - 0x0100) + e.count);
         }

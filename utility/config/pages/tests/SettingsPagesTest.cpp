@@ -24,6 +24,7 @@
 #include "utility/config/pages/TabPageEXT485.h"
 #include "utility/config/pages/TabPageNETWORK.h"
 #include "utility/config/pages/TabPagePROJ.h"
+#include "utility/config/tests/RecordDifferences.h"
 #include "utility/link/tests/SimFixture.h"
 
 using namespace talvo;
@@ -31,13 +32,6 @@ using namespace talvo::testkit;
 using namespace std::chrono_literals;
 
 namespace {
-std::vector<size_t> Differences(const SettingsRecord& a, const SettingsRecord& b) {
-    std::vector<size_t> out;
-    for (size_t i = 0; i < SettingsRecord::kSize; ++i)
-        if (a.Bytes()[i] != b.Bytes()[i]) out.push_back(i);
-    return out;
-}
-
 // Clicks a button where it reacts: a check box or radio button only on its box and text.
 void Click(QAbstractButton* button) {
     QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
@@ -105,7 +99,7 @@ TEST_F(SettingsPages, BasicPageWritesOneByteForEachClickAndTypedTime) {
     SettingsRecord before = Sim().Record();
     Click(stopProjector);
     ASSERT_TRUE(WaitWrites(1));
-    EXPECT_EQ(Differences(before, Sim().Record()), (std::vector<size_t>{1})); // PWRMACRO
+    EXPECT_EQ(RecordDifferences(before, Sim().Record()), (std::vector<size_t>{1})); // PWRMACRO
     EXPECT_EQ(Sim().Record().Byte(RecordBlock::PWRMACRO, 0), 0x0B);
 
     auto* delay = Child<CSecondsSpinBox>(&page, "IDC_MOTOR_SPIN_PROJONDELAYM1");
@@ -162,13 +156,13 @@ TEST_F(SettingsPages, NetworkChangesWaitForApply) {
     ASSERT_TRUE(WaitWrites(1));
     EXPECT_EQ(Sim().WriteLog()[0].address, 0x0030);
     EXPECT_EQ(Sim().WriteLog()[0].bytes.size(), 29u);
-    EXPECT_EQ(Differences(before, Sim().Record()), (std::vector<size_t>{11 + 10})); // the IP's last octet
+    EXPECT_EQ(RecordDifferences(before, Sim().Record()), (std::vector<size_t>{11 + 10})); // the IP's last octet
 
     before = Sim().Record();
     QTest::mouseClick(Child<QPushButton>(&page, "IDC_WEBMAN_BUTTON_OK"), Qt::LeftButton);
     ASSERT_TRUE(WaitWrites(2));
     EXPECT_EQ(Sim().WriteLog()[1].address, 0x0200);
-    for (size_t at : Differences(before, Sim().Record())) {
+    for (size_t at : RecordDifferences(before, Sim().Record())) {
         EXPECT_GE(at, 246u);
         EXPECT_LT(at, 246u + 191u);
     }
@@ -226,7 +220,7 @@ TEST_F(SettingsPages, ProjectorPageWritesRowsComboBoxesAndImportsFiles) {
     Child<QLineEdit>(&page, "IDC_PROJRS_EDIT_IN2")->setFocus(); // leaving the box writes it
     ASSERT_TRUE(WaitWrites(1));
     EXPECT_EQ(Sim().WriteLog()[0].address, 0x0127 + 2 * 21);
-    for (size_t at : Differences(before, Sim().Record())) {
+    for (size_t at : RecordDifferences(before, Sim().Record())) {
         EXPECT_GE(at, 40u + 38 + 2 * 21 + 1);
         EXPECT_LT(at, 40u + 38 + 3 * 21);
     }
@@ -234,7 +228,7 @@ TEST_F(SettingsPages, ProjectorPageWritesRowsComboBoxesAndImportsFiles) {
     before = Sim().Record();
     Child<QComboBox>(&page, "IDC_PROJRS_COMBO_PARITY")->setCurrentIndex(2);
     ASSERT_TRUE(WaitWrites(2));
-    EXPECT_EQ(Differences(before, Sim().Record()), (std::vector<size_t>{41}));
+    EXPECT_EQ(RecordDifferences(before, Sim().Record()), (std::vector<size_t>{41}));
 
     // Import of a file without the PROJECTOR section: default line, eight empty commands.
     const std::string path = folder.Path() + "/Hall A.ini";
@@ -274,7 +268,7 @@ TEST_F(SettingsPages, ProjectorPageShowsTheLanSubPageForALanRecord) {
     SettingsRecord before = Sim().Record();
     Click(Child<QCheckBox>(&page, "IDC_PROJPL_CHECK_CUTV"));
     ASSERT_TRUE(WaitWrites(1));
-    EXPECT_EQ(Differences(before, Sim().Record()), (std::vector<size_t>{40 + 17}));
+    EXPECT_EQ(RecordDifferences(before, Sim().Record()), (std::vector<size_t>{40 + 17}));
     EXPECT_EQ(Sim().Record().Byte(RecordBlock::PROJECTOR, 17), '2');
 }
 

@@ -9,12 +9,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/ChildProcess.h"
 #include "common/EventLoop.h"
 #include "common/StartupUtils.h"
 #include "demo/DemoPlan.h"
 #include "demo/DemoProject.h"
 #include "manager/headless/HeadlessManager.h"
 #include "manager/headless/RunLoop.h"
+#include "manager/model/Data.h"
 #include "manager/model/SettingsEncodings.h"
 #include "sim/keldra/KeldraSimulator.h"
 
@@ -25,6 +27,7 @@ struct DemoArguments {
     double activity = 2; // random changes per room and minute
     double seconds = 0;  // 0: until interrupted
     std::string folder;  // empty: a new folder under /tmp
+    std::string window;  // the Talvomon program to show the project in; empty: without windows
 };
 
 bool ParseArguments(int argc, char** argv, DemoArguments& out) {
@@ -35,6 +38,10 @@ bool ParseArguments(int argc, char** argv, DemoArguments& out) {
         std::string value = argv[++i];
         if (name == "--folder") {
             out.folder = value;
+            continue;
+        }
+        if (name == "--window") {
+            out.window = value;
             continue;
         }
         char* end = nullptr;
@@ -72,6 +79,36 @@ void DemoSettings(talvo::ManagerSettings& s, const std::string& logFolder) {
     s.shutdownTerm = 30;
 }
 
+// The manager's window on the demo project: the demo's settings are written to the window's
+// data folder, the window runs as a program of its own, and the demo ends when it ends.
+int RunWindow(const DemoArguments& args, const std::string& project, const std::string& logFolder,
+              talvo::CEventLoop& loop) {
+    const std::string dataFolder = args.folder + "/data/";
+    {
+        talvo::CData data(dataFolder, "talvomon", dataFolder + "machine.key");
+        data.LoadSettings();
+        DemoSettings(data.settings, logFolder);
+        if (!data.SaveSettings()) {
+            std::fprintf(stderr, "talvo-demo: cannot write the settings in %s\n", dataFolder.c_str());
+            return 1;
+        }
+    }
+    talvo::CChildProcess window;
+    std::string error;
+    if (!window.Start(args.window, {project, "--data", dataFolder, "--log", logFolder}, &error)) {
+        std::fprintf(stderr, "talvo-demo: %s: %s\n", args.window.c_str(), error.c_str());
+        return 1;
+    }
+    PrintLine("talvo-demo: the Talvomon window shows the project; File > Exit (or Ctrl-C here) ends the demo");
+    loop.startTimer(std::chrono::milliseconds(200), true, [&] {
+        if (window.Wait(std::chrono::milliseconds(0)) != -1) loop.stop();
+    });
+    talvo::headless::RunUntilStopped(loop, args.seconds);
+    window.Stop();
+    PrintLine("talvo-demo: event log in " + logFolder);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -79,7 +116,7 @@ int main(int argc, char** argv) {
     DemoArguments args;
     if (!ParseArguments(argc, argv, args)) {
         std::fprintf(stderr, "usage: talvo-demo [--rooms N] [--activity CHANGES_PER_MINUTE] [--seconds N] "
-                             "[--folder DIR] [/debug]\n");
+                             "[--folder DIR] [--window TALVOMON] [/debug]\n");
         return 2;
     }
     talvo::headless::BlockStopSignals();
@@ -116,6 +153,12 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     talvo::CEventLoop loop;
+    if (!args.window.empty()) {
+        int result = RunWindow(args, project, logFolder, loop);
+        simulator.Stop();
+        PrintLine("talvo-demo: stopped");
+        return result;
+    }
     {
         talvo::headless::HeadlessOptions options;
         options.dataFolder = args.folder + "/data/";

@@ -30,6 +30,25 @@ bool WriteProfile(const char* name, const std::string& text) {
 
 }  // namespace
 
+const LookColours& LookColoursOf(int lookId) {
+    // clang-format off
+    static const LookColours looks[] = {
+        // style      window    winText   base      altBase   text      button    btnText   highlight hiText
+        {"Windows", 0xd4d0c8, 0x000000, 0xffffff, 0xf0f0f0, 0x000000, 0xd4d0c8, 0x000000, 0x0a246a, 0xffffff}, // 221
+        {"Fusion",  0xf7f6f3, 0x000000, 0xffffff, 0xf4f3ee, 0x000000, 0xefede6, 0x000000, 0xb6bdd2, 0x000000}, // 222
+        {"Windows", 0xece9d8, 0x000000, 0xffffff, 0xf5f4ea, 0x000000, 0xf3f1e6, 0x000000, 0x316ac5, 0xffffff}, // 223
+        {"Fusion",  0xd5e4f8, 0x000000, 0xffffff, 0xeef4fd, 0x000000, 0xc4daf7, 0x000000, 0xffd58e, 0x000000}, // 224
+        {"Fusion",  0xeeede5, 0x000000, 0xffffff, 0xf7f7f3, 0x000000, 0xe3e1d6, 0x000000, 0xc1d2ee, 0x000000}, // 225
+        {"Fusion",  0xbfdbff, 0x15428b, 0xffffff, 0xe8f1fd, 0x000000, 0xd6e8ff, 0x15428b, 0xffbd69, 0x000000}, // 226
+        {"Fusion",  0x535353, 0xffffff, 0x3c3c3c, 0x474747, 0xffffff, 0x5d5d5d, 0xffffff, 0xff9a3c, 0x000000}, // 227
+        {"Fusion",  0xd0d4dd, 0x000000, 0xffffff, 0xeef0f4, 0x000000, 0xdde1e8, 0x000000, 0x8fa4c1, 0x000000}, // 228
+        {"Fusion",  0xc9dde6, 0x10384e, 0xffffff, 0xe9f2f6, 0x000000, 0xd8e9f0, 0x10384e, 0x74b1c8, 0x000000}, // 229
+    };
+    // clang-format on
+    if (!IsLookId(lookId)) lookId = kLookOffice2007Blue;
+    return looks[lookId - kLookWin2000];
+}
+
 bool IsLookId(int id) { return id >= kLookWin2000 && id <= kLookOffice2007Aqua; }
 
 DockingMode DockingOf(int lookId) {

@@ -32,6 +32,14 @@ DockingMode DockingOf(int lookId);
 // without a mark.
 LookChoice ResolveLook(int storedValue, int officeScheme = kLookOffice2007Blue);
 
+// How a look is drawn: the widget style it is built on and its colours (0xRRGGBB). Each of
+// the nine looks differs from every other in at least its window or highlight colour.
+struct LookColours {
+    const char* style;  // "Windows" or "Fusion"
+    unsigned window, windowText, base, alternateBase, text, button, buttonText, highlight, highlightedText;
+};
+const LookColours& LookColoursOf(int lookId);
+
 // The per-user store of the chosen look (and of the window's placement).
 class CFrameProfile {
 public:

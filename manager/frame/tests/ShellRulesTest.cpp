@@ -66,3 +66,29 @@ TEST(AppLook, KnownIdsAreMarkedAndAnyOtherValueShowsTheOfficeLookUnmarked) {
     EXPECT_EQ(DockingOf(224), DockingMode::MarkerGuided);
     EXPECT_EQ(DockingOf(229), DockingMode::MarkerGuided);
 }
+
+TEST(AppLook, TheNineLooksAreDistinctAndAnUnknownIdDrawsTheOfficeLook) {
+    for (int a = 221; a <= 229; ++a)
+        for (int b = a + 1; b <= 229; ++b) {
+            const LookColours& x = LookColoursOf(a);
+            const LookColours& y = LookColoursOf(b);
+            EXPECT_TRUE(x.window != y.window || x.highlight != y.highlight || std::string(x.style) != y.style)
+                << a << " and " << b << " look the same";
+        }
+    EXPECT_EQ(&LookColoursOf(5), &LookColoursOf(226));
+}
+
+#include "manager/frame/FileChoice.h"
+
+TEST(FileChoice, TheFilterListAndTheDefaultExtension) {
+    auto filters = ParseFileFilters("Project files (*.xml)|*.xml|All files (*.*)|*.*||");
+    ASSERT_EQ(filters.size(), 2u);
+    EXPECT_EQ(filters[0].description, "Project files (*.xml)");
+    EXPECT_EQ(filters[0].patterns, "*.xml");
+    EXPECT_EQ(filters[1].patterns, "*.*");
+    EXPECT_TRUE(ParseFileFilters("").empty());
+    EXPECT_EQ(WithDefaultExtension("/p/campus", ".xml"), "/p/campus.xml");
+    EXPECT_EQ(WithDefaultExtension("/p/campus.XML", ".xml"), "/p/campus.XML");
+    EXPECT_EQ(WithDefaultExtension("/p/campus.txt", ".xml"), "/p/campus.txt.xml");
+    EXPECT_EQ(WithDefaultExtension("/p.d/campus", ".xml"), "/p.d/campus.xml") << "a dot in a folder name is no extension";
+}

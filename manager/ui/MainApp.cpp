@@ -1,0 +1,231 @@
+#include "manager/ui/MainApp.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QUrl>
+
+#include "common/LanguageText.h"
+#include "common/StartupUtils.h"
+#include "common/qt/UiFonts.h"
+#include "manager/app/SiteLinkTable.h"
+#include "manager/frame/AutoStart.h"
+#include "manager/frame/FileChoice.h"
+#include "manager/frame/ShellRules.h"
+#include "manager/ui/SingleInstance.h"
+
+namespace talvo::ui {
+
+namespace {
+
+std::string ExeName() {
+    QString name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    return name.isEmpty() ? std::string("talvomon") : name.toStdString();
+}
+
+std::string UserName() {
+    if (const passwd* pw = getpwuid(getuid())) return pw->pw_name;
+    return std::to_string(getuid());
+}
+
+
+}  // namespace
+
+CMainApp::CMainApp(AppOptions options) : m_options(std::move(options)) {}
+
+CMainApp::~CMainApp() {
+    ExitProgram();
+    m_siteView = nullptr;
+    m_plainRows.reset();
+    m_frame.reset();
+    m_core.reset();
+    qt::UninstallFonts();
+}
+
+bool CMainApp::Start(int& exitCode) {
+    exitCode = 0;
+    // 1. The data folder and its temporary folder.
+    const std::string exeName = m_options.exeName.empty() ? ExeName() : m_options.exeName;
+    std::string dataFolder = m_options.dataFolder.empty() ? GetDataFolder(exeName) : m_options.dataFolder;
+    if (!dataFolder.empty() && dataFolder.back() != '/') dataFolder += '/';
+    if (dataFolder.empty() || !CreateDirectoryPath(dataFolder + "temp/")) {
+        exitCode = 1;
+        return false;
+    }
+    // 2. One manager per user: a second start brings the first forward and ends quietly.
+    m_instance = std::make_unique<CSingleInstance>(
+        QString::fromStdString(frame::InstanceServerName(exeName, UserName())));
+    if (!m_instance->claim()) return false;
+
+    // 5. The embedded font and the user-interface fonts made from its face.
+    qt::InstallFonts();
+    const QString face = qt::EmbeddedFontDescriptor().face;
+    m_uiFont = qt::CreateUiFont(false, face);
+    m_uiBoldFont = qt::CreateUiFont(true, face);
+    QFont appFont = QApplication::font();
+    appFont.setFamily(qt::UiFontFamily(face));
+    QApplication::setFont(appFont);
+
+    // 7. Settings, language, event log and the start event.
+    ManagerCoreOptions coreOptions;
+    coreOptions.dataFolder = dataFolder;
+    coreOptions.exeName = exeName;
+    coreOptions.logFolder = m_options.logFolder;
+    coreOptions.pollInterval = m_options.pollInterval;
+    m_core = std::make_unique<CManagerCore>(m_dispatcher, coreOptions, *this);
+    if (!m_core->Start([this](ManagerSettings& settings) {
+            if (!m_options.language.empty()) settings.language = m_options.language;
+            if (m_options.adjustSettings) m_options.adjustSettings(settings);
+        })) {
+        exitCode = 1;
+        return false;
+    }
+    m_plainRows = std::make_unique<CSiteLinkTable>(m_dispatcher, m_core->Recorder(), m_core->ErrorWatch());
+
+    // 9. The main frame with its menus, panes and tray icon.
+    m_frame = std::make_unique<CMainFrm>();
+    m_frame->setBackend(this);
+    connect(m_instance.get(), &CSingleInstance::showRequested, m_frame.get(), [this] {
+        if (!m_frame->isVisible() || m_frame->isMinimized()) m_frame->toggleWindow();
+        m_frame->raise();
+        m_frame->activateWindow();
+    });
+    connect(m_frame.get(), &CMainFrm::exitRequested, this, [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { ExitProgram(); });
+
+    // 10. Started by the logon entry with both start-up switches on: only the tray icon.
+    const ManagerSettings& s = m_core->Data().settings;
+    const bool hidden = frame::StartHidden(GetSwitch("/startup") > 0, s.appStartup, s.trayStartup);
+    m_frame->restorePlacement();
+    if (!hidden) m_frame->show();
+
+    // 11. The logon entry follows APP_STARTUP.
+    frame::SetAutoStart(s.appStartup, QCoreApplication::applicationFilePath().toStdString());
+
+    // 13. Once the loop runs: the shared server, then the last project.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_exited) return;
+            m_core->ConnectAndOpen(m_options.projectPath);
+            m_opened = true;
+            emit projectOpened();
+        },
+        Qt::QueuedConnection);
+    return true;
+}
+
+void CMainApp::setSiteView(ISiteView* view) { m_siteView = view; }
+
+void CMainApp::FillFrameState(frame::FrameState& state) const {
+    if (!m_core) return;
+    state.projectOpen = !m_core->Data().openFile.openPath.empty();
+    state.connected = m_core->IsSharedConnected();
+}
+
+bool CMainApp::RunCommand(int id) {
+    if (!m_core) return false;
+    switch (id) {
+        case frame::kCmdFileClose:
+            m_core->Project().CloseProject();
+            return true;
+        case frame::kCmdFileNew:
+        case frame::kCmdFileOpen:
+        case frame::kCmdFileSaveAs:
+            chooseLocalFile(id);
+            return true;
+        case frame::kCmdLogOpenPath:
+            openLogFolder();
+            return true;
+        default:
+            return false;
+    }
+}
+
+void CMainApp::chooseLocalFile(int id) {
+    QStringList filters;
+    for (const auto& f : frame::ParseFileFilters(TextBeforeLastBreak("IDS_FILTER"))) {
+        QString description = QString::fromStdString(f.description);
+        QString patterns = QString::fromStdString(f.patterns).replace(QLatin1Char(';'), QLatin1Char(' '));
+        filters << (description.contains(QLatin1Char('(')) ? description : description + " (" + patterns + ")");
+    }
+    const QString filter = filters.join(QStringLiteral(";;"));
+    const std::string extension = TextAfterLastBreak("IDS_FILTER");
+    QString path;
+    if (id == frame::kCmdFileOpen)
+        path = QFileDialog::getOpenFileName(m_frame.get(), QString(), QString(), filter, nullptr,
+                                            QFileDialog::ReadOnly);
+    else
+        path = QFileDialog::getSaveFileName(m_frame.get(), QString(), QString(), filter);
+    if (path.isEmpty()) return;
+    if (id == frame::kCmdFileOpen) {
+        m_core->Project().OpenProject(path.toStdString());
+        return;
+    }
+    const std::string chosen = frame::WithDefaultExtension(path.toStdString(), extension);
+    if (id == frame::kCmdFileNew)
+        m_core->Project().NewProject(chosen);
+    else
+        m_core->Project().SaveProject(chosen);
+}
+
+void CMainApp::openLogFolder() {
+    m_core->Log().OpenLogFolder([](const std::string& folder) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
+    });
+}
+
+void CMainApp::ExitProgram() {
+    if (m_exited) return;
+    m_exited = true;
+    if (m_core && m_core->Started()) m_core->Exit();
+}
+
+void CMainApp::ClearView() {
+    if (m_siteView)
+        m_siteView->ClearView();
+    else if (m_plainRows)
+        m_plainRows->Clear();
+}
+
+void CMainApp::RebuildView() {
+    if (m_siteView)
+        m_siteView->RebuildView();
+    else if (m_plainRows && m_core)
+        m_plainRows->Build(m_core->Data().model);
+}
+
+int CMainApp::ShutDownAll() {
+    if (m_siteView) return m_siteView->ShutDownAll();
+    return m_plainRows ? m_plainRows->ShutDownAll() : 0;
+}
+
+void CMainApp::ShowOpenPath(const std::string& path) {
+    if (!m_frame) return;
+    const bool shared = m_core && !path.empty() && path.front() == '/' && !m_core->Data().openFile.tempCopyPath.empty();
+    m_frame->showOpenPath(path, shared);
+}
+
+void CMainApp::ShowErrorBox(const std::string& textKey) {
+    QMessageBox box(QMessageBox::Critical, QString::fromStdString(TextAfterLastBreak(textKey)),
+                    QString::fromStdString(TextBeforeLastBreak(textKey)), QMessageBox::Ok, m_frame.get());
+    box.setObjectName(QString::fromStdString(textKey));
+    box.exec();
+}
+
+void CMainApp::UnreadableProjectKept(const std::string& path, const std::string& keptPath) {
+    if (!m_frame) return;
+    m_frame->statusBar()->showMessage(QString::fromStdString(path + " -> " + keptPath), 10000);
+}
+
+void CMainApp::OnLogError(const std::string& message) {
+    if (m_frame) m_frame->statusBar()->showMessage(QString::fromStdString(message), 10000);
+}
+
+}  // namespace talvo::ui

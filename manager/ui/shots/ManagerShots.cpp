@@ -1,0 +1,116 @@
+#include "manager/ui/shots/ManagerShots.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+
+#include "common/LanguageText.h"
+#include "manager/frame/AppLook.h"
+#include "manager/frame/FrameCommands.h"
+#include "manager/ui/AboutDlg.h"
+#include "manager/ui/MainApp.h"
+#include "manager/ui/TrayCtrl.h"
+
+namespace talvo::ui {
+
+namespace {
+
+const QSize kMainSize(1100, 700);
+
+// The manager as it starts, in the current language, without a project.
+std::unique_ptr<CMainApp> StartManager(const std::string& dataFolder) {
+    frame::CFrameProfile::StoreLook(frame::kDefaultLook);  // each picture starts from the default look
+    AppOptions options;
+    options.dataFolder = dataFolder;
+    options.language = GetLanguageName();
+    auto app = std::make_unique<CMainApp>(options);
+    int exitCode = 0;
+    if (!app->Start(exitCode)) return nullptr;
+    app->frame()->resize(kMainSize);
+    app->frame()->show();
+    return app;
+}
+
+qt::ShotResult MainWindow(const std::string& dataFolder, int look) {
+    auto app = StartManager(dataFolder);
+    if (!app) return {};
+    if (look) app->frame()->setLook(look);
+    QWidget* target = app->frame();
+    return {std::move(app), target, kMainSize};
+}
+
+// The main window with one of its menus open: the picture is the window with the menu drawn
+// where it drops down.
+qt::ShotResult OpenMenu(const std::string& dataFolder, int menuIndex, int subMenuIndex = -1) {
+    auto app = StartManager(dataFolder);
+    if (!app) return {};
+    CMainFrm* frame = app->frame();
+    QMenu* menu = frame->topMenus().value(menuIndex);
+    if (!menu) return {};
+    frame->menuBar()->setActiveAction(menu->menuAction());
+    qt::SettleWidgets();
+    if (subMenuIndex >= 0) {
+        QMenu* sub = menu->actions().value(subMenuIndex)->menu();
+        if (sub) {
+            menu->setActiveAction(sub->menuAction());
+            qt::SettleWidgets();
+            frame->updateMenu(sub);
+            sub->popup(menu->mapToGlobal(menu->actionGeometry(sub->menuAction()).topRight()));
+        }
+    }
+    qt::SettleWidgets();
+    // Offscreen windows do not stack: paint the open menus onto a picture of the frame.
+    auto* canvas = new QLabel;
+    QPixmap picture = frame->grab();
+    {
+        QPainter painter(&picture);
+        for (QMenu* open : {menu, menu->activeAction() ? menu->activeAction()->menu() : nullptr}) {
+            if (!open || !open->isVisible()) continue;
+            painter.drawPixmap(frame->mapFromGlobal(open->pos()), open->grab());
+        }
+    }
+    canvas->setPixmap(picture);
+    canvas->resize(picture.size() / picture.devicePixelRatio());
+    frame->menuBar()->setActiveAction(nullptr);
+    menu->hide();
+    struct Holder : QObject {
+        std::unique_ptr<CMainApp> app;
+        std::unique_ptr<QLabel> canvas;
+    };
+    auto holder = std::make_unique<Holder>();
+    holder->app = std::move(app);
+    holder->canvas.reset(canvas);
+    return {std::move(holder), canvas, {}};
+}
+
+}  // namespace
+
+void AddManagerShots(qt::CShotBook& book, const std::string& dataFolder) {
+    book.add("main", [dataFolder] { return MainWindow(dataFolder, 0); });
+    book.add("menu-file", [dataFolder] { return OpenMenu(dataFolder, 0); });
+    book.add("menu-view", [dataFolder] { return OpenMenu(dataFolder, 1); });
+    book.add("menu-view-skin", [dataFolder] { return OpenMenu(dataFolder, 1, 4); });
+    book.add("menu-view-language", [dataFolder] { return OpenMenu(dataFolder, 1, 6); });
+    book.add("menu-help", [dataFolder] { return OpenMenu(dataFolder, 2); });
+    book.add("tray-menu", [dataFolder] {
+        auto app = StartManager(dataFolder);
+        if (!app) return qt::ShotResult{};
+        QMenu* menu = app->frame()->tray()->menu();
+        emit menu->aboutToShow();
+        menu->adjustSize();
+        return qt::ShotResult{std::move(app), menu, {}};
+    });
+    book.add("about", [] { return qt::ShotResult{std::make_unique<CAboutDlg>(), nullptr, {}}; });
+    book.add("language-change", [] {
+        auto box = std::make_unique<QMessageBox>(
+            QMessageBox::Question, QString::fromStdString(TextAfterLastBreak("IDS_MSG_LANGUAGE_CHANGE")),
+            QString::fromStdString(TextBeforeLastBreak("IDS_MSG_LANGUAGE_CHANGE")), QMessageBox::Ok | QMessageBox::Cancel);
+        return qt::ShotResult{std::move(box), nullptr, {}};
+    });
+    for (int look = frame::kCmdLookFirst; look <= frame::kCmdLookLast; ++look)
+        book.add("look-" + std::to_string(look), [dataFolder, look] { return MainWindow(dataFolder, look); });
+}
+
+}  // namespace talvo::ui

@@ -197,6 +197,7 @@ int main(int argc, char** argv) {
     open.start();
     const Clock::time_point openStart = Clock::now();
     host->CreateAllTabs();
+    const double createMs = open.elapsed();
     for (int i = 0; i < host->ViewCount(); ++i) {
         auto* view = host->View(i);
         view->setItemDelegate(new CTimingDelegate(timings, talvo::grid::kColInfo, view));
@@ -256,7 +257,7 @@ int main(int argc, char** argv) {
 
     std::printf("sites %d (%d connected), activity %.2f changes per site and minute, %.0f s measured\n", sites,
                 connected, activity, measured);
-    std::printf("open to painted grid %.0f ms\n", paintedMs);
+    std::printf("open to painted grid %.0f ms (tabs, rows and links created in %.0f ms)\n", paintedMs, createMs);
     std::printf("ui thread cpu %.2f %% of one core\n", 100.0 * cpuSeconds / measured);
     std::printf("resident memory %.1f MiB, %d threads\n", rss / 1048576.0, threads);
     std::printf("status change to row changed (all rows): %zu changes, p50 %.2f ms, p99 %.2f ms, max %.2f ms, "

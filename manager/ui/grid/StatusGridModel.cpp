@@ -76,9 +76,33 @@ void CStatusGridModel::LoadRows(const CSiteModel& model) {
         m_groups.push_back(std::move(group));
     }
     endResetModel();
-    for (auto& group : m_groups)
-        for (auto& row : group->rows)
+    if (!m_connectTimer) {
+        m_connectTimer = new QTimer(this);
+        m_connectTimer->setInterval(0);
+        connect(m_connectTimer, &QTimer::timeout, this, &CStatusGridModel::ConnectLoadedRows);
+    }
+    m_connectTimer->start();
+}
+
+void CStatusGridModel::ConnectLoadedRows() {
+    constexpr int kBatch = 25;
+    int started = 0;
+    for (auto& group : m_groups) {
+        for (auto& row : group->rows) {
+            if (row->placeholder || row->site) continue;
             Connect(*row);
+            if (++started == kBatch) return;
+        }
+    }
+    m_connectTimer->stop();
+}
+
+int CStatusGridModel::PendingLinks() const {
+    int pending = 0;
+    for (const auto& group : m_groups)
+        for (const auto& row : group->rows)
+            pending += !row->placeholder && !row->site;
+    return pending;
 }
 
 void CStatusGridModel::AddGroup(const GROUPINFO& g, uint32_t groupKey) {

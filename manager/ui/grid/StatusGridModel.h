@@ -5,6 +5,7 @@
 // disconnect before the row disappears). A change reported by a link is interpreted (events,
 // site state, error pane) and rewrites only that row's cells.
 #include <QAbstractItemModel>
+#include <QTimer>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -41,8 +42,11 @@ public:
     // Closes every link (each sends its disconnect when connected) before the rows go.
     ~CStatusGridModel() override;
 
-    // Every group of the tab: a row per site (each connects), then the group's placeholder row.
+    // Every group of the tab: a row per site, then the group's placeholder row. The rows' links
+    // start in small batches from the event loop, so the grid is on screen before they all run.
     void LoadRows(const CSiteModel& model);
+    // Site rows whose link has not started yet.
+    int PendingLinks() const;
     // Adds an empty group (its placeholder row only) at its place in name order.
     void AddGroup(const GROUPINFO& group, uint32_t groupKey);
     // Adds a site row under its group and connects its link.
@@ -106,6 +110,8 @@ private:
 
     std::unique_ptr<Row> MakeRow(const std::string& groupName, uint32_t key, const SITEINFO* site);
     void Connect(Row& row);
+    // Starts the next batch of links of loaded rows; stops the timer when none is left.
+    void ConnectLoadedRows();
     void Disconnect(Row& row);
     Group* FindGroup(uint32_t groupKey);
     int GroupPosition(const Group* group) const;
@@ -121,6 +127,7 @@ private:
     std::string m_tabName;
     std::vector<std::unique_ptr<Group>> m_groups;
     std::unordered_map<const CKELDRA*, Row*> m_rowsBySite;
+    QTimer* m_connectTimer = nullptr;
 };
 
 } // namespace talvo::ui

@@ -22,6 +22,7 @@
 #include "manager/ui/grid/LogPane.h"
 #include "manager/ui/grid/StatusGridView.h"
 #include "manager/ui/grid/TabHost.h"
+#include "manager/ui/grid/WindowPopup.h"
 #include "sim/keldra/KeldraSimulator.h"
 
 namespace gridtest {

@@ -362,3 +362,29 @@ TEST_F(StatusGrid, DoubleClickStartsTheSetupProgramOnlyForAConnectedRoom) {
     ASSERT_TRUE(WaitFor([&] { return !f.launched.empty(); }));
     EXPECT_EQ(f.launched, std::vector<std::string>{f.Address(0)}) << "the silent room's double click does nothing";
 }
+
+TEST_F(StatusGrid, AnEventBringsTheHiddenWindowBackOnlyWhenPopUpsAreOn) {
+    CGridFixture f(1);
+    ASSERT_TRUE(f.started) << f.startError;
+    f.AddRooms({{"North", "Floor 1", "101", 0}});
+    QWidget mainWindow;
+    talvo::ui::CWindowPopup popup(&mainWindow);
+    f.recorder.SetPopup(&popup);
+    f.data.settings.eventPopup = false;
+    f.data.settings.errorPopup = false;
+    f.Open();
+    auto* view = f.ViewNamed("North");
+    QModelIndex row = f.RowOf(view, "Floor 1", "101");
+    ASSERT_TRUE(WaitFor([&] { return f.Connected(view, row); }));
+    EXPECT_FALSE(mainWindow.isVisible()) << "the connection event alone does not show it";
+
+    f.data.settings.errorPopup = true;
+    f.sim->Apply(0, Power(0x02));
+    ASSERT_TRUE(WaitFor([&] { return mainWindow.isVisible(); })) << "the PC-on event shows the hidden window";
+    EXPECT_FALSE(mainWindow.isMaximized());
+
+    mainWindow.showMinimized();
+    ASSERT_TRUE(WaitFor([&] { return mainWindow.isMinimized(); }));
+    f.sim->Apply(0, Power(0x00));
+    EXPECT_TRUE(WaitFor([&] { return !mainWindow.isMinimized(); })) << "a minimized window is restored";
+}

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QStatusBar>
+#include <QTimer>
 #include <QUrl>
 
 #include "common/LanguageText.h"
@@ -104,6 +105,7 @@ bool CMainApp::Start(int& exitCode) {
     const bool hidden = frame::StartHidden(GetSwitch("/startup") > 0, s.appStartup, s.trayStartup);
     m_frame->restorePlacement();
     if (!hidden) m_frame->show();
+    Trace("talvomon: window %s\n", hidden ? "in the tray" : "shown");
 
     // 11. The logon entry follows APP_STARTUP.
     frame::SetAutoStart(s.appStartup, QCoreApplication::applicationFilePath().toStdString());
@@ -116,6 +118,14 @@ bool CMainApp::Start(int& exitCode) {
             m_core->ConnectAndOpen(m_options.projectPath);
             m_opened = true;
             emit projectOpened();
+            // Reported once the view of the opened project has been drawn.
+            QTimer::singleShot(0, this, [this] {
+                const CSiteModel& model = m_core->Data().model;
+                int sites = 0;
+                for (int m = 0; m < model.GetModelCount(); ++m)
+                    for (int g = 0; g < model.GetGroupCount(m); ++g) sites += model.GetSiteCount(m, g);
+                Trace("talvomon: project shown, %d sites\n", sites);
+            });
         },
         Qt::QueuedConnection);
     return true;

@@ -170,21 +170,26 @@ void CWinSockWrapper::Close() {
     int fd = m_socket.load();
     if (fd == -1) return;
     m_state = kStateClosing;
-    ::shutdown(fd, SHUT_RDWR);
     bool threadCloses = false;
     {
         std::lock_guard<std::mutex> lock(m_threadLock);
         if (m_current && m_current->fd == fd) {
+            // The loop learns that it ends before the shutdown wakes it, so the empty reads of
+            // a shut-down socket never look like data to it.
             m_current->loopState.store(kLoopEnding);
             std::lock_guard<std::mutex> ctxLock(m_current->lock);
             if (!m_current->finished) {
+                ::shutdown(fd, SHUT_RDWR);
                 m_current->closeOnExit = true;
                 threadCloses = true;
             }
         }
         if (m_current) m_retired.push_back(std::move(m_current));
     }
-    if (!threadCloses) ::close(fd);
+    if (!threadCloses) {
+        ::shutdown(fd, SHUT_RDWR);
+        ::close(fd);
+    }
     m_socket = -1;
     m_state = kStateNone;
     m_lastError = 0;
@@ -200,11 +205,14 @@ void CWinSockWrapper::ReceiveLoop(std::shared_ptr<ReceiveContext> ctx) {
         ssize_t n = ::recvfrom(ctx->fd, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
         if (n < 0 && errno == EINTR) continue;
         if (ctx->loopState.load() != kLoopRunning) break;  // the owner closed the socket
-        if (n <= 0) {
-            m_lastError = n < 0 ? errno : 0;
+        if (n < 0) {
+            m_lastError = errno;
             m_dataFlag = false;
             break;
         }
+        // An empty datagram carries nothing for the owner; whoever sent it, the link keeps
+        // listening (only closing the socket ends this loop).
+        if (n == 0) continue;
         {
             // Only the peer may talk to this link: anyone else on the network could otherwise
             // feed it forged replies.

@@ -48,6 +48,8 @@ public:
                static_cast<ssize_t>(bytes.size());
     }
     uint16_t lastSenderPort() const { return ntohs(m_lastSender.sin_port); }
+    // Where the last datagram came from: the address others reach that sender at.
+    sockaddr_in lastSender() const { return m_lastSender; }
 
 private:
     int m_fd = -1;

@@ -188,14 +188,38 @@ TEST(WinSockWrapper, DatagramsFromAnyoneButThePeerAreDropped) {
     ASSERT_EQ(Send(s, "ping"), 4);
     ASSERT_TRUE(peer.receive());
     // The stranger learns the link's port and sends first; the peer's reply follows.
-    sockaddr_in link{};
-    link.sin_family = AF_INET;
-    link.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    link.sin_port = htons(peer.lastSenderPort());
-    ASSERT_TRUE(stranger.sendTo(link, "forged"));
+    ASSERT_TRUE(stranger.sendTo(peer.lastSender(), "forged"));
     ASSERT_TRUE(peer.reply("genuine"));
     ASSERT_TRUE(s.waitForBufferedDatagrams(1));
     EXPECT_EQ(s.lastPreReceived(), "genuine");
     EXPECT_EQ(s.buffered(), "genuine");
     EXPECT_EQ(ntohs(s.GetSourceAddress().sin_port), peer.port());
+}
+
+TEST(WinSockWrapper, EmptyDatagramsFromThePeerOrAnyoneElseLeaveTheLinkReceiving) {
+    LoopbackPeer peer;
+    LoopbackPeer stranger;
+    RecordingSocket s;
+    ASSERT_TRUE(s.CreateUdp());
+    ASSERT_TRUE(s.Connect("127.0.0.1", peer.port()));
+    ASSERT_EQ(Send(s, "ping"), 4);
+    ASSERT_TRUE(peer.receive());
+    sockaddr_in link = peer.lastSender();
+    ASSERT_TRUE(stranger.sendTo(link, ""));
+    ASSERT_TRUE(stranger.sendTo(link, "forged"));
+    ASSERT_TRUE(peer.reply(""));
+    ASSERT_TRUE(peer.reply("genuine"));
+    ASSERT_TRUE(s.waitForBufferedDatagrams(1)) << "the peer's datagram after the empty ones must arrive";
+    EXPECT_EQ(s.buffered(), "genuine");
+    EXPECT_EQ(s.GetReceiveLoopState(), CWinSockWrapper::kLoopRunning);
+    EXPECT_EQ(s.GetState(), CWinSockWrapper::kStatePeerSet);
+    EXPECT_TRUE(s.GetDataFlag());
+
+    // Sending still works, and the next reply still arrives on the same receive thread.
+    ASSERT_EQ(Send(s, "again"), 5);
+    ASSERT_EQ(peer.receive(), "again");
+    ASSERT_TRUE(peer.reply("second"));
+    ASSERT_TRUE(s.waitForBufferedDatagrams(2));
+    EXPECT_EQ(s.buffered(), "genuinesecond");
+    EXPECT_EQ(s.GetReceiveThreadStarts(), 1);
 }

@@ -296,7 +296,7 @@ void CKeldraSimulator::React(int index, const Reaction& reaction, const sockaddr
     Slot& slot = *m_slots[index];
     if (reaction.received) {
         ReceivedMessage message{++m_sequence,  index, reaction.code, reaction.answered, reaction.address,
-                                reaction.data, now};
+                                reaction.data, now,       from ? ntohs(from->sin_port) : uint16_t(0)};
         if (m_options.keepLogInMemory) m_received.push_back(message);
         if (m_log) {
             std::fprintf(m_log, "%llu %d %u 0x%02X %d", static_cast<unsigned long long>(message.sequence), index,

@@ -41,6 +41,7 @@ struct ReceivedMessage {
     uint32_t address = 0; // memory writes
     uint8_t data = 0;
     std::chrono::steady_clock::time_point at;
+    uint16_t senderPort = 0; // UDP port the message came from
 };
 
 struct StatusChange {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "LinkTestSupport.h"
+#include "common/tests/LoopbackPeer.h"
 #include "manager/link/ErrorWatchSettings.h"
 #include "manager/link/KELDRA.h"
 #include "sim/keldra/KeldraSimulator.h"
@@ -266,6 +267,35 @@ TEST_F(SiteLink, MalformedAndUnknownRepliesAreDropped) {
         EXPECT_EQ(views[i].refreshes.front().kind, rows[i].connects ? Refresh::LinkUp : Refresh::ConnectionFailed)
             << rows[i].name;
     }
+}
+
+TEST_F(SiteLink, EmptyAndForeignDatagramsToTheLinksPortLeaveItUpAndReceiving) {
+    StartSimulator(1);
+    auto site = OpenSite(AddressOf(0), view);
+    ASSERT_TRUE(WaitForFirstStatus(*site));
+    auto received = sim->GetReceived(0);
+    ASSERT_FALSE(received.empty());
+    sockaddr_in link{};
+    link.sin_family = AF_INET;
+    link.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    link.sin_port = htons(received.back().senderPort);
+    ASSERT_NE(link.sin_port, 0);
+
+    // Anyone on the network: an empty datagram, then a well-formed status reply with every
+    // power bit set (F1 55 ERR PWR MS MC, checksum 0x55 + 0x07, FE).
+    LoopbackPeer stranger;
+    ASSERT_TRUE(stranger.sendTo(link, ""));
+    ASSERT_TRUE(stranger.sendTo(link, std::string("\xF1\x55\x00\x07\x00\x00\x5C\xFE", 8)));
+    // The controller's own next change must still reach the row.
+    sim->Apply(0, Action(ActionKind::Power, kPwrPc));
+    ASSERT_TRUE(WaitFor([&] {
+        const Refresh* last = view.Last(Refresh::Status);
+        return last && last->current[kOffPwr] == kPwrPc;
+    })) << "the link stopped receiving";
+    for (const Refresh& r : view.refreshes)
+        EXPECT_NE(r.current[kOffPwr], 0x07) << "a stranger's status reached the row";
+    EXPECT_EQ(view.Count(Refresh::LinkLost), 0);
+    EXPECT_TRUE(site->GetLink()->IsConnected());
 }
 
 TEST_F(SiteLink, DestroyingTheSiteReleasesAThreadWaitingForTheUserInterface) {

@@ -103,6 +103,17 @@ TEST(KeldraSimulator, ConnectedManagersAreToldOfStatusChanges) {
     EXPECT_EQ(changes[0].status.pwr, kPwrPc);
 }
 
+TEST(KeldraSimulator, EmptyDatagramsAreIgnoredAndTheControllerKeepsAnswering) {
+    auto sim = StartSimulator(KeldraSimOptions{});
+    LoopbackPeer manager;
+    SendTo(manager, sim->GetPort(0), {});
+    SendTo(manager, sim->GetPort(0), {});
+    auto reply = Ask(manager, sim->GetPort(0), BuildStatusRequest());
+    ASSERT_TRUE(reply) << "the controller stopped answering after empty datagrams";
+    EXPECT_EQ((*reply)[1], DEF_KELDRA_TCPMSG_STATDATA + kReplyOffset);
+    EXPECT_EQ(sim->GetReceived(0).back().senderPort, manager.port());
+}
+
 TEST(KeldraSimulator, ScriptEntriesRunAtTheirTime) {
     KeldraSimOptions options;
     options.count = 3;

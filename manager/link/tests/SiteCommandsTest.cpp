@@ -2,6 +2,7 @@
 // reaching simulated controllers over loopback.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "LinkTestSupport.h"
@@ -167,12 +168,27 @@ TEST_F(CommandsOnSimulatedRooms, ScreenUpThenDownSendsTheMotorControlBytesInTurn
     EXPECT_TRUE(
         loop.RunUntil([&] { return (sim->GetStatus(2).ms & 0x0F) == kMotorDown; }, std::chrono::milliseconds(5000)));
 
+    // Each command builds on the record the link holds at that moment, and the controller's
+    // replies to the screen writes replace it as they arrive. Wait until the row has shown the
+    // controller's record after the screen stopped (motor control byte: screen down), so that
+    // no older record is still on its way; every record that can arrive from now on carries
+    // the same screen bits.
+    ASSERT_TRUE(loop.RunUntil(
+        [&] {
+            return std::any_of(view.refreshes.begin(), view.refreshes.end(), [](const Refresh& r) {
+                return r.kind == Refresh::Status && r.current[kOffMc] == kMcMotor1Down && (r.current[kOffMs] & 0x0F) == 0;
+            });
+        },
+        std::chrono::milliseconds(10000)))
+        << "the row never showed the screen stopped after moving down";
+
     SendCommandToRows(kCommandLiftUp, site, rows);
     SendCommandToRows(kCommandLiftUp, site, rows);
     ASSERT_TRUE(WaitForWrites(2, 4));
     writes = Writes(2);
-    EXPECT_EQ(writes[2].data, writes[3].data) << "two lift-up commands send the same byte";
-    EXPECT_EQ(writes[2].data & (kMcMotor2Up | kMcMotor2Down), kMcMotor2Up);
+    EXPECT_EQ(writes[2].address, kAddrMotorControl);
+    EXPECT_EQ(writes[2].data, kMcMotor1Down | kMcMotor2Up) << "the screen bits kept, bit 3 set, bit 2 cleared";
+    EXPECT_EQ(writes[3].data, writes[2].data) << "a second lift-up builds on the first";
 }
 
 TEST_F(CommandsOnSimulatedRooms, ShutDownAllSwitchesEverySiteWithALinkOff) {

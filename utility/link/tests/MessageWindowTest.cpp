@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <thread>
 
 #include "common/EventLoop.h"
@@ -8,6 +13,74 @@
 
 using namespace talvo;
 using namespace std::chrono_literals;
+
+namespace {
+
+// The event loop, counting what other threads post to it, so that a test knows when a sender
+// has queued its message and is waiting.
+class CPostCountingLoop : public CEventLoop {
+public:
+    bool post(std::function<void()> fn) override {
+        bool queued = CEventLoop::post(std::move(fn));
+        {
+            std::lock_guard<std::mutex> lock(m_countLock);
+            ++m_posts;
+        }
+        m_counted.notify_all();
+        return queued;
+    }
+    bool WaitForPosts(int count, std::chrono::milliseconds timeout) {
+        std::unique_lock<std::mutex> lock(m_countLock);
+        return m_counted.wait_for(lock, timeout, [&] { return m_posts >= count; });
+    }
+
+private:
+    std::mutex m_countLock;
+    std::condition_variable m_counted;
+    int m_posts = 0;
+};
+
+// A sending thread that the test expects to return by itself. Join() waits for it with a bound;
+// one still blocked then is a failure, and stopping the loop releases it so that the test ends
+// with that failure instead of hanging (also when the test returns early).
+class CSenderThread {
+public:
+    template <typename Fn>
+    CSenderThread(CEventLoop& loop, const char* what, Fn fn)
+        : m_loop(loop), m_what(what), m_thread([this, fn] {
+              fn();
+              std::lock_guard<std::mutex> lock(m_lock);
+              m_returned = true;
+              m_changed.notify_all();
+          }) {}
+    ~CSenderThread() { Join(); }
+    void Join() {
+        if (!m_thread.joinable()) return;
+        if (!WaitReturned(10s)) {
+            ADD_FAILURE() << m_what << ": the sender was still waiting after 10 s";
+            m_loop.stop();
+            if (!WaitReturned(10s)) {
+                std::fprintf(stderr, "%s: the sender is still waiting after the loop stopped\n", m_what);
+                std::abort();
+            }
+        }
+        m_thread.join();
+    }
+
+private:
+    bool WaitReturned(std::chrono::milliseconds bound) {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_changed.wait_for(lock, bound, [&] { return m_returned; });
+    }
+    CEventLoop& m_loop;
+    const char* m_what;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_returned = false;
+    std::thread m_thread;
+};
+
+} // namespace
 
 TEST(WindowMessages, TheSameNameAlwaysYieldsTheSameNumber) {
     EXPECT_EQ(RegisterWindowMessage("RWM_SERIALPORT__RXDATA"), RWM_SERIALPORT__RXDATA);
@@ -21,33 +94,24 @@ TEST(CancellableSend, DeliversAndWaitsForTheHandler) {
     auto window =
         CMessageWindow::Create(loop, [&](MessageId, uintptr_t w, intptr_t) { handled = static_cast<int>(w); });
     CCancellableSend send;
-    bool result = false;
-    std::thread sender([&] { result = send.Send(window, RWM_SERIALPORT__RXDATA, 7, 0); });
+    std::atomic<bool> result{false};
+    CSenderThread sender(loop, "a delivered message", [&] { result = send.Send(window, RWM_SERIALPORT__RXDATA, 7, 0); });
     EXPECT_TRUE(loop.runUntil([&] { return handled.load() == 7; }, 10s));
-    sender.join();
+    sender.Join();
     EXPECT_TRUE(result);
 }
 
 TEST(CancellableSend, CancelFromTheWindowThreadReleasesAWaitingSender) {
     // The window's thread closes the port while the reader waits for that same thread.
-    CEventLoop loop;
+    CPostCountingLoop loop;
     std::atomic<bool> ran{false};
     auto window = CMessageWindow::Create(loop, [&](MessageId, uintptr_t, intptr_t) { ran = true; });
     CCancellableSend send;
-    std::atomic<bool> waiting{false};
-    std::atomic<bool> released{false};
-    bool result = true;
-    std::thread sender([&] {
-        waiting = true;
-        result = send.Send(window, RWM_SERIALPORT__RXDATA, 1, 0);
-        released = true;
-    });
-    while (!waiting)
-        std::this_thread::yield();
-    std::this_thread::sleep_for(20ms); // let the sender queue its message
-    send.Cancel();                     // this thread is the loop thread and runs nothing meanwhile
-    sender.join();
-    EXPECT_TRUE(released);
+    std::atomic<bool> result{true};
+    CSenderThread sender(loop, "a cancelled send", [&] { result = send.Send(window, RWM_SERIALPORT__RXDATA, 1, 0); });
+    ASSERT_TRUE(loop.WaitForPosts(1, 10s)) << "the sender never queued its message";
+    send.Cancel(); // this thread is the loop thread and runs nothing meanwhile
+    sender.Join();
     EXPECT_FALSE(result);
     loop.runFor(50ms);
     EXPECT_FALSE(ran) << "a cancelled message never runs";
@@ -62,31 +126,22 @@ TEST(CancellableSend, CancelFromInsideTheHandlerReleasesTheSender) {
         send.Cancel();
         handlerDone = true;
     });
-    std::atomic<bool> released{false};
-    std::thread sender([&] {
-        send.Send(window, RWM_SERIALPORT__RXDATA, 1, 0);
-        released = true;
-    });
+    CSenderThread sender(loop, "a send cancelled by its own handler",
+                         [&] { send.Send(window, RWM_SERIALPORT__RXDATA, 1, 0); });
     EXPECT_TRUE(loop.runUntil([&] { return handlerDone.load(); }, 10s));
-    sender.join();
-    EXPECT_TRUE(released);
+    sender.Join();
 }
 
 TEST(CancellableSend, AStoppedLoopReleasesTheSender) {
-    CEventLoop loop;
+    CPostCountingLoop loop;
     auto window = CMessageWindow::Create(loop, [](MessageId, uintptr_t, intptr_t) {});
     CCancellableSend send;
-    std::atomic<bool> queued{false};
-    bool result = true;
-    std::thread sender([&] {
-        queued = true;
-        result = send.Send(window, RWM_SERIALPORT__RXDATA, 1, 0);
-    });
-    while (!queued)
-        std::this_thread::yield();
-    std::this_thread::sleep_for(20ms);
+    std::atomic<bool> result{true};
+    CSenderThread sender(loop, "a send to a stopped loop",
+                         [&] { result = send.Send(window, RWM_SERIALPORT__RXDATA, 1, 0); });
+    ASSERT_TRUE(loop.WaitForPosts(1, 10s)) << "the sender never queued its message";
     loop.stop();
-    sender.join();
+    sender.Join();
     EXPECT_FALSE(result);
 }
 

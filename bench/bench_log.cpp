@@ -80,7 +80,7 @@ int main() {
 
     CBenchClock clock;
     CLog log(clock);
-    log.Start(folder, true);
+    log.Start(folder);
     const std::string path = log.DayFilePath();
 
     // 1. Sustained rate into one day file growing to 100,000 rows.

@@ -34,10 +34,7 @@ bool CManagerCore::Start(const SettingsAdjustment& adjust) {
 
     m_data.LoadSettings();
     ManagerSettings& s = m_data.settings;
-    if (!m_options.logFolder.empty()) {
-        s.logUsed = true;
-        s.logPath = m_options.logFolder;
-    }
+    if (!m_options.logFolder.empty()) s.logPath = m_options.logFolder;
     if (adjust) adjust(s);
     m_errorWatch.Set(s.errorPad, s.errorProj, s.errorAmp, s.errorMem);
 
@@ -46,7 +43,7 @@ bool CManagerCore::Start(const SettingsAdjustment& adjust) {
     SetLanguageSource(source);
     SetLanguage();
 
-    m_log.Start(s.logPath, s.logUsed);
+    m_log.Start(s.logPath);
     m_started = true;
     m_recorder.RecordProgramEvent("IDS_LOG_APPSTART");
     return true;
@@ -70,12 +67,7 @@ void CManagerCore::Exit() {
 void CManagerCore::ApplySettings() {
     const ManagerSettings& s = m_data.settings;
     m_errorWatch.Set(s.errorPad, s.errorProj, s.errorAmp, s.errorMem);
-    if (m_started) {
-        if (!m_options.logFolder.empty())
-            m_log.Start(m_options.logFolder, true);
-        else
-            m_log.Start(s.logPath, s.logUsed);
-    }
+    if (m_started) m_log.Start(m_options.logFolder.empty() ? s.logPath : m_options.logFolder);
 }
 
 bool CManagerCore::ConnectShared(const std::string& host, const std::string& code,

@@ -73,7 +73,7 @@ struct ManagerCoreOptions {
     std::string dataFolder;
     std::string exeName = "talvomon";
     std::string machineKeyPath; // empty: the machine's own
-    // Logs into this folder whatever [LOG] USED and PATH say (the settings file keeps them).
+    // Logs into this folder instead of [LOG] PATH (the settings file keeps it).
     std::string logFolder;
     // The shared-server poll period (60 s in the program; tests shorten it).
     std::chrono::milliseconds pollInterval{60000};
@@ -113,7 +113,7 @@ public:
     bool Started() const { return m_started; }
 
     // Settings changed by the options dialog (already in Data().settings and saved): takes
-    // over the error watch and the event log's folder and switch.
+    // over the error watch and the event log's folder.
     void ApplySettings();
 
     // Shared server, for the dialogs and commands. Each result arrives on the dispatcher's

@@ -82,8 +82,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const talvo::ManagerSettings& s = manager.Data().settings;
-    PrintLine("talvomon-headless: settings " + manager.Data().SettingsPath() + "; event log " +
-              (s.logUsed ? "in " + s.logPath : std::string("off ([LOG] USED is 0; --log DIR turns it on)")));
+    PrintLine("talvomon-headless: settings " + manager.Data().SettingsPath() + "; event log in " + s.logPath);
     // A local file is remembered (OPENFILE) with its full path, so the next start finds it.
     std::string project = args.project;
     if (!project.empty() && !talvo::IsSharedProjectPath(project)) {

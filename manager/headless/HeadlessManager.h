@@ -17,7 +17,7 @@ struct HeadlessOptions {
     std::string dataFolder; // holds the settings file; ends with "/"
     std::string exeName = "talvomon";
     std::string machineKeyPath; // empty: the machine's own
-    // Logs into this folder whatever [LOG] USED and PATH say (the settings file is not changed).
+    // Logs into this folder instead of [LOG] PATH (the settings file is not changed).
     std::string logFolder;
     // The shared-server poll period and time-outs (tests shorten them).
     std::chrono::milliseconds pollInterval{60000};
@@ -49,7 +49,7 @@ public:
 
     CManagerCore& Core() { return m_core; }
     CData& Data() { return m_core.Data(); }
-    // The day file being written ("" when the log is off).
+    // The day file being written ("" when none could be opened).
     std::string LogFilePath() const { return m_core.LogFilePath(); }
     std::size_t SiteCount() const { return m_links.Size(); }
     // Every site row with a link gets system power off (what the schedule does).

@@ -37,13 +37,12 @@ std::string CLog::DayFilePath(const std::string& folder, const LocalTime& date) 
     return EndsWith(folder, "/") ? folder + name : folder + "/" + name;
 }
 
-void CLog::Start(const std::string& folder, bool used) {
+void CLog::Start(const std::string& folder) {
     Stop();
     LocalTime now = m_clock.Now();
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_folder = folder;
-        if (!used) return;
         OpenDayLocked(now);
     }
     std::lock_guard<std::mutex> lock(m_watchLock);

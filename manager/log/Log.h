@@ -26,10 +26,10 @@ public:
     CLog(const CLog&) = delete;
     CLog& operator=(const CLog&) = delete;
 
-    // Closes the open day file and stops the day watcher; then, with used on, opens today's
-    // file in the folder at once (so the very next Write is kept) and starts the day watcher.
-    // With used off nothing is logged until the next Start.
-    void Start(const std::string& folder, bool used);
+    // Closes the open day file and stops the day watcher; then opens today's file in the folder
+    // at once (so the very next Write is kept) and starts the day watcher. The log is always
+    // kept: the [LOG] USED switch of the settings does not turn it off.
+    void Start(const std::string& folder);
     // Closes the open day file and opens the given one (see CLogDayFile::Open); also replays
     // journals that a crash left beside other day files of the folder.
     bool Open(const std::string& dayFilePath);

@@ -125,6 +125,26 @@ TEST_F(HeadlessManager, PrintsEveryRecordedEventAndLogsTheSameRows) {
     EXPECT_EQ(rows.back()[7], "Program ended");
 }
 
+TEST_F(HeadlessManager, AFreshInstallationKeepsTheEventLogThoughItsSwitchIsOff) {
+    options_.logFolder.clear(); // the settings alone decide
+    std::string logFile;
+    {
+        CHeadlessManager manager(loop, options_, [&](const std::string& line) { lines.push_back(line); });
+        ASSERT_TRUE(manager.Start([&](ManagerSettings& s) {
+            EXPECT_FALSE(s.logUsed) << "a fresh installation's settings have the switch off";
+            s.language = "English";
+            s.logPath = dir.file("log");
+        }));
+        logFile = manager.LogFilePath();
+        manager.Stop();
+    }
+    ASSERT_FALSE(logFile.empty()) << "no day file was opened";
+    std::vector<LogRow> rows = LogRows(logFile);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows.front()[7], "Program started");
+    EXPECT_EQ(rows.back()[7], "Program ended");
+}
+
 // Stopping is the program's exit: the open project is not closed, so no close event is
 // logged and the next start of the manager finds the project in DEFAULT/OPENFILE.
 TEST_F(HeadlessManager, StoppingLogsOnlyTheExitAndKeepsTheOpenProjectForTheNextStart) {

@@ -25,7 +25,7 @@ const LocalTime kNoon = At(2024, 3, 5, 12, 0, 0, 2);
 [[noreturn]] void WriteUntilKilled(const std::string& folder, std::atomic<long>* returned) {
     CFakeClock clock(kNoon);
     CLog log(clock);
-    log.Start(folder, true);
+    log.Start(folder);
     for (long i = 0;; ++i) {
         log.Write("강의동", "그룹 'A'", "site " + std::to_string(i % 50), "10.0.0.1", "IDS_LOG_SORT_CONNINFO",
                   "event " + std::to_string(i));

@@ -40,7 +40,7 @@ TEST(Log, ARowHoldsTheTimeTheModelAndTheGivenTextsAsTyped) {
     TempFolder dir;
     CFakeClock clock(kMorning);
     CLog log(clock);
-    log.Start(dir.path(), true);
+    log.Start(dir.path());
     ASSERT_TRUE(log.IsOpen());
     EXPECT_EQ(log.DayFilePath(), dir.file("20240305.xls"));
     log.Write("1층", "그룹 'B'", "O'Brien", "10.1.2.3:5000", "연결정보", "연결됨");
@@ -60,13 +60,13 @@ TEST(Log, ARestartOnTheSameDayAppendsBelowTheEarlierRowsWithOneHeader) {
     CFakeClock clock(kMorning);
     {
         CLog log(clock);
-        log.Start(dir.path(), true);
+        log.Start(dir.path());
         WriteEvent(log, "first run 1");
         WriteEvent(log, "first run 2");
     }
     {
         CLog log(clock);
-        log.Start(dir.path(), true);
+        log.Start(dir.path());
         WriteEvent(log, "second run");
         log.Stop();
     }
@@ -79,7 +79,7 @@ TEST(Log, NewRowsReachTheWorkbookOnDiskWithinSecondsWithoutClosing) {
     TempFolder dir;
     CFakeClock clock(kMorning);
     CLog log(clock);
-    log.Start(dir.path(), true);
+    log.Start(dir.path());
     WriteEvent(log, "visible soon");
     EXPECT_TRUE(WaitUntil([&] {
         std::vector<LogRow> rows;
@@ -91,7 +91,7 @@ TEST(Log, AtMidnightTheNextEventGoesToTheNextDaysFile) {
     TempFolder dir;
     CFakeClock clock(At(2024, 3, 5, 23, 59, 59));
     CLog log(clock);
-    log.Start(dir.path(), true);
+    log.Start(dir.path());
     WriteEvent(log, "last second of the day");
     clock.Set(At(2024, 3, 6, 0, 0, 2));
     WriteEvent(log, "two seconds after midnight");
@@ -127,7 +127,7 @@ TEST(Log, AFileThatIsNotOurWorkbookIsNeverOverwrittenAndLoggingContinuesBesideIt
         CFakeClock clock(kMorning);
         for (const char* run : {"first run", "second run"}) {
             CLog log(clock);
-            log.Start(dir.path(), true);
+            log.Start(dir.path());
             EXPECT_EQ(log.DayFilePath(), dir.file("20240305_2.xls")) << c.what;
             WriteEvent(log, run);
         }
@@ -142,7 +142,7 @@ TEST(Log, AFileReplacedByAnotherProgramWhileOpenIsKeptAndTheRowsMoveBesideIt) {
     TempFolder dir;
     CFakeClock clock(kMorning);
     CLog log(clock);
-    log.Start(dir.path(), true);
+    log.Start(dir.path());
     WriteEvent(log, "before");
     ASSERT_TRUE(log.CopyDayFile()); // saves the workbook
     dir.write("20240305.xls", "the operator saved something else here");
@@ -159,7 +159,7 @@ TEST(Log, AFailedSaveIsReportedOnceAndLoggingGoesOn) {
     CFakeClock clock(kMorning);
     CErrorCollector errors;
     CLog log(clock, &errors);
-    log.Start(folder, true);
+    log.Start(folder);
     WriteEvent(log, "one");
     // The folder disappears (a removed network share, say): saving fails.
     fs::rename(folder, dir.file("moved"));
@@ -181,7 +181,7 @@ TEST(Log, TheCopyGivesTheOperatorEveryRowSoFarAndReplacesAnOlderCopy) {
     TempFolder dir;
     CFakeClock clock(kMorning);
     CLog log(clock);
-    log.Start(dir.path(), true);
+    log.Start(dir.path());
     WriteEvent(log, "a");
     std::string copy;
     ASSERT_TRUE(log.CopyDayFile(&copy));
@@ -194,22 +194,18 @@ TEST(Log, TheCopyGivesTheOperatorEveryRowSoFarAndReplacesAnOlderCopy) {
     EXPECT_EQ(Descriptions(RowsOf(copy)), (std::vector<std::string>{"a", "b"}));
 }
 
-TEST(Log, NothingIsLoggedWhenSwitchedOffOrWhenTheFolderIsMissing) {
+TEST(Log, NothingIsLoggedWhenTheFolderIsMissingAndTheFolderIsStillShown) {
     TempFolder dir;
     CFakeClock clock(kMorning);
     CLog log(clock);
-    log.Start(dir.path(), false);
-    EXPECT_FALSE(log.IsOpen());
-    WriteEvent(log, "ignored");
-    std::string shown;
-    log.OpenLogFolder([&](const std::string& folder) { shown = folder; });
-    EXPECT_EQ(shown, dir.path()) << "the folder is shown even without an open file";
-    EXPECT_TRUE(fs::is_empty(dir.path()));
-
-    log.Start(dir.file("missing"), true);
+    log.Start(dir.file("missing"));
     EXPECT_FALSE(log.IsOpen());
     WriteEvent(log, "ignored");
     EXPECT_FALSE(fs::exists(dir.file("missing"))) << "the log folder is not created";
+    std::string shown;
+    log.OpenLogFolder([&](const std::string& folder) { shown = folder; });
+    EXPECT_EQ(shown, dir.file("missing")) << "the folder is shown even without an open file";
+    EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
 TEST(Log, JournalsLeftByACrashAreReplayedWithoutRepeatingSavedRows) {
@@ -237,7 +233,7 @@ TEST(Log, JournalsLeftByACrashAreReplayedWithoutRepeatingSavedRows) {
     }
     CFakeClock clock(kMorning);
     CLog log(clock);
-    log.Start(dir.path(), true);
+    log.Start(dir.path());
     EXPECT_EQ(Descriptions(RowsOf(dir.file("20240305.xls"))),
               (std::vector<std::string>{"today 1", "today 2", "today 3"}));
     EXPECT_EQ(Descriptions(RowsOf(dir.file("20240304.xls"))), (std::vector<std::string>{"yesterday 1", "yesterday 2"}));
@@ -248,7 +244,7 @@ TEST(Log, WritersOnSeveralThreadsAcrossADayChangeLoseNothing) {
     TempFolder dir;
     CFakeClock clock(At(2024, 3, 5, 23, 59, 59));
     CLog log(clock);
-    log.Start(dir.path(), true);
+    log.Start(dir.path());
     std::atomic<int> written{0};
     std::vector<std::thread> writers;
     for (int t = 0; t < 4; ++t) {

@@ -99,10 +99,11 @@ void CManagerCore::StopPollTimer() {
     m_pollTimer = 0;
 }
 
-void CManagerCore::Write(const std::string& tab, const std::string& group, const std::string& site,
-                         const std::string& address, const std::string& category, const std::string& text) {
-    RecordedEvent event{m_clock.Now(), tab, group, site, address, category, text};
-    m_log.Write(tab, group, site, address, category, text);
+void CManagerCore::Write(const LocalTime& at, const std::string& tab, const std::string& group,
+                         const std::string& site, const std::string& address, const std::string& category,
+                         const std::string& text) {
+    RecordedEvent event{at, tab, group, site, address, category, text};
+    m_log.Write(at, tab, group, site, address, category, text);
     m_frontEnd.OnEventRecorded(event);
 }
 

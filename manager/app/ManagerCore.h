@@ -151,9 +151,10 @@ private:
     void StopScheduleTimer() override { m_shutdown.Stop(); }
     void RestartPollTimer() override;
     void StopPollTimer() override;
-    // Each recorded event: a row of the event log, then the front end hears of it.
-    void Write(const std::string& tab, const std::string& group, const std::string& site, const std::string& address,
-               const std::string& category, const std::string& text) override;
+    // Each recorded event: a row of the event log, then the front end hears of it, both with
+    // the event's one time.
+    void Write(const LocalTime& at, const std::string& tab, const std::string& group, const std::string& site,
+               const std::string& address, const std::string& category, const std::string& text) override;
     // Event-log failures arrive on the log's threads and reach the front end on the dispatcher's.
     void OnLogError(const std::string& message) override;
     // The language name lives in the settings.

@@ -60,22 +60,24 @@ void CEventRecorder::Record(const SiteEvent& event, std::vector<std::string>& re
     std::string text = Text(event.textKey);
     std::string category = Text(event.categoryKey);
     if (!m_settings.IsRecorded(event.category)) return;
-    if (m_log) m_log->Write(row.tab, row.group, row.site, row.address, category, text);
+    const LocalTime at = m_clock.Now(); // one time for the log row and the recent events
+    if (m_log) m_log->Write(at, row.tab, row.group, row.site, row.address, category, text);
     // A full list (20 pairs) drops its oldest pair first.
     if (recentEvents.size() >= CSockKELDRA::kMaxRecentEvents)
         recentEvents.erase(recentEvents.end() - 2, recentEvents.end());
-    recentEvents.insert(recentEvents.begin(), {RecentTime(m_clock.Now()), text});
+    recentEvents.insert(recentEvents.begin(), {RecentTime(at), text});
     if (m_popup && m_settings.PopsUp()) m_popup->BringUp();
 }
 
 void CEventRecorder::RecordProgramEvent(const std::string& textKey) {
     if (!m_settings.IsRecorded(EventCategory::App) || !m_log) return;
-    m_log->Write("", "", "", "", Text(CategoryKey(EventCategory::App)), Text(textKey));
+    m_log->Write(m_clock.Now(), "", "", "", "", Text(CategoryKey(EventCategory::App)), Text(textKey));
 }
 
 void CEventRecorder::RecordProgramEvent(const std::string& textKey, const std::string& argument) {
     if (!m_settings.IsRecorded(EventCategory::App) || !m_log) return;
-    m_log->Write("", "", "", "", Text(CategoryKey(EventCategory::App)), SafeFormat(Text(textKey), argument));
+    m_log->Write(m_clock.Now(), "", "", "", "", Text(CategoryKey(EventCategory::App)),
+                 SafeFormat(Text(textKey), argument));
 }
 
 } // namespace talvo::keldra

@@ -89,16 +89,20 @@ void CLog::RecoverJournalsBeside(const std::string& current) {
 
 void CLog::Write(const std::string& tab, const std::string& group, const std::string& site, const std::string& address,
                  const std::string& category, const std::string& text) {
+    Write(m_clock.Now(), tab, group, site, address, category, text);
+}
+
+void CLog::Write(const LocalTime& at, const std::string& tab, const std::string& group, const std::string& site,
+                 const std::string& address, const std::string& category, const std::string& text) {
     std::string error;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         if (!m_day.IsOpen()) return;
-        LocalTime now = m_clock.Now();
-        if (m_dated && !now.SameDate(m_openDate)) {
-            OpenDayLocked(now);
+        if (m_dated && !at.SameDate(m_openDate)) {
+            OpenDayLocked(at);
             if (!m_day.IsOpen()) return;
         }
-        error = m_day.Append(LogRow{FormatLogTime(now), "TALVO", tab, group, site, address, category, text});
+        error = m_day.Append(LogRow{FormatLogTime(at), "TALVO", tab, group, site, address, category, text});
     }
     if (!error.empty() && m_errors) m_errors->OnLogError(error);
 }

@@ -33,10 +33,13 @@ public:
     // Closes the open day file and opens the given one (see CLogDayFile::Open); also replays
     // journals that a crash left beside other day files of the folder.
     bool Open(const std::string& dayFilePath);
-    // Appends one event row stamped with the current local time; does nothing while no day file
-    // is open. A write after midnight moves to the new day's file first.
+    // Appends one event row stamped with the given time; does nothing while no day file is open.
+    // An event of another date than the open day file moves to that date's file first.
+    void Write(const LocalTime& at, const std::string& tab, const std::string& group, const std::string& site,
+               const std::string& address, const std::string& category, const std::string& text) override;
+    // The same, stamped with the clock's current time.
     void Write(const std::string& tab, const std::string& group, const std::string& site, const std::string& address,
-               const std::string& category, const std::string& text) override;
+               const std::string& category, const std::string& text);
     // Saves the open day file and copies it to "<name>_copy.xls" beside it (replacing an older
     // copy), a file the operator can open while logging goes on. False when no file is open or
     // the copy failed.

@@ -119,6 +119,7 @@ TEST_F(HeadlessManager, PrintsEveryRecordedEventAndLogsTheSameRows) {
     ASSERT_EQ(rows.size(), printed.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         EXPECT_NE(printed[i].find(rows[i][6] + ": " + rows[i][7]), std::string::npos) << printed[i];
+        EXPECT_EQ(printed[i].substr(0, rows[i][0].size()), rows[i][0]) << "the line and the row show one time";
         EXPECT_EQ(rows[i][1], "TALVO");
     }
     EXPECT_EQ(rows.front()[7], "Program started");

@@ -1,6 +1,8 @@
 // What a recorded event reaches: the log, the site's recent events, the pop-up and the error pane.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "EventTestSupport.h"
 #include "manager/link/ErrorWatchSettings.h"
 #include "manager/log/tests/FakeClock.h"
@@ -118,6 +120,26 @@ TEST_F(EventRecorder, TheTwentyFirstEventPushesOutTheOldest) {
     for (std::size_t i = 1; i < link.recent.size(); i += 2)
         EXPECT_NE(link.recent[i], "<IDS_LOG_CONNECTION>") << "the oldest pair went first";
     EXPECT_EQ(log.rows.size(), 21u) << "the log keeps every event";
+}
+
+TEST_F(EventRecorder, AnEventShowsOneTimeInItsLogRowAndItsRecentPair) {
+    clock.AdvanceOnEachRead(1); // a second passes between any two reads of the clock
+    link.Connected();
+    Refresh();
+    link.Record(Status(kPwrSystem | kPwrPc | kPwrProjector));
+    Refresh();
+    ASSERT_EQ(log.rows.size(), 4u);
+    ASSERT_EQ(link.recent.size(), 8u);
+    for (std::size_t i = 0; i < log.rows.size(); ++i) {
+        const LocalTime& t = log.times[i];
+        char shown[32];
+        std::snprintf(shown, sizeof(shown), "%02d/%02d/%02d %02d:%02d:%02d", t.year % 100, t.month, t.day, t.hour,
+                      t.minute, t.second);
+        std::size_t pair = (log.rows.size() - 1 - i) * 2; // newest pair first
+        EXPECT_EQ(link.recent[pair], shown) << log.rows[i][5];
+        EXPECT_EQ(link.recent[pair + 1], log.rows[i][5]);
+    }
+    EXPECT_NE(log.times.front(), log.times.back()) << "the clock does move on";
 }
 
 TEST_F(EventRecorder, TheErrorPaneHearsOfEachChangeOfTheSiteStateOnly) {

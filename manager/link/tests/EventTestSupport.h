@@ -58,11 +58,13 @@ struct ReplayedLink {
 
 class CLogRows : public talvo::IEventLogWriter {
 public:
-    void Write(const std::string& tab, const std::string& group, const std::string& site, const std::string& address,
-               const std::string& category, const std::string& text) override {
+    void Write(const talvo::LocalTime& at, const std::string& tab, const std::string& group, const std::string& site,
+               const std::string& address, const std::string& category, const std::string& text) override {
         rows.push_back({tab, group, site, address, category, text});
+        times.push_back(at);
     }
     std::vector<std::vector<std::string>> rows;
+    std::vector<talvo::LocalTime> times; // the time each row was written with
 };
 
 class CPopupCount : public IMainWindowPopup {

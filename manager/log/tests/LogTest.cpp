@@ -55,6 +55,23 @@ TEST(Log, ARowHoldsTheTimeTheModelAndTheGivenTextsAsTyped) {
     EXPECT_FALSE(fs::exists(dir.file("20240305.xls.journal"))) << "a clean stop leaves no journal";
 }
 
+TEST(Log, ARowCarriesTheTimeItsEventWasRecordedAtNotALaterReadingOfTheClock) {
+    TempFolder dir;
+    CFakeClock clock(kMorning);
+    clock.AdvanceOnEachRead(1);
+    CLog log(clock);
+    log.Start(dir.path());
+    log.Write(At(2024, 3, 5, 9, 30, 0), "Tab", "Group", "Site", "10.0.0.5", "Sort", "at half past nine");
+    log.Write(At(2024, 3, 6, 0, 0, 1), "Tab", "Group", "Site", "10.0.0.5", "Sort", "just after midnight");
+    log.Stop();
+    std::vector<LogRow> today = RowsOf(dir.file("20240305.xls"));
+    ASSERT_EQ(today.size(), 1u);
+    EXPECT_EQ(today[0][0], "2024/03/05 09:30:00");
+    std::vector<LogRow> tomorrow = RowsOf(dir.file("20240306.xls"));
+    ASSERT_EQ(tomorrow.size(), 1u) << "an event of the next day goes to that day's file";
+    EXPECT_EQ(tomorrow[0][0], "2024/03/06 00:00:01");
+}
+
 TEST(Log, ARestartOnTheSameDayAppendsBelowTheEarlierRowsWithOneHeader) {
     TempFolder dir;
     CFakeClock clock(kMorning);

@@ -67,7 +67,7 @@ bool CLogDayFile::Identify(const std::string& path, FileIdentity& id) {
 }
 
 bool CLogDayFile::ChooseFile(const std::string& path, Mode mode, std::vector<LogRow>& rows,
-                             std::vector<JournalEntry>& entries) {
+                             std::vector<JournalEntry>& entries, std::vector<std::string>& notes) {
     if (!IsFolder(FolderOf(path))) return false; // a missing log folder is not created here
     const int names = mode == Mode::RecoverOnly ? 1 : kMaxNamesBeside;
     for (int n = 1; n <= names; ++n) {
@@ -75,6 +75,11 @@ bool CLogDayFile::ChooseFile(const std::string& path, Mode mode, std::vector<Log
         JournalOpen opened = m_journal.Open(CLogJournal::PathFor(candidate), entries);
         if (opened == JournalOpen::Failed) return false;
         if (opened == JournalOpen::InUse) continue;
+        if (!m_journal.KeptAside().empty())
+            notes.push_back("The event log journal of " + candidate +
+                            " was damaged; every event that could be read is kept, and the journal as it was found "
+                            "is kept as " +
+                            m_journal.KeptAside() + ".");
 
         rows.clear();
         struct stat st {};
@@ -107,10 +112,21 @@ bool CLogDayFile::Recover(const std::string& path, ILogErrorSink* errors) {
 
 bool CLogDayFile::OpenFile(const std::string& path, Mode mode) {
     Close();
+    std::vector<std::string> notes;
+    bool opened;
+    {
+        std::lock_guard<std::mutex> book(m_bookLock);
+        opened = OpenFileLocked(path, mode, notes);
+    }
+    for (const std::string& note : notes)
+        Report(note);
+    return opened;
+}
+
+bool CLogDayFile::OpenFileLocked(const std::string& path, Mode mode, std::vector<std::string>& notes) {
     std::vector<LogRow> rows;
     std::vector<JournalEntry> entries;
-    std::unique_lock<std::mutex> book(m_bookLock);
-    if (!ChooseFile(path, mode, rows, entries)) return false;
+    if (!ChooseFile(path, mode, rows, entries, notes)) return false;
     RemoveInterruptedSaves(m_path);
 
     // Replay what the journal holds beyond the rows the workbook already has.

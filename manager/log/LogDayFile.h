@@ -65,7 +65,10 @@ private:
     static bool Identify(const std::string& path, FileIdentity& id);
     enum class Mode { MayMoveAside, RecoverOnly };
     bool OpenFile(const std::string& path, Mode mode);
-    bool ChooseFile(const std::string& path, Mode mode, std::vector<LogRow>& rows, std::vector<JournalEntry>& entries);
+    bool OpenFileLocked(const std::string& path, Mode mode, std::vector<std::string>& notes);
+    // notes: what the operator should hear of (said once the file is open).
+    bool ChooseFile(const std::string& path, Mode mode, std::vector<LogRow>& rows, std::vector<JournalEntry>& entries,
+                    std::vector<std::string>& notes);
     bool SaveLocked(std::string& error);
     bool MoveAside();
     void SaveLoop();

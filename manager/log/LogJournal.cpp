@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "common/AtomicFile.h"
 #include "manager/log/Crc32.h"
 #include "manager/log/LittleEndian.h"
 
@@ -45,6 +46,56 @@ bool DecodePayload(const std::string& p, JournalEntry& entry) {
     return pos == p.size();
 }
 
+// The length of the good entry at pos (read into entry), or 0 when none starts there.
+std::size_t EntryAt(const std::string& bytes, std::size_t pos, JournalEntry& entry) {
+    if (pos + kEntryHead > bytes.size()) return 0;
+    uint32_t length = GetU32(bytes, pos);
+    if (length > kMaxPayload || length > bytes.size() - pos - kEntryHead) return 0;
+    const char* payload = bytes.data() + pos + kEntryHead;
+    if (Crc32(payload, length) != GetU32(bytes, pos + 4)) return 0;
+    if (!DecodePayload(std::string(payload, length), entry)) return 0;
+    return kEntryHead + length;
+}
+
+// Reads every good entry of a journal's bytes, in order, and gives the journal they make
+// (the mark and those entries). A damaged stretch is passed over byte by byte until the next
+// good entry, so one bad byte costs one entry, not the rest of the journal. True when every
+// byte was part of the mark or of a good entry (or the file is new).
+bool ReadEntries(const std::string& bytes, std::vector<JournalEntry>& entries, std::string& good) {
+    good = kMagic;
+    if (bytes.empty()) return true;
+    // A file cut short while its mark was being written is new, not damaged.
+    bool whole = bytes.size() < kMagic.size() ? kMagic.compare(0, bytes.size(), bytes) == 0
+                                              : bytes.compare(0, kMagic.size(), kMagic) == 0;
+    std::size_t pos = kMagic.size();
+    while (pos < bytes.size()) {
+        JournalEntry entry;
+        std::size_t length = EntryAt(bytes, pos, entry);
+        if (length == 0) {
+            whole = false;
+            ++pos;
+            continue;
+        }
+        entries.push_back(std::move(entry));
+        good.append(bytes, pos, length);
+        pos += length;
+    }
+    return whole;
+}
+
+// Writes the bytes to "<journal>.damaged" (or ".damaged.2", ... when taken); the name, or ""
+// when it could not be written.
+std::string KeepAside(const std::string& path, const std::string& bytes) {
+    for (int n = 1; n <= 999; ++n) {
+        std::string aside = CLogJournal::DamagedPathFor(path) + (n == 1 ? "" : "." + std::to_string(n));
+        struct stat st {};
+        if (::lstat(aside.c_str(), &st) == 0) continue;
+        return WriteFileAtomically(aside, bytes) ? aside : std::string();
+    }
+    errno = EEXIST;
+    return std::string();
+}
+
 bool WriteAll(int fd, const std::string& bytes) {
     const char* p = bytes.data();
     std::size_t left = bytes.size();
@@ -79,6 +130,10 @@ CLogJournal::~CLogJournal() {
 JournalOpen CLogJournal::Open(const std::string& path, std::vector<JournalEntry>& entries) {
     Close(false);
     entries.clear();
+    {
+        std::lock_guard<std::mutex> lock(m_writeLock);
+        m_keptAside.clear();
+    }
     auto fail = [&](int fd, const std::string& why) {
         std::lock_guard<std::mutex> lock(m_writeLock);
         m_lastError = path + ": " + why;
@@ -94,29 +149,19 @@ JournalOpen CLogJournal::Open(const std::string& path, std::vector<JournalEntry>
     }
     std::string bytes;
     if (!ReadWhole(fd, bytes)) return fail(fd, std::strerror(errno));
-    std::size_t valid = 0;
-    if (bytes.size() >= kMagic.size() && bytes.compare(0, kMagic.size(), kMagic) == 0) {
-        valid = kMagic.size();
-        while (valid + kEntryHead <= bytes.size()) {
-            uint32_t length = GetU32(bytes, valid);
-            uint32_t crc = GetU32(bytes, valid + 4);
-            if (length > kMaxPayload || length > bytes.size() - valid - kEntryHead) break;
-            std::string payload = bytes.substr(valid + kEntryHead, length);
-            JournalEntry entry;
-            if (Crc32(payload.data(), payload.size()) != crc || !DecodePayload(payload, entry)) break;
-            entries.push_back(std::move(entry));
-            valid += kEntryHead + length;
-        }
+    std::string good;
+    if (!ReadEntries(bytes, entries, good)) {
+        // Part of it could not be read: the journal as found is kept before its good entries
+        // replace it, so that nothing is lost that someone could still recover by hand.
+        std::string aside = KeepAside(path, bytes);
+        if (aside.empty()) return fail(fd, std::string("cannot keep the damaged journal aside: ") + std::strerror(errno));
+        std::lock_guard<std::mutex> lock(m_writeLock);
+        m_keptAside = aside;
     }
-    // Whatever follows the last whole entry was torn by a crash; new entries go after the good ones.
-    bool ok = true;
-    if (valid == 0) {
-        ok = ::ftruncate(fd, 0) == 0 && ::pwrite(fd, kMagic.data(), kMagic.size(), 0) == ssize_t(kMagic.size());
-        valid = kMagic.size();
-    } else if (valid < bytes.size()) {
-        ok = ::ftruncate(fd, static_cast<off_t>(valid)) == 0;
-    }
-    if (!ok || ::lseek(fd, static_cast<off_t>(valid), SEEK_SET) < 0 || ::fdatasync(fd) != 0)
+    // New entries go after the good ones.
+    bool ok = good == bytes || (::pwrite(fd, good.data(), good.size(), 0) == ssize_t(good.size()) &&
+                                ::ftruncate(fd, static_cast<off_t>(good.size())) == 0);
+    if (!ok || ::lseek(fd, static_cast<off_t>(good.size()), SEEK_SET) < 0 || ::fdatasync(fd) != 0)
         return fail(fd, std::strerror(errno));
     m_path = path;
     m_fd = fd;
@@ -184,6 +229,11 @@ void CLogJournal::Close(bool remove) {
 std::string CLogJournal::LastError() const {
     std::lock_guard<std::mutex> lock(m_writeLock);
     return m_lastError;
+}
+
+std::string CLogJournal::KeptAside() const {
+    std::lock_guard<std::mutex> lock(m_writeLock);
+    return m_keptAside;
 }
 
 void CLogJournal::FlushLoop() {

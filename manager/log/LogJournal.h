@@ -30,7 +30,10 @@ public:
     CLogJournal& operator=(const CLogJournal&) = delete;
 
     // Opens or creates the journal, takes the writer's lock on it (InUse when another writer
-    // holds it) and reads its entries; a torn entry at the end is cut off. Starts flushing.
+    // holds it) and reads its good entries: a damaged entry is skipped and reading goes on
+    // with the next good one; a torn entry at the end is cut off. A journal that could not be
+    // read whole is first kept as it was found under DamagedPathFor's name (see KeptAside);
+    // the journal then holds its good entries only. Starts flushing.
     JournalOpen Open(const std::string& path, std::vector<JournalEntry>& entries);
     // Writes one entry (one write call; it reaches the disk with the next flush).
     bool Append(uint64_t index, const LogRow& row);
@@ -45,10 +48,15 @@ public:
 
     // Text of the last failure ("" when none).
     std::string LastError() const;
+    // Where the last Open kept the journal it could not read whole ("" when it read it whole).
+    std::string KeptAside() const;
 
     // The journal's file name for a day file.
     static std::string PathFor(const std::string& workbookPath) { return workbookPath + ".journal"; }
     static constexpr const char* kSuffix = ".journal";
+    // The name under which a journal that could not be read whole is kept (".2", ".3", ... follow
+    // when it is taken); it no longer ends in kSuffix, so it is never replayed again.
+    static std::string DamagedPathFor(const std::string& journalPath) { return journalPath + ".damaged"; }
 
 private:
     void FlushLoop();
@@ -57,8 +65,9 @@ private:
     std::string m_path;
     int m_fd = -1;
     std::atomic<bool> m_dirty{false};
-    mutable std::mutex m_writeLock; // appends, clearing and the error text
+    mutable std::mutex m_writeLock; // appends, clearing and the texts below
     std::string m_lastError;
+    std::string m_keptAside;
 
     std::mutex m_flushLock;
     std::condition_variable m_flushWake;

@@ -2,12 +2,14 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "manager/log/LogJournal.h"
 #include "manager/log/tests/LogTestSupport.h"
 
 using namespace talvo;
 using namespace talvo::test;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -82,6 +84,81 @@ TEST(LogJournal, ATornOrDamagedEndIsCutOffAndNewEntriesFollowTheGoodOnes) {
         ASSERT_EQ(entries.size(), good + 1) << c.what;
         EXPECT_EQ(entries.back().row[7], "after the repair") << c.what;
     }
+}
+
+TEST(LogJournal, ADamagedEntryIsSkippedTheOnesAfterItComeBackAndTheJournalAsFoundIsKeptAside) {
+    // Five entries; each entry is 8 head bytes (length, checksum) and its payload.
+    struct Case {
+        const char* what;
+        std::function<void(std::string&, const std::vector<std::size_t>&)> damage;
+        std::vector<uint64_t> left;
+    } cases[] = {
+        {"a changed byte in the second entry's text",
+         [](std::string& b, const std::vector<std::size_t>& at) { b[at[2] - 2] ^= 0x20; }, {0, 2, 3, 4}},
+        {"a changed length of the second entry",
+         [](std::string& b, const std::vector<std::size_t>& at) { b[at[1]] ^= 0x01; }, {0, 2, 3, 4}},
+        {"a changed checksum of the fourth entry",
+         [](std::string& b, const std::vector<std::size_t>& at) { b[at[3] + 5] ^= 0x80; }, {0, 1, 2, 4}},
+        {"stray bytes between the first two entries",
+         [](std::string& b, const std::vector<std::size_t>& at) { b.insert(at[1], std::string("\x05\x00\x00\x00junk", 8)); },
+         {0, 1, 2, 3, 4}},
+        {"a damaged mark at the start",
+         [](std::string& b, const std::vector<std::size_t>&) { b[0] = 'X'; }, {0, 1, 2, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        TempFolder dir;
+        std::string path = dir.file("j.journal");
+        std::vector<std::size_t> starts;
+        {
+            CLogJournal journal;
+            std::vector<JournalEntry> entries;
+            ASSERT_EQ(journal.Open(path, entries), JournalOpen::Opened);
+            for (uint64_t i = 0; i < 5; ++i) {
+                starts.push_back(static_cast<std::size_t>(fs::file_size(path)));
+                ASSERT_TRUE(journal.Append(i, Row("t", "s", "event " + std::to_string(i))));
+            }
+            journal.Close(false);
+        }
+        std::string bytes = TempFolder::read(path);
+        c.damage(bytes, starts);
+        dir.write("j.journal", bytes);
+
+        CLogJournal journal;
+        std::vector<JournalEntry> entries;
+        ASSERT_EQ(journal.Open(path, entries), JournalOpen::Opened) << c.what;
+        EXPECT_EQ(Indexes(entries), c.left) << c.what;
+        for (const JournalEntry& e : entries)
+            EXPECT_EQ(e.row[7], "event " + std::to_string(e.index)) << c.what;
+        EXPECT_EQ(journal.KeptAside(), CLogJournal::DamagedPathFor(path)) << c.what;
+        EXPECT_EQ(TempFolder::read(CLogJournal::DamagedPathFor(path)), bytes) << c.what << ": kept as it was found";
+        journal.Append(9, Row("t", "s", "after the repair"));
+        journal.Close(false);
+
+        // The journal now reads whole: nothing more is kept aside.
+        CLogJournal again;
+        ASSERT_EQ(again.Open(path, entries), JournalOpen::Opened) << c.what;
+        EXPECT_EQ(again.KeptAside(), "") << c.what;
+        EXPECT_EQ(entries.size(), c.left.size() + 1) << c.what;
+        EXPECT_EQ(entries.back().row[7], "after the repair") << c.what;
+        again.Close(false);
+        EXPECT_FALSE(fs::exists(CLogJournal::DamagedPathFor(path) + ".2")) << c.what;
+    }
+}
+
+TEST(LogJournal, ANewOrWholeJournalIsNotKeptAside) {
+    TempFolder dir;
+    std::string path = dir.file("j.journal");
+    for (const char* content : {"", "TLVJ"}) { // new, and cut short while its mark was written
+        dir.write("j.journal", content);
+        CLogJournal journal;
+        std::vector<JournalEntry> entries;
+        ASSERT_EQ(journal.Open(path, entries), JournalOpen::Opened);
+        EXPECT_EQ(journal.KeptAside(), "");
+        journal.Append(0, Row("t", "s", "one"));
+        journal.Close(false);
+    }
+    EXPECT_EQ(Reopen(path).size(), 1u);
+    EXPECT_FALSE(fs::exists(CLogJournal::DamagedPathFor(path)));
 }
 
 TEST(LogJournal, ASecondWriterIsKeptOutUntilTheFirstCloses) {

@@ -38,6 +38,11 @@ void RemoveInterruptedSaves(const std::string& path) {
     ::closedir(dir);
 }
 
+void SortByIndex(std::vector<JournalEntry>& entries) {
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const JournalEntry& a, const JournalEntry& b) { return a.index < b.index; });
+}
+
 bool IsFolder(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -67,10 +72,12 @@ bool CLogDayFile::Identify(const std::string& path, FileIdentity& id) {
 }
 
 bool CLogDayFile::ChooseFile(const std::string& path, Mode mode, std::vector<LogRow>& rows,
-                             std::vector<JournalEntry>& entries, std::vector<std::string>& notes) {
+                             std::vector<JournalEntry>& entries, CarriedRows& carried,
+                             std::vector<std::string>& notes) {
     if (!IsFolder(FolderOf(path))) return false; // a missing log folder is not created here
-    const int names = mode == Mode::RecoverOnly ? 1 : kMaxNamesBeside;
-    for (int n = 1; n <= names; ++n) {
+    for (int n = 1; n <= kMaxNamesBeside; ++n) {
+        // Recovering stays with the file it was asked for unless rows must be carried beside it.
+        if (mode == Mode::RecoverOnly && n > 1 && carried.rows.empty()) return false;
         std::string candidate = n == 1 ? path : NameBeside(path, n);
         JournalOpen opened = m_journal.Open(CLogJournal::PathFor(candidate), entries);
         if (opened == JournalOpen::Failed) return false;
@@ -88,7 +95,15 @@ bool CLogDayFile::ChooseFile(const std::string& path, Mode mode, std::vector<Log
         std::string bytes;
         if (exists && S_ISREG(st.st_mode) && ReadRegularFile(candidate, bytes)) ours = ReadLogWorkbook(bytes, rows);
         if (!ours) {
-            // Leave the other file alone; a journal we only just created goes again.
+            // Leave the other file alone. The rows of its journal are in no readable workbook:
+            // they go on into the file used, and that journal goes once they are saved there
+            // (one we only just created goes at once).
+            if (!entries.empty()) {
+                SortByIndex(entries);
+                for (JournalEntry& e : entries)
+                    carried.rows.push_back(std::move(e.row));
+                carried.journals.push_back(CLogJournal::PathFor(candidate));
+            }
             m_journal.Close(entries.empty());
             continue;
         }
@@ -126,12 +141,12 @@ bool CLogDayFile::OpenFile(const std::string& path, Mode mode) {
 bool CLogDayFile::OpenFileLocked(const std::string& path, Mode mode, std::vector<std::string>& notes) {
     std::vector<LogRow> rows;
     std::vector<JournalEntry> entries;
-    if (!ChooseFile(path, mode, rows, entries, notes)) return false;
+    CarriedRows carried;
+    if (!ChooseFile(path, mode, rows, entries, carried, notes)) return false;
     RemoveInterruptedSaves(m_path);
 
     // Replay what the journal holds beyond the rows the workbook already has.
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const JournalEntry& a, const JournalEntry& b) { return a.index < b.index; });
+    SortByIndex(entries);
     uint64_t next = rows.size();
     bool replayed = false;
     for (JournalEntry& e : entries) {
@@ -140,15 +155,24 @@ bool CLogDayFile::OpenFileLocked(const std::string& path, Mode mode, std::vector
         next = e.index + 1;
         replayed = true;
     }
-    if (mode == Mode::RecoverOnly && !replayed) {
+    if (mode == Mode::RecoverOnly && !replayed && carried.rows.empty()) {
         m_journal.Close(true); // the workbook already holds everything
         return false;
     }
+    const bool carriedOn = !carried.rows.empty();
+    if (carriedOn) {
+        const std::string& journal = carried.journals.front();
+        std::string passedOver = journal.substr(0, journal.size() - std::strlen(CLogJournal::kSuffix));
+        notes.push_back("The event log cannot append to " + passedOver + "; the " +
+                        std::to_string(carried.rows.size()) + " events its journal held are kept in " + m_path + ".");
+    }
+    for (LogRow& row : carried.rows)
+        rows.push_back(std::move(row));
     m_book = std::make_unique<CXlsLogBook>();
     for (const LogRow& row : rows)
         m_book->AddRow(row);
     m_nextIndex = rows.size();
-    m_unsaved = replayed || !m_savedOnce;
+    m_unsaved = replayed || carriedOn || !m_savedOnce;
 
     // The file exists (with the header at least) and holds every journalled row before the
     // journal starts again.
@@ -158,6 +182,8 @@ bool CLogDayFile::OpenFileLocked(const std::string& path, Mode mode, std::vector
         m_book.reset();
         return false;
     }
+    for (const std::string& journal : carried.journals)
+        ::unlink(journal.c_str());
     m_open = true;
     m_stop = false;
     m_saveFailing = false;

@@ -30,12 +30,13 @@ public:
     // Opens the day file: an existing workbook of ours keeps its rows and is appended to; a file
     // of any other kind (or one another program is logging into) is left as it is and the first
     // usable name beside it, "<name>_2.xls", "<name>_3.xls", ..., is used instead. Rows left in
-    // the journal by a crash are replayed. False when the folder is missing or the file cannot be
-    // written; nothing is logged then.
+    // the journal by a crash are replayed, those of a file passed over into the file used. False
+    // when the folder is missing or the file cannot be written; nothing is logged then.
     bool Open(const std::string& path);
-    // Brings a day file up to date with the journal that a crash left beside it (only that file,
-    // never one beside it), then closes it and removes the journal. False when there was
-    // nothing to replay or the file is not ours or is in use; the journal then stays unless empty.
+    // Brings a day file up to date with the journal that a crash left beside it, then closes it
+    // and removes the journal. When the file is not ours, the rows of its journal go to the
+    // first usable name beside it instead, as Open would continue there. False when there was
+    // nothing to replay or the file is in use; the journal then stays unless empty.
     static bool Recover(const std::string& path, ILogErrorSink* errors);
     // Journals the row and queues it for the next save. When the journal cannot take it (the
     // row is still saved with the workbook) the text for the operator is returned, once per
@@ -64,11 +65,18 @@ private:
     };
     static bool Identify(const std::string& path, FileIdentity& id);
     enum class Mode { MayMoveAside, RecoverOnly };
+    // Rows found in the journal of a day file that is not ours: that journal is their only
+    // readable copy, so they go on into the file logging continues in, and the journals that
+    // held them are removed once they are saved there.
+    struct CarriedRows {
+        std::vector<LogRow> rows;
+        std::vector<std::string> journals;
+    };
     bool OpenFile(const std::string& path, Mode mode);
     bool OpenFileLocked(const std::string& path, Mode mode, std::vector<std::string>& notes);
     // notes: what the operator should hear of (said once the file is open).
     bool ChooseFile(const std::string& path, Mode mode, std::vector<LogRow>& rows, std::vector<JournalEntry>& entries,
-                    std::vector<std::string>& notes);
+                    CarriedRows& carried, std::vector<std::string>& notes);
     bool SaveLocked(std::string& error);
     bool MoveAside();
     void SaveLoop();

@@ -257,6 +257,98 @@ TEST(Log, JournalsLeftByACrashAreReplayedWithoutRepeatingSavedRows) {
     EXPECT_FALSE(fs::exists(dir.file("20240304.xls.journal")));
 }
 
+TEST(Log, ACrashJournalWithADamagedEntryIsReplayedPastItAndKeptAsFound) {
+    TempFolder dir;
+    CXlsLogBook book;
+    book.AddRow(Row("2024/03/05 08:00:00", "s", "today 1"));
+    dir.write("20240305.xls", BuildCompoundFile(u"Workbook", book.BuildStream()));
+    std::string journalPath = dir.file("20240305.xls.journal");
+    std::size_t thirdEnd = 0;
+    {
+        CLogJournal journal;
+        std::vector<JournalEntry> entries;
+        ASSERT_EQ(journal.Open(journalPath, entries), JournalOpen::Opened);
+        for (int i = 0; i < 5; ++i) {
+            journal.Append(i, Row("2024/03/05 08:00:0" + std::to_string(i), "s", "today " + std::to_string(i + 1)));
+            if (i == 2) thirdEnd = static_cast<std::size_t>(fs::file_size(journalPath));
+        }
+        journal.Close(false);
+    }
+    std::string bytes = TempFolder::read(journalPath);
+    bytes[thirdEnd - 1] ^= 0x01; // "today 3" becomes "today 2": its checksum no longer fits
+    dir.write("20240305.xls.journal", bytes);
+
+    CFakeClock clock(kMorning);
+    CErrorCollector errors;
+    CLog log(clock, &errors);
+    log.Start(dir.path());
+    EXPECT_EQ(Descriptions(RowsOf(dir.file("20240305.xls"))),
+              (std::vector<std::string>{"today 1", "today 2", "today 4", "today 5"}));
+    std::string aside = CLogJournal::DamagedPathFor(journalPath);
+    EXPECT_EQ(TempFolder::read(aside), bytes) << "the journal as it was found is kept";
+    ASSERT_EQ(errors.Messages().size(), 1u);
+    EXPECT_NE(errors.Messages()[0].find(aside), std::string::npos) << errors.Messages()[0];
+    WriteEvent(log, "after the restart");
+    log.Stop();
+    EXPECT_EQ(Descriptions(RowsOf(dir.file("20240305.xls"))),
+              (std::vector<std::string>{"today 1", "today 2", "today 4", "today 5", "after the restart"}));
+    EXPECT_FALSE(fs::exists(journalPath));
+    EXPECT_TRUE(fs::exists(aside));
+}
+
+TEST(Log, TheJournalOfADayFileThatCannotBeReadGoesIntoTheFileLoggingContinuesIn) {
+    // Today's workbook got the first of three events before a crash; the journal has all three.
+    // Yesterday's workbook lost everything, its journal has two events.
+    CXlsLogBook book;
+    book.AddRow(Row("2024/03/05 08:00:00", "s", "today 1"));
+    const std::string good = BuildCompoundFile(u"Workbook", book.BuildStream());
+    struct Case {
+        const char* what;
+        std::string today, yesterday;
+    } cases[] = {
+        {"empty day files", "", ""},
+        {"day files cut short", good.substr(0, good.size() / 2), good.substr(0, 700)},
+    };
+    for (const Case& c : cases) {
+        TempFolder dir;
+        dir.write("20240305.xls", c.today);
+        dir.write("20240304.xls", c.yesterday);
+        auto journal = [&](const std::string& name, const std::vector<LogRow>& rows) {
+            CLogJournal j;
+            std::vector<JournalEntry> entries;
+            ASSERT_EQ(j.Open(dir.file(name), entries), JournalOpen::Opened);
+            for (std::size_t i = 0; i < rows.size(); ++i)
+                j.Append(i, rows[i]);
+            j.Close(false);
+        };
+        journal("20240305.xls.journal", {Row("2024/03/05 08:00:00", "s", "today 1"),
+                                         Row("2024/03/05 08:00:01", "s", "today 2"),
+                                         Row("2024/03/05 08:00:02", "s", "today 3")});
+        journal("20240304.xls.journal",
+                {Row("2024/03/04 23:59:58", "s", "yesterday 1"), Row("2024/03/04 23:59:59", "s", "yesterday 2")});
+
+        CFakeClock clock(kMorning);
+        CErrorCollector errors;
+        {
+            CLog log(clock, &errors);
+            log.Start(dir.path());
+            EXPECT_EQ(log.DayFilePath(), dir.file("20240305_2.xls")) << c.what;
+            WriteEvent(log, "after the restart");
+        }
+        EXPECT_EQ(TempFolder::read(dir.file("20240305.xls")), c.today) << c.what << ": left as it was";
+        EXPECT_EQ(TempFolder::read(dir.file("20240304.xls")), c.yesterday) << c.what << ": left as it was";
+        EXPECT_EQ(Descriptions(RowsOf(dir.file("20240305_2.xls"))),
+                  (std::vector<std::string>{"today 1", "today 2", "today 3", "after the restart"}))
+            << c.what;
+        EXPECT_EQ(Descriptions(RowsOf(dir.file("20240304_2.xls"))),
+                  (std::vector<std::string>{"yesterday 1", "yesterday 2"}))
+            << c.what;
+        EXPECT_FALSE(fs::exists(dir.file("20240305.xls.journal"))) << c.what;
+        EXPECT_FALSE(fs::exists(dir.file("20240304.xls.journal"))) << c.what;
+        EXPECT_EQ(errors.Messages().size(), 2u) << c.what << ": the operator hears where the events went";
+    }
+}
+
 TEST(Log, WritersOnSeveralThreadsAcrossADayChangeLoseNothing) {
     TempFolder dir;
     CFakeClock clock(At(2024, 3, 5, 23, 59, 59));

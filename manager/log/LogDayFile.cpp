@@ -12,7 +12,6 @@
 
 #include "common/AtomicFile.h"
 #include "common/FileRead.h"
-#include "manager/log/CompoundFile.h"
 #include "manager/log/LogPaths.h"
 #include "manager/log/XlsLogReader.h"
 
@@ -93,7 +92,10 @@ bool CLogDayFile::ChooseFile(const std::string& path, Mode mode, std::vector<Log
         bool exists = ::stat(candidate.c_str(), &st) == 0;
         bool ours = !exists && errno == ENOENT;
         std::string bytes;
-        if (exists && S_ISREG(st.st_mode) && ReadRegularFile(candidate, bytes)) ours = ReadLogWorkbook(bytes, rows);
+        // Only a file written back unchanged is appended to: whatever the writer would drop
+        // (numbers, further columns, formats a spreadsheet program added) makes it another's.
+        if (exists && S_ISREG(st.st_mode) && ReadRegularFile(candidate, bytes))
+            ours = ReadAppendableLogWorkbook(bytes, rows);
         if (!ours) {
             // Leave the other file alone. The rows of its journal are in no readable workbook:
             // they go on into the file used, and that journal goes once they are saved there
@@ -239,7 +241,7 @@ bool CLogDayFile::SaveLocked(std::string& error) {
         m_saveFailing = true;
         return false;
     }
-    std::string file = BuildCompoundFile(u"Workbook", m_book->BuildStream());
+    std::string file = m_book->BuildFile();
     if (!WriteFileAtomically(m_path, file)) {
         if (!m_saveFailing)
             error = "The event log workbook " + m_path + " cannot be saved (" + std::strerror(errno) + ").";

@@ -27,11 +27,12 @@ public:
     CLogDayFile(const CLogDayFile&) = delete;
     CLogDayFile& operator=(const CLogDayFile&) = delete;
 
-    // Opens the day file: an existing workbook of ours keeps its rows and is appended to; a file
-    // of any other kind (or one another program is logging into) is left as it is and the first
-    // usable name beside it, "<name>_2.xls", "<name>_3.xls", ..., is used instead. Rows left in
-    // the journal by a crash are replayed, those of a file passed over into the file used. False
-    // when the folder is missing or the file cannot be written; nothing is logged then.
+    // Opens the day file: an existing workbook of ours (one the writer writes back unchanged)
+    // keeps its rows and is appended to; a file of any other kind (or one another program is
+    // logging into) is left as it is and the first usable name beside it, "<name>_2.xls",
+    // "<name>_3.xls", ..., is used instead. Rows left in the journal by a crash are replayed,
+    // those of a file passed over into the file used. False when the folder is missing or the
+    // file cannot be written; nothing is logged then.
     bool Open(const std::string& path);
     // Brings a day file up to date with the journal that a crash left beside it, then closes it
     // and removes the journal. When the file is not ours, the rows of its journal go to the

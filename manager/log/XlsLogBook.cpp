@@ -1,6 +1,7 @@
 #include "manager/log/XlsLogBook.h"
 
 #include "manager/log/BiffRecord.h"
+#include "manager/log/CompoundFile.h"
 
 namespace talvo {
 namespace {
@@ -148,6 +149,10 @@ void CXlsLogBook::AddCells(const LogRow& row) {
             sheet.finishedBlocks.append(c);
         sheet.open.clear();
     }
+}
+
+std::string CXlsLogBook::BuildFile() const {
+    return BuildCompoundFile(u"Workbook", BuildStream());
 }
 
 std::string CXlsLogBook::BuildStream() const {

@@ -25,6 +25,8 @@ public:
     // The "Workbook" stream: one sheet "LOG" (and more as above), header row A1:H1, the name
     // "LOG" over A1:H1 and a filter range on that row.
     std::string BuildStream() const;
+    // The whole .xls file: the stream above in its container.
+    std::string BuildFile() const;
 
     // Name of the sheet at a position: "LOG", then "LOG2", "LOG3", ...
     static std::string SheetName(std::size_t index);

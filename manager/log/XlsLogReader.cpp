@@ -9,6 +9,7 @@
 #include "common/Utf.h"
 #include "manager/log/BiffRecord.h"
 #include "manager/log/CompoundFile.h"
+#include "manager/log/XlsLogBook.h"
 
 namespace talvo {
 namespace {
@@ -222,6 +223,17 @@ bool ReadLogWorkbook(const std::string& file, std::vector<LogRow>& rows) {
         for (auto it = std::next(header); it != cells.end(); ++it)
             found.push_back(std::move(it->second));
     }
+    rows = std::move(found);
+    return true;
+}
+
+bool ReadAppendableLogWorkbook(const std::string& file, std::vector<LogRow>& rows) {
+    std::vector<LogRow> found;
+    if (!ReadLogWorkbook(file, found)) return false;
+    CXlsLogBook book;
+    for (const LogRow& row : found)
+        book.AddRow(row);
+    if (book.BuildFile() != file) return false;
     rows = std::move(found);
     return true;
 }

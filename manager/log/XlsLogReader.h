@@ -13,4 +13,10 @@ namespace talvo {
 // rows then holds the rows below the headers, sheet after sheet, texts as UTF-8.
 bool ReadLogWorkbook(const std::string& file, std::vector<LogRow>& rows);
 
+// True when the file is a log workbook that our writer writes again byte for byte from the rows
+// it holds (rows then holds them), so that appending to it loses nothing. A workbook that
+// ReadLogWorkbook reads but that carries anything more (numbers, further columns, formats,
+// names, other streams, as a spreadsheet program leaves after saving it) is refused.
+bool ReadAppendableLogWorkbook(const std::string& file, std::vector<LogRow>& rows);
+
 } // namespace talvo

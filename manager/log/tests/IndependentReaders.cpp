@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 
 #include "manager/log/XlsLogBook.h"
 
@@ -120,6 +121,18 @@ std::string CheckWithLibreOffice(const std::vector<std::pair<std::string, Expect
     std::string output;
     int code = RunProgramAndWait(argv, output);
     return code == 0 ? std::string() : "LibreOffice check failed (" + std::to_string(code) + "): " + output;
+}
+
+std::string ResaveWithLibreOffice(const std::string& workbook, const std::string& workFolder, std::string& output) {
+    std::string out = workFolder + "/resaved";
+    std::string profile = "file://" + workFolder + "/profile";
+    int code = RunProgramAndWait({"soffice", "-env:UserInstallation=" + profile, "--headless", "--convert-to",
+                                  "xls:MS Excel 97", "--outdir", out, workbook},
+                                 output);
+    std::string name = workbook.substr(workbook.find_last_of('/') + 1);
+    std::ifstream in(out + "/" + name, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return code == 0 ? bytes : std::string();
 }
 
 } // namespace talvo::test

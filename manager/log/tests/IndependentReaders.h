@@ -30,4 +30,8 @@ std::string CheckWithXlrd(const std::string& workbook, const ExpectedWorkbook& e
 std::string CheckWithLibreOffice(const std::vector<std::pair<std::string, ExpectedWorkbook>>& workbooks,
                                  const std::string& workFolder);
 
+// Opens the workbook in LibreOffice and saves it again as an Excel 97-2003 file, as an operator
+// might; the new file's bytes, or "" when LibreOffice failed (output then says why).
+std::string ResaveWithLibreOffice(const std::string& workbook, const std::string& workFolder, std::string& output);
+
 } // namespace talvo::test

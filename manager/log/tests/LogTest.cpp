@@ -155,6 +155,72 @@ TEST(Log, AFileThatIsNotOurWorkbookIsNeverOverwrittenAndLoggingContinuesBesideIt
     }
 }
 
+namespace {
+
+// Our workbook with one more record in its sheet, put just before the sheet's end record.
+std::string WorkbookWithSheetRecord(const CXlsLogBook& book, uint16_t id, const std::string& data) {
+    std::string stream = book.BuildStream();
+    EXPECT_EQ(stream.substr(stream.size() - 4), std::string("\x0A\x00\x00\x00", 4)) << "the sheet ends last";
+    std::string record;
+    record += static_cast<char>(id & 0xFF), record += static_cast<char>(id >> 8);
+    record += static_cast<char>(data.size() & 0xFF), record += static_cast<char>(data.size() >> 8);
+    stream.insert(stream.size() - 4, record + data);
+    return BuildCompoundFile(u"Workbook", stream);
+}
+
+} // namespace
+
+TEST(Log, ADayFileWithMoreThanTheWriterKeepsIsLeftAsItIsAndLoggingContinuesBesideIt) {
+    TempFolder work;
+    CXlsLogBook book;
+    book.AddRow(Row("2024/03/05 08:00:00", "s", "written by us"));
+    // Row 1, column 2, format 15, then the value 42.0 as an IEEE double.
+    const std::string number("\x01\x00\x02\x00\x0F\x00\x00\x00\x00\x00\x00\x00\x45\x40", 14);
+    // Row 1, column 8 (I), format 15, then the text "note" (4 characters, 8-bit).
+    const std::string ninthColumn("\x01\x00\x08\x00\x0F\x00\x04\x00\x00note", 13);
+    std::string resaveOutput;
+    std::string ours = work.write("20240305.xls", book.BuildFile());
+    std::string resaved = ResaveWithLibreOffice(ours, work.path(), resaveOutput);
+    ASSERT_FALSE(resaved.empty()) << "LibreOffice did not save the workbook again: " << resaveOutput;
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"a number typed into a cell", WorkbookWithSheetRecord(book, 0x0203, number)},
+        {"a text in a ninth column", WorkbookWithSheetRecord(book, 0x0204, ninthColumn)},
+        {"the workbook saved again by a spreadsheet program", resaved},
+    };
+    for (const Case& c : cases) {
+        std::vector<LogRow> rows;
+        ASSERT_TRUE(ReadLogWorkbook(c.bytes, rows)) << c.what << ": the rows can still be read";
+        EXPECT_EQ(Descriptions(rows), std::vector<std::string>{"written by us"}) << c.what;
+
+        TempFolder dir;
+        dir.write("20240305.xls", c.bytes);
+        CFakeClock clock(kMorning);
+        {
+            CLog log(clock);
+            log.Start(dir.path());
+            EXPECT_EQ(log.DayFilePath(), dir.file("20240305_2.xls")) << c.what;
+            WriteEvent(log, "next event");
+        }
+        EXPECT_EQ(TempFolder::read(dir.file("20240305.xls")), c.bytes) << c.what << ": left as it was";
+        EXPECT_EQ(Descriptions(RowsOf(dir.file("20240305_2.xls"))), std::vector<std::string>{"next event"})
+            << c.what;
+    }
+    // Our own file is still appended to.
+    TempFolder dir;
+    dir.write("20240305.xls", book.BuildFile());
+    CFakeClock clock(kMorning);
+    {
+        CLog log(clock);
+        log.Start(dir.path());
+        EXPECT_EQ(log.DayFilePath(), dir.file("20240305.xls"));
+        WriteEvent(log, "next event");
+    }
+    EXPECT_EQ(Descriptions(RowsOf(dir.file("20240305.xls"))), (std::vector<std::string>{"written by us", "next event"}));
+}
+
 TEST(Log, AFileReplacedByAnotherProgramWhileOpenIsKeptAndTheRowsMoveBesideIt) {
     TempFolder dir;
     CFakeClock clock(kMorning);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "common/Utf.h"
 #include "manager/log/CompoundFile.h"
 #include "manager/log/XlsLogBook.h"
@@ -54,6 +56,10 @@ TEST(XlsWorkbook, OurReaderGetsBackEveryRowExactly) {
 
     ASSERT_TRUE(ReadLogWorkbook(Workbook({}), read)) << "an empty day file is still ours";
     EXPECT_TRUE(read.empty());
+
+    EXPECT_TRUE(ReadAppendableLogWorkbook(Workbook(rows), read)) << "our own file is written back unchanged";
+    EXPECT_EQ(read, rows);
+    EXPECT_TRUE(ReadAppendableLogWorkbook(Workbook({}), read));
 }
 
 TEST(XlsWorkbook, CellTextsAreCutToTheSpreadsheetLimitOfCharacters) {
@@ -72,6 +78,7 @@ TEST(XlsWorkbook, RowsBeyondOneSheetContinueOnNumberedSheetsWithTheHeader) {
     EXPECT_GT(file.size(), 109u * 128 * 512) << "large enough to need the extra FAT sector list";
     ASSERT_TRUE(ReadLogWorkbook(file, read));
     EXPECT_EQ(read, rows);
+    EXPECT_TRUE(ReadAppendableLogWorkbook(file, read)) << "sheets after the first are written back unchanged too";
     EXPECT_EQ(CXlsLogBook::SheetName(1), "LOG2");
 }
 
@@ -115,16 +122,32 @@ TEST(XlsWorkbook, FilesThatAreNotOurWorkbookAreRecognised) {
     }
 }
 
-TEST(XlsWorkbook, DamagedFilesNeverCrashTheReader) {
-    std::string good = Workbook(AwkwardRows());
+TEST(XlsWorkbook, DamagedFilesAreRefusedForAppendingUnlessTheDamageIsATextTheyShow) {
+    const std::vector<LogRow> original = AwkwardRows();
+    const std::string good = Workbook(original);
     std::vector<LogRow> rows;
-    for (std::size_t cut = 0; cut < good.size(); cut += 397)
-        ReadLogWorkbook(good.substr(0, cut), rows);
+    ASSERT_TRUE(ReadAppendableLogWorkbook(good, rows));
+    for (std::size_t cut = 0; cut < good.size(); cut += 397) {
+        ReadLogWorkbook(good.substr(0, cut), rows); // never crashes
+        EXPECT_FALSE(ReadAppendableLogWorkbook(good.substr(0, cut), rows)) << "cut after " << cut << " bytes";
+    }
+    int refused = 0, changedTexts = 0;
     for (std::size_t at = 0; at < good.size(); at += 89) {
         std::string bad = good;
         bad[at] = static_cast<char>(bad[at] ^ 0xA5);
-        ReadLogWorkbook(bad, rows);
+        ReadLogWorkbook(bad, rows); // never crashes
+        if (!ReadAppendableLogWorkbook(bad, rows)) {
+            ++refused;
+            continue;
+        }
+        // Taken only when the byte is a character of a text: the rows show it, and writing them
+        // again gives this very file, so appending loses nothing.
+        ++changedTexts;
+        EXPECT_NE(rows, original) << "byte " << at << " changed nothing the rows show, yet the file was taken";
+        EXPECT_EQ(Workbook(rows), bad) << "byte " << at;
     }
+    EXPECT_GT(refused, 0);
+    std::printf("%d damaged copies refused, %d taken with a changed text\n", refused, changedTexts);
 }
 
 TEST(CompoundFile, AnyStreamSizeComesBackWhole) {

@@ -248,3 +248,39 @@ TEST(NetworkLink, DatagramsFromAnyoneButTheControllerAreIgnored) {
     EXPECT_FALSE(session.NetworkLink()->InSession());
     ::close(intruder);
 }
+
+TEST(NetworkLink, EmptyDatagramsToEitherEndLeaveTheLinkAndTheControllerWorking) {
+    CSimFixture f;
+    auto& controller = f.AddSimulator(OnUdp());
+    CDunvelProc& session = f.form->Session();
+    ASSERT_TRUE(f.form->ConnectNetwork(AddressOf(controller)));
+    ASSERT_TRUE(f.form->RunUntil([&] { return session.IsConnected(); }, 10s));
+    auto at = [](uint16_t port) {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return to;
+    };
+    sockaddr_in utility = at(controller.Net().Counters().lastClientPort);
+    sockaddr_in simulated = at(controller.UdpPort());
+    int stranger = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(stranger, 0);
+    // An empty datagram to each end, and a refusal (slot 10) from the stranger to the utility.
+    std::vector<uint8_t> refusal(26, 0);
+    refusal[0] = 10;
+    std::vector<uint8_t> forged = BuildNetMessage(0x53, refusal.data(), refusal.size());
+    EXPECT_EQ(::sendto(stranger, "", 0, 0, reinterpret_cast<sockaddr*>(&utility), sizeof(utility)), 0);
+    EXPECT_EQ(::sendto(stranger, "", 0, 0, reinterpret_cast<sockaddr*>(&simulated), sizeof(simulated)), 0);
+    EXPECT_EQ(::sendto(stranger, forged.data(), forged.size(), 0, reinterpret_cast<sockaddr*>(&utility),
+                       sizeof(utility)),
+              static_cast<ssize_t>(forged.size()));
+    ::close(stranger);
+
+    // A block write still goes out and its answer still comes back.
+    ASSERT_EQ(session.WriteChange(CProjectorFields(session.Record()).SetLan({10, 1, 2, 3}, 4353)), 1);
+    ASSERT_TRUE(f.form->RunUntil([&] { return f.form->ReplyCount(DEF_DUNVEL_CMD_WRITE) == 1; }, 10s))
+        << "the link or the controller stopped receiving after an empty datagram";
+    EXPECT_EQ(controller.Controller().Record(), session.Record());
+    EXPECT_TRUE(session.NetworkLink()->InSession());
+}

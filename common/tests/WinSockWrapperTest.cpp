@@ -66,6 +66,15 @@ private:
 
 int Send(CWinSockWrapper& s, const std::string& bytes) { return s.Send(static_cast<int>(bytes.size()), bytes.data()); }
 
+// Opens the socket towards the peer and sends it a datagram, which starts the receive thread;
+// the peer then knows the socket's address (lastSender).
+::testing::AssertionResult StartTalking(RecordingSocket& s, LoopbackPeer& peer) {
+    if (!s.CreateUdp() || !s.Connect("127.0.0.1", peer.port())) return ::testing::AssertionFailure() << "no socket";
+    if (Send(s, "ping") != 4) return ::testing::AssertionFailure() << "nothing sent";
+    if (peer.receive() != "ping") return ::testing::AssertionFailure() << "the peer heard nothing";
+    return ::testing::AssertionSuccess();
+}
+
 }  // namespace
 
 TEST(WinSockWrapper, RefusesOperationsOutOfTurnWithItsOwnErrorCodes) {
@@ -183,10 +192,7 @@ TEST(WinSockWrapper, DatagramsFromAnyoneButThePeerAreDropped) {
     LoopbackPeer peer;
     LoopbackPeer stranger;
     RecordingSocket s;
-    ASSERT_TRUE(s.CreateUdp());
-    ASSERT_TRUE(s.Connect("127.0.0.1", peer.port()));
-    ASSERT_EQ(Send(s, "ping"), 4);
-    ASSERT_TRUE(peer.receive());
+    ASSERT_TRUE(StartTalking(s, peer));
     // The stranger learns the link's port and sends first; the peer's reply follows.
     ASSERT_TRUE(stranger.sendTo(peer.lastSender(), "forged"));
     ASSERT_TRUE(peer.reply("genuine"));
@@ -200,10 +206,7 @@ TEST(WinSockWrapper, EmptyDatagramsFromThePeerOrAnyoneElseLeaveTheLinkReceiving)
     LoopbackPeer peer;
     LoopbackPeer stranger;
     RecordingSocket s;
-    ASSERT_TRUE(s.CreateUdp());
-    ASSERT_TRUE(s.Connect("127.0.0.1", peer.port()));
-    ASSERT_EQ(Send(s, "ping"), 4);
-    ASSERT_TRUE(peer.receive());
+    ASSERT_TRUE(StartTalking(s, peer));
     sockaddr_in link = peer.lastSender();
     ASSERT_TRUE(stranger.sendTo(link, ""));
     ASSERT_TRUE(stranger.sendTo(link, "forged"));

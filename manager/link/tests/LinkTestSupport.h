@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/EventLoop.h"
+#include "common/tests/PostCountingLoop.h"
 #include "manager/link/KELDRA.h"
 #include "manager/link/LinkMarkers.h"
 
@@ -20,25 +21,8 @@ using namespace std::chrono_literals;
 
 // The event loop, counting the work items other threads post, so that a test can tell that a
 // link thread is waiting for the user-interface thread.
-class CCountingLoop : public talvo::CEventLoop {
+class CCountingLoop : public talvo::test::CPostCountingLoop {
 public:
-    bool post(std::function<void()> fn) override {
-        bool queued = CEventLoop::post(std::move(fn));
-        {
-            std::lock_guard<std::mutex> lock(m_countLock);
-            ++m_posts;
-        }
-        m_counted.notify_all();
-        return queued;
-    }
-    int Posts() const {
-        std::lock_guard<std::mutex> lock(m_countLock);
-        return m_posts;
-    }
-    bool WaitForPosts(int count, std::chrono::milliseconds timeout) {
-        std::unique_lock<std::mutex> lock(m_countLock);
-        return m_counted.wait_for(lock, timeout, [&] { return m_posts >= count; });
-    }
     // Runs the loop until pred holds, checking it at least every 20 ms.
     bool RunUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout) {
         talvo::TimerId tick = startTimer(20ms, true, [] {});
@@ -46,11 +30,6 @@ public:
         stopTimer(tick);
         return result;
     }
-
-private:
-    mutable std::mutex m_countLock;
-    std::condition_variable m_counted;
-    int m_posts = 0;
 };
 
 // What one refresh of a row showed.

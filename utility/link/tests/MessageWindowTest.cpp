@@ -9,36 +9,14 @@
 #include <thread>
 
 #include "common/EventLoop.h"
+#include "common/tests/PostCountingLoop.h"
 #include "utility/link/MessageWindow.h"
 
 using namespace talvo;
 using namespace std::chrono_literals;
+using talvo::test::CPostCountingLoop;
 
 namespace {
-
-// The event loop, counting what other threads post to it, so that a test knows when a sender
-// has queued its message and is waiting.
-class CPostCountingLoop : public CEventLoop {
-public:
-    bool post(std::function<void()> fn) override {
-        bool queued = CEventLoop::post(std::move(fn));
-        {
-            std::lock_guard<std::mutex> lock(m_countLock);
-            ++m_posts;
-        }
-        m_counted.notify_all();
-        return queued;
-    }
-    bool WaitForPosts(int count, std::chrono::milliseconds timeout) {
-        std::unique_lock<std::mutex> lock(m_countLock);
-        return m_counted.wait_for(lock, timeout, [&] { return m_posts >= count; });
-    }
-
-private:
-    std::mutex m_countLock;
-    std::condition_variable m_counted;
-    int m_posts = 0;
-};
 
 // A sending thread that the test expects to return by itself. Join() waits for it with a bound;
 // one still blocked then is a failure, and stopping the loop releases it so that the test ends

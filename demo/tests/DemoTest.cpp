@@ -7,26 +7,12 @@
 #include "common/ChildProcess.h"
 #include "common/StartupUtils.h"
 #include "common/tests/TempFolder.h"
-#include "manager/log/XlsLogReader.h"
+#include "manager/headless/tests/PrintedLines.h"
 
 using namespace talvo;
 using namespace std::chrono_literals;
-
-namespace {
-
-bool Contains(const std::vector<std::string>& lines, const std::string& part) {
-    for (const auto& line : lines)
-        if (line.find(part) != std::string::npos) return true;
-    return false;
-}
-
-std::vector<LogRow> LogRows(const std::string& path) {
-    std::vector<LogRow> rows;
-    EXPECT_TRUE(ReadLogWorkbook(TempFolder::read(path), rows)) << path;
-    return rows;
-}
-
-} // namespace
+using talvo::testing::Contains;
+using talvo::testing::LogRows;
 
 TEST(TalvoDemo, WritesItsProjectAndEventLogAndPrintsEachEvent) {
     TempFolder dir;

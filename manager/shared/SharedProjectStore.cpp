@@ -72,9 +72,11 @@ int CSharedProjectStore::ConnectAndOpen(const std::string& path) {
     auto result = std::make_shared<int>(0);
     const bool afterConnect = IsSharedProjectPath(target);
     if (!afterConnect) *result = m_project->OpenProject(path);
-    Connect(settings.cloudHost, settings.cloudCode, [this, path, afterConnect, result](bool) {
+    const bool asked = Connect(settings.cloudHost, settings.cloudCode, [this, path, afterConnect, result](bool) {
         if (afterConnect && m_project) *result = m_project->OpenProject(path);
     });
+    // A connection attempt already under way: the shared project opens if it is connected now.
+    if (!asked && afterConnect) *result = m_project->OpenProject(path);
     return *result;
 }
 

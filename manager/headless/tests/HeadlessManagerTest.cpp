@@ -7,6 +7,7 @@
 #include "common/EventLoop.h"
 #include "common/StartupUtils.h"
 #include "common/tests/TempFolder.h"
+#include "manager/headless/tests/PrintedLines.h"
 #include "common/AtomicFile.h"
 #include "manager/headless/HeadlessManager.h"
 #include "manager/link/KeldraProtocol.h"
@@ -19,23 +20,13 @@
 using namespace talvo;
 using namespace talvo::headless;
 using namespace std::chrono_literals;
+using talvo::testing::Contains;
+using talvo::testing::LogRows;
 
 namespace {
 
 bool WriteProject(const CSiteModel& model, const std::string& path) {
     return WriteFileAtomically(path, WriteProjectXml(model));
-}
-
-bool Contains(const std::vector<std::string>& lines, const std::string& part) {
-    for (const auto& line : lines)
-        if (line.find(part) != std::string::npos) return true;
-    return false;
-}
-
-std::vector<LogRow> LogRows(const std::string& path) {
-    std::vector<LogRow> rows;
-    EXPECT_TRUE(ReadLogWorkbook(TempFolder::read(path), rows)) << path;
-    return rows;
 }
 
 // Two rooms (the second never answers) and a site without an address, in one project.

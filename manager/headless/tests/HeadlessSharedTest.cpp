@@ -13,6 +13,7 @@
 #include "common/EventLoop.h"
 #include "common/StartupUtils.h"
 #include "common/tests/TempFolder.h"
+#include "manager/headless/tests/PrintedLines.h"
 #include "manager/headless/HeadlessManager.h"
 #include "manager/model/CodeProtection.h"
 #include "server/testing/PhpServer.h"
@@ -21,17 +22,13 @@
 using namespace talvo;
 using namespace talvo::headless;
 using namespace std::chrono_literals;
+using talvo::testing::Contains;
+using talvo::testing::LogRows;
 
 namespace {
 
 constexpr auto kWait = 20s;
 const std::string kCode = "lecture-rooms";
-
-bool Contains(const std::vector<std::string>& lines, const std::string& part) {
-    for (const auto& line : lines)
-        if (line.find(part) != std::string::npos) return true;
-    return false;
-}
 
 std::string Plan(const std::vector<std::pair<std::string, std::string>>& sites) {
     std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>\n  <model id=\"KELDRA\" name=\"Main\">\n"

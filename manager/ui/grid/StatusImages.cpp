@@ -1,7 +1,6 @@
 #include "manager/ui/grid/StatusImages.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <array>
 
 #include "manager/grid/ErrorTree.h"
@@ -54,26 +53,12 @@ QPixmap Arrow(bool up, const QColor& color) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(color);
-    QPainterPath path;
-    if (up) {
-        path.moveTo(8, 2);
-        path.lineTo(14, 9);
-        path.lineTo(10, 9);
-        path.lineTo(10, 14);
-        path.lineTo(6, 14);
-        path.lineTo(6, 9);
-        path.lineTo(2, 9);
-    } else {
-        path.moveTo(8, 14);
-        path.lineTo(14, 7);
-        path.lineTo(10, 7);
-        path.lineTo(10, 2);
-        path.lineTo(6, 2);
-        path.lineTo(6, 7);
-        path.lineTo(2, 7);
+    if (!up) { // the down arrow is the up arrow mirrored top to bottom
+        p.translate(0, kImageSize);
+        p.scale(1, -1);
     }
-    path.closeSubpath();
-    p.drawPath(path);
+    p.drawPolygon(QPolygonF({QPointF(8, 2), QPointF(14, 9), QPointF(10, 9), QPointF(10, 14), QPointF(6, 14),
+                             QPointF(6, 9), QPointF(2, 9)}));
     return pixmap;
 }
 

@@ -52,6 +52,15 @@ SimAction Speak() {
     return a;
 }
 
+// One simulated controller that never answers, from the start.
+std::vector<talvo::sim::ScriptEntry> SilentFromStart(int index) {
+    std::vector<talvo::sim::ScriptEntry> script(1);
+    script[0].first = index;
+    script[0].last = index;
+    script[0].action = Silent();
+    return script;
+}
+
 QAction* FindAction(QMenu* menu, int command) {
     for (QAction* a : menu->findChildren<QAction*>())
         if (a->data().toInt() == command) return a;
@@ -117,12 +126,7 @@ TEST_F(StatusGrid, ARoomSwitchingPowerMotorsAndErrorsChangesOnlyItsRow) {
 }
 
 TEST_F(StatusGrid, ARoomThatNeverAnswersIsListedUntilItConnects) {
-    std::vector<talvo::sim::ScriptEntry> script(1);
-    script[0].atSeconds = 0;
-    script[0].first = 1;
-    script[0].last = 1;
-    script[0].action = Silent();
-    CGridFixture f(2, script);
+    CGridFixture f(2, SilentFromStart(1));
     ASSERT_TRUE(f.started) << f.startError;
     f.AddRooms({{"North", "Floor 1", "101", 0}, {"South", "Ground", "G1", 1}});
     f.Open();
@@ -150,11 +154,7 @@ TEST_F(StatusGrid, ARoomThatNeverAnswersIsListedUntilItConnects) {
 }
 
 TEST_F(StatusGrid, AGroupCommandReachesEverySiteOfTheGroupConnectedOrNot) {
-    std::vector<talvo::sim::ScriptEntry> script(1);
-    script[0].first = 2;
-    script[0].last = 2;
-    script[0].action = Silent();
-    CGridFixture f(4, script);
+    CGridFixture f(4, SilentFromStart(2));
     ASSERT_TRUE(f.started) << f.startError;
     f.AddRooms({{"North", "Floor 1", "101", 0},
                 {"North", "Floor 1", "102", 1},
@@ -340,11 +340,7 @@ TEST_F(StatusGrid, TheLogPaneFollowsTheSelectedRoom) {
 }
 
 TEST_F(StatusGrid, DoubleClickStartsTheSetupProgramOnlyForAConnectedRoom) {
-    std::vector<talvo::sim::ScriptEntry> script(1);
-    script[0].first = 1;
-    script[0].last = 1;
-    script[0].action = Silent();
-    CGridFixture f(2, script);
+    CGridFixture f(2, SilentFromStart(1));
     ASSERT_TRUE(f.started) << f.startError;
     f.AddRooms({{"North", "Floor 1", "101", 0}, {"North", "Floor 1", "102", 1}});
     f.Open();

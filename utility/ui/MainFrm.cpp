@@ -1,0 +1,43 @@
+#include "utility/ui/MainFrm.h"
+
+#include <QGuiApplication>
+#include <QMoveEvent>
+#include <QScreen>
+
+#include "utility/form/WindowSnap.h"
+#include "utility/ui/MainForm.h"
+
+namespace talvo {
+
+CMainFrm::CMainFrm(IDispatcher& dispatcher, QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      m_form(new CMainForm(dispatcher, this)) {
+    setObjectName(QStringLiteral("MainFrm"));
+    setWindowTitle(QGuiApplication::applicationDisplayName());
+    setCentralWidget(m_form);
+}
+
+void CMainFrm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (m_fitted) return;
+    m_fitted = true;
+    // The frame fits the form once and keeps that size: no resizing, no maximising.
+    setFixedSize(sizeHint());
+}
+
+void CMainFrm::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    QScreen* current = screen();
+    if (m_snapping || !current) return;
+    const QRect frame = frameGeometry();
+    const QRect work = current->availableGeometry();
+    const SnapRect snapped = SnapToWorkArea({frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1},
+                                            {work.left(), work.top(), work.right() + 1, work.bottom() + 1});
+    if (snapped.left == frame.left() && snapped.top == frame.top()) return;
+    m_snapping = true;
+    move(snapped.left, snapped.top);
+    m_snapping = false;
+}
+
+} // namespace talvo

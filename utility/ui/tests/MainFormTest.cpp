@@ -1,0 +1,276 @@
+// Talvoset's window on Qt's offscreen platform, driven with real clicks against simulated
+// controllers on pseudo-terminals and on UDP loopback.
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+#include "common/LanguageText.h"
+#include "common/RegistryFunc.h"
+#include "common/StartupUtils.h"
+#include "common/qt/QtDispatcher.h"
+#include "sim/dunvel/DunvelSimulator.h"
+#include "utility/form/UtilityLanguage.h"
+#include "utility/link/PortRegistry.h"
+#include "utility/link/tests/TempFolder.h"
+#include "utility/ui/MainApp.h"
+#include "utility/ui/MainForm.h"
+#include "utility/ui/MainFrm.h"
+
+using namespace talvo;
+
+namespace {
+
+constexpr int kConnectMs = 30000;
+
+sim::SimulatorOptions Serial(bool silent) {
+    sim::SimulatorOptions options;
+    options.silent = silent;
+    return options;
+}
+
+sim::SimulatorOptions NetworkOnly() {
+    sim::SimulatorOptions options;
+    options.serial = false;
+    options.udpPort = 0;
+    return options;
+}
+
+// Clicks the button of the next question box once it is up.
+void AnswerNextQuestion(QMessageBox::StandardButton answer, int* asked) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, answer, asked] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        ++*asked;
+        QTest::mouseClick(box->button(answer), Qt::LeftButton);
+        poll->deleteLater();
+    });
+    poll->start(20);
+}
+
+QString KeyText(const char* key) {
+    return QString::fromStdString(LoadText(key));
+}
+
+} // namespace
+
+class MainFormTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<testkit::CTempFolder> m_folder;
+    std::unique_ptr<testkit::CTempFolder> m_sysfs;
+    std::vector<std::unique_ptr<sim::CDunvelSimulator>> m_sims;
+    std::unique_ptr<CMainApp> m_app;
+
+    sim::CDunvelSimulator& AddSimulator(sim::SimulatorOptions options) {
+        m_sims.push_back(std::make_unique<sim::CDunvelSimulator>(options));
+        m_sims.back()->Start();
+        return *m_sims.back();
+    }
+    void UsePorts(const std::vector<std::string>& devices) {
+        for (const auto& device : devices)
+            CPortRegistry::Instance().NumberOf(device);
+        CPortRegistry::Instance().SetConfiguredDevices(devices);
+    }
+    CMainApp& Start(const std::vector<std::string>& args = {}, const std::string& programFolder = std::string()) {
+        SetCommandLine(args);
+        m_app = std::make_unique<CMainApp>(programFolder);
+        if (!m_app->InitInstance()) qFatal("start failed");
+        return *m_app;
+    }
+    CMainForm* Form() { return m_app->Frame()->Form(); }
+    template <typename T>
+    T* Child(const char* name) {
+        T* child = Form()->findChild<T*>(QString::fromLatin1(name));
+        if (!child) qFatal("no control %s", name);
+        return child;
+    }
+
+private slots:
+    void init() {
+        m_folder = std::make_unique<testkit::CTempFolder>();
+        m_sysfs = std::make_unique<testkit::CTempFolder>();
+        qputenv("TALVO_MACHINE_DIR", QByteArray::fromStdString(m_folder->Path() + "/machine"));
+        qputenv("TALVO_USER_CONFIG_DIR", QByteArray::fromStdString(m_folder->Path() + "/user"));
+        qputenv("TALVO_DATA_DIR", QByteArray::fromStdString(m_folder->Path() + "/data"));
+        CPortRegistry::Instance().SetSystemFolders(m_sysfs->Path(), "/dev");
+        CPortRegistry::Instance().SetConfiguredDevices({});
+    }
+    void cleanup() {
+        m_app.reset();
+        for (auto& sim : m_sims)
+            sim->Stop();
+        m_sims.clear();
+        m_sysfs.reset();
+        m_folder.reset();
+    }
+
+    void startsAsAFixedWindowWithItsFolderTitleAndKoreanTexts() {
+        CMainApp& app = Start();
+        QVERIFY(QTest::qWaitForWindowExposed(app.Frame()));
+        CMainFrm* frame = app.Frame();
+        QCOMPARE(frame->windowTitle(), QStringLiteral("Talvoset"));
+        QCOMPARE(frame->minimumSize(), frame->maximumSize());
+        QVERIFY(!(frame->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(frame->windowFlags() & Qt::WindowMinimizeButtonHint);
+        QVERIFY(QFileInfo(QString::fromStdString(app.DataFolder() + "temp")).isDir());
+        QCOMPARE(app.BoldFont().weight(), QFont::Bold);
+        QCOMPARE(app.NormalFont().weight(), QFont::Normal);
+        QVERIFY(QFontDatabase::families().contains(app.NormalFont().family()));
+        // No stored language: Korean, selected in the box.
+        QCOMPARE(Child<QComboBox>("languageBox")->currentText(), QStringLiteral("Korean"));
+        QCOMPARE(Child<QPushButton>("IDC_BUTTON_FACTORYRESET")->text(), KeyText("IDC_BUTTON_FACTORYRESET"));
+        QCOMPARE(Child<QComboBox>("connectionBox")->currentText(), QStringLiteral("SERIAL"));
+        QVERIFY(Child<QComboBox>("connectionBox")->isEnabled());
+        QVERIFY(!Child<QTabWidget>("tabControl")->isEnabled());
+        QVERIFY(Child<QPushButton>("IDC_BUTTON_FACTORYRESET")->isEnabled());
+        QVERIFY(Child<QPushButton>("IDC_BUTTON_SAVE")->isHidden());
+        QVERIFY(Child<QPushButton>("IDC_BUTTON_LOAD")->isHidden());
+        QTabWidget* tabs = Child<QTabWidget>("tabControl");
+        QCOMPARE(tabs->count(), 5);
+        for (int tab = 0; tab < 5; ++tab) {
+            QCOMPARE(tabs->widget(tab)->objectName(), QString::fromLatin1(CMainForm::kTabKeys[tab]));
+            QCOMPARE(tabs->tabText(tab), KeyText(CMainForm::kTabKeys[tab]));
+        }
+        QVERIFY(!tabs->isTabVisible(CMainForm::kTabExtension));
+    }
+
+    void anAddressOnTheCommandLineIsSelectedAndConnectsWithoutAClick() {
+        sim::CDunvelSimulator& controller = AddSimulator(NetworkOnly());
+        const QString address = QStringLiteral("127.0.0.1:%1").arg(controller.UdpPort());
+        Start({"/IP=" + address.toStdString()});
+        QTRY_VERIFY_WITH_TIMEOUT(Form()->Session().IsConnected(), kConnectMs);
+        QCOMPARE(Child<QComboBox>("connectionBox")->currentText(), address);
+        QCOMPARE(Child<QComboBox>("connectionBox")->count(), 2);
+        QVERIFY(!Child<QComboBox>("connectionBox")->isEnabled());
+        QTRY_VERIFY(Child<QTabWidget>("tabControl")->isEnabled());
+        QCOMPARE(Child<QLabel>("statusLine")->text(), QString());
+    }
+
+    void aClickDuringTheSerialSearchCancelsItAndReenablesTheBox() {
+        auto& first = AddSimulator(Serial(true));
+        auto& second = AddSimulator(Serial(true));
+        UsePorts({first.DevicePath(), second.DevicePath()});
+        Start();
+        QVERIFY(QTest::qWaitForWindowExposed(m_app->Frame()));
+        QPushButton* connect = Child<QPushButton>("IDC_BUTTON_CONNECT");
+        QTest::mouseClick(connect, Qt::LeftButton);
+        QVERIFY(!Child<QComboBox>("connectionBox")->isEnabled());
+        QCOMPARE(Child<QLabel>("statusLine")->text(), KeyText("IDS_MSG_SEARCH"));
+        QTRY_VERIFY_WITH_TIMEOUT(first.Controller().Counters().readAlls >= 1, kConnectMs);
+        QVERIFY(Child<QLabel>("portLabel")->text().contains(QString::fromStdString(first.DevicePath())) ||
+                Child<QLabel>("portLabel")->text().contains(QString::fromStdString(second.DevicePath())));
+        QTest::mouseClick(connect, Qt::LeftButton);
+        QVERIFY(Child<QComboBox>("connectionBox")->isEnabled());
+        QCOMPARE(Child<QLabel>("statusLine")->text(), QString());
+        QCOMPARE(Child<QLabel>("portLabel")->text(), QString());
+        QCOMPARE(Form()->Session().SerialLink(), nullptr);
+    }
+
+    void aSerialConnectShowsThePortBesideItsDevice() {
+        auto& silent = AddSimulator(Serial(true));
+        auto& controller = AddSimulator(Serial(false));
+        UsePorts({silent.DevicePath(), controller.DevicePath()});
+        Start();
+        QTest::mouseClick(Child<QPushButton>("IDC_BUTTON_CONNECT"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(Form()->Session().IsConnected(), kConnectMs);
+        const int port = CPortRegistry::Instance().NumberOf(controller.DevicePath());
+        QCOMPARE(Child<QLabel>("portLabel")->text(),
+                 QStringLiteral("COM%1 \u2014 %2").arg(port).arg(QString::fromStdString(controller.DevicePath())));
+        QVERIFY(Child<QTabWidget>("tabControl")->isEnabled());
+        // Disconnect: the text for two seconds, then an empty line.
+        QTest::mouseClick(Child<QPushButton>("IDC_BUTTON_CONNECT"), Qt::LeftButton);
+        QCOMPARE(Child<QLabel>("statusLine")->text(), KeyText("IDS_MSG_DISCONNECT"));
+        QVERIFY(!Child<QTabWidget>("tabControl")->isEnabled());
+        QVERIFY(Child<QComboBox>("connectionBox")->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(Child<QLabel>("statusLine")->text(), QString(), 10000);
+    }
+
+    void factoryResetWhileDisconnectedSearchesAsksAndNoLeavesTheControllerConnected() {
+        auto& silent = AddSimulator(Serial(true));
+        auto& controller = AddSimulator(Serial(false));
+        UsePorts({silent.DevicePath(), controller.DevicePath()});
+        Start();
+        int asked = 0;
+        AnswerNextQuestion(QMessageBox::No, &asked);
+        QTest::mouseClick(Child<QPushButton>("IDC_BUTTON_FACTORYRESET"), Qt::LeftButton);
+        QCOMPARE(Child<QLabel>("statusLine")->text(), KeyText("IDS_MSG_SEARCH"));
+        QTRY_VERIFY_WITH_TIMEOUT(asked == 1, kConnectMs);
+        QTRY_VERIFY_WITH_TIMEOUT(Child<QTabWidget>("tabControl")->isEnabled(), kConnectMs);
+        QVERIFY(Form()->Session().IsConnected());
+        QCOMPARE(controller.Controller().Counters().factoryResets, 0);
+    }
+
+    void firmwareVersionZeroKeepsThePagesDisabled() {
+        auto& controller = AddSimulator(Serial(false));
+        controller.Controller().SetFirmwareVersion({0, 3, 0, 1});
+        UsePorts({controller.DevicePath()});
+        Start();
+        QTest::mouseClick(Child<QPushButton>("IDC_BUTTON_CONNECT"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(Form()->Session().IsConnected(), kConnectMs);
+        QCOMPARE(Child<QLabel>("statusLine")->text(), QString());
+        QVERIFY(!Child<QTabWidget>("tabControl")->isEnabled());
+        QVERIFY(!Form()->Page(CMainForm::kTabBasic)->isEnabled());
+    }
+
+    void withoutLanguageFilesTheBoxIsEmptyAndTheKoreanTextsRemain() {
+        testkit::CTempFolder empty;
+        Start({}, empty.Path());
+        QCOMPARE(Child<QComboBox>("languageBox")->count(), 0);
+        QCOMPARE(Child<QPushButton>("IDC_BUTTON_CONNECT")->text(), QStringLiteral("연결 / 해제"));
+        QCOMPARE(Child<QPushButton>("IDC_BUTTON_FACTORYRESET")->text(), QStringLiteral("공장 초기화"));
+        QCOMPARE(Child<QTabWidget>("tabControl")->tabText(CMainForm::kTabBasic), QStringLiteral("기본 설정"));
+        QCOMPARE(Child<QTabWidget>("tabControl")->tabText(CMainForm::kTabFirmware), QStringLiteral("펌웨어 업데이트"));
+    }
+
+    void aLanguageChangeRelabelsEveryControlAndIsStored() {
+        Start();
+        QVERIFY(QTest::qWaitForWindowExposed(m_app->Frame()));
+        QComboBox* languages = Child<QComboBox>("languageBox");
+        QCOMPARE(languages->currentText(), QStringLiteral("Korean"));
+        const QString koreanConnect = Child<QPushButton>("IDC_BUTTON_CONNECT")->text();
+        QSignalSpy applied(Form(), &CMainForm::languageApplied);
+        languages->setFocus();
+        QTest::keyClick(languages, Qt::Key_Up); // "English" sorts before "Korean"
+        QCOMPARE(languages->currentText(), QStringLiteral("English"));
+        QCOMPARE(applied.count(), 1);
+        for (const char* key : {"IDC_BUTTON_CONNECT", "IDC_BUTTON_FACTORYRESET", "IDC_BUTTON_SAVE", "IDC_BUTTON_LOAD"})
+            QCOMPARE(Child<QPushButton>(key)->text(), KeyText(key));
+        QVERIFY(Child<QPushButton>("IDC_BUTTON_CONNECT")->text() != koreanConnect);
+        QCOMPARE(Child<QPushButton>("IDC_BUTTON_CONNECT")->text(), QStringLiteral("Connect / Disconnect"));
+        for (int tab = 0; tab < 5; ++tab)
+            QCOMPARE(Child<QTabWidget>("tabControl")->tabText(tab), KeyText(CMainForm::kTabKeys[tab]));
+        CRegistryFunc machine(RegistryRoot::LocalMachine, true);
+        QVERIFY(machine.OpenKey(kUtilityLanguageKey));
+        std::string stored;
+        QVERIFY(machine.ReadString(kUtilityLanguageValue, stored));
+        QCOMPARE(QString::fromStdString(stored), QStringLiteral("English"));
+        // The next start comes up in English.
+        m_app.reset();
+        Start();
+        QCOMPARE(Child<QComboBox>("languageBox")->currentText(), QStringLiteral("English"));
+        QCOMPARE(Child<QPushButton>("IDC_BUTTON_FACTORYRESET")->text(), QStringLiteral("Factory Reset"));
+    }
+
+    void aWindowMovedCloseToTheWorkAreaEdgeSnapsOntoIt() {
+        Start();
+        CMainFrm* frame = m_app->Frame();
+        QVERIFY(QTest::qWaitForWindowExposed(frame));
+        const QRect work = frame->screen()->availableGeometry();
+        frame->move(work.left() + 9, work.top() + 4);
+        QTRY_COMPARE(frame->frameGeometry().topLeft(), work.topLeft());
+        frame->move(work.left() + 40, work.top() + 30);
+        QTRY_COMPARE(frame->frameGeometry().topLeft(), QPoint(work.left() + 40, work.top() + 30));
+    }
+};
+
+QTEST_MAIN(MainFormTest)
+#include "MainFormTest.moc"

@@ -3,6 +3,8 @@
 // form's timers, the reactions to replies and the enable state.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+
 #include "utility/link/DunvelFrame.h"
 #include "utility/link/tests/SimFixture.h"
 
@@ -137,6 +139,29 @@ TEST(MainFormLogic, AHostNameThatIsNotFoundFreesTheBoxLikeAnAddressThatCannotBeU
     logic.ClickConnect();
     EXPECT_EQ(logic.Session().NetworkLink(), nullptr) << "the next click only removes it";
     CDunvelSock::SetHostResolver(nullptr);
+}
+
+TEST(MainFormLogic, AHostNameThatIsFoundConnectsLikeAnAddress) {
+    CEventLoop loop;
+    sim::CDunvelSimulator controller(NetworkOnly());
+    ASSERT_TRUE(controller.Start());
+    // Names are answered here, without a name server.
+    CDunvelSock::SetHostResolver([](const std::string& host) -> std::optional<in_addr> {
+        if (host != "room-101.example") return std::nullopt;
+        in_addr loopback{};
+        inet_pton(AF_INET, "127.0.0.1", &loopback);
+        return loopback;
+    });
+    CHeadlessForm form(loop);
+    CMainFormLogic& logic = form.Logic();
+    logic.SetConnectionText("room-101.example:" + std::to_string(controller.UdpPort()));
+    logic.ClickConnect();
+    EXPECT_EQ(logic.StatusKey(), CMainFormLogic::kKeyNetworkSearch);
+    EXPECT_TRUE(form.RunUntil([&] { return logic.Session().IsConnected(); }, 20s));
+    EXPECT_FALSE(logic.ConnectionBoxEnabled());
+    EXPECT_EQ(logic.StatusKey(), "");
+    CDunvelSock::SetHostResolver(nullptr);
+    controller.Stop();
 }
 
 TEST(MainFormLogic, SerialSearchFindsTheControllerBehindASilentPortAndShowsThePort) {

@@ -384,3 +384,47 @@ TEST_F(StatusGrid, AnEventBringsTheHiddenWindowBackOnlyWhenPopUpsAreOn) {
     f.sim->Apply(0, Power(0x00));
     EXPECT_TRUE(WaitFor([&] { return !mainWindow.isMinimized(); })) << "a minimized window is restored";
 }
+
+TEST_F(StatusGrid, TheTabStripMenuAddsATabAtTheEndAndRemovingATabClosesItsRooms) {
+    CGridFixture f(2);
+    ASSERT_TRUE(f.started) << f.startError;
+    f.AddRooms({{"North", "Floor 1", "101", 0}, {"South", "Ground", "G1", 1}});
+    f.Open();
+    std::unique_ptr<QMenu> menu(f.host->BuildTabStripMenu(nullptr));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions()[0]->text(), "New Tab...");
+    EXPECT_EQ(menu->actions()[0]->data().toInt(), 401);
+
+    // A name that sorts first goes to the end of the strip but takes key position 0.
+    f.dialogs.models.push_back({218, "Annex"});
+    f.host->NewTab();
+    ASSERT_EQ(f.host->ViewCount(), 3);
+    EXPECT_EQ(f.host->tabText(2), "Annex");
+    EXPECT_EQ(f.host->currentIndex(), 2);
+    EXPECT_EQ(f.host->View(2)->GridModel()->TabIndex(), 0);
+    EXPECT_EQ(f.ViewNamed("South")->GridModel()->TabIndex(), 2);
+    // Names that exist already, and other kinds, add nothing.
+    f.dialogs.models.push_back({218, "North"});
+    f.dialogs.models.push_back({17, "Other"});
+    f.host->NewTab();
+    f.host->NewTab();
+    EXPECT_EQ(f.host->ViewCount(), 3);
+    EXPECT_EQ(f.saves, 1);
+
+    auto* north = f.ViewNamed("North");
+    ASSERT_TRUE(WaitFor([&] { return f.Connected(north, f.RowOf(north, "Floor 1", "101")); }));
+    north->selectionModel()->clear();
+    f.host->RunCommand(north, grid::kCmdRemove);
+    ASSERT_EQ(f.dialogs.questions.size(), 1u);
+    EXPECT_EQ(f.dialogs.questions[0], "Remove the tab 'North' with all its groups and sites? | Remove Tab");
+    EXPECT_EQ(f.host->ViewCount(), 2);
+    EXPECT_TRUE(f.Received(0, talvo::keldra::DEF_KELDRA_TCPMSG_DISCONNECT) ||
+                WaitFor([&] { return f.Received(0, talvo::keldra::DEF_KELDRA_TCPMSG_DISCONNECT); }, 3s));
+    EXPECT_EQ(f.data.model.GetModelCount(), 2);
+    EXPECT_EQ(f.ViewNamed("South")->GridModel()->TabIndex(), 1);
+    EXPECT_EQ(f.saves, 2);
+
+    f.data.openFile.openPath.clear();
+    EXPECT_EQ(f.host->BuildTabStripMenu(nullptr), nullptr) << "no menu while no project is open";
+}

@@ -46,6 +46,9 @@ public:
     // The project was closed: every tab goes (their links disconnect); the panes are emptied.
     void CloseAllTabs();
 
+    // The property dialogs and the question (null: those commands do nothing).
+    void SetDialogs(grid::IGridDialogs* dialogs) { m_context.dialogs = dialogs; }
+
     void NewTab();
     void EditTab(CStatusGridView* view);
     void RemoveTab(CStatusGridView* view);

@@ -11,17 +11,14 @@
 #include <memory>
 
 #include "common/qt/QtDispatcher.h"
-#include "manager/grid/GridCells.h"
 #include "manager/link/ErrorWatchSettings.h"
 #include "manager/link/EventRecorder.h"
 #include "manager/link/EventSettings.h"
 #include "manager/model/Data.h"
 #include "manager/model/SiteKey.h"
-#include "manager/ui/grid/ErrorPane.h"
-#include "manager/ui/grid/LogPane.h"
+#include "manager/ui/grid/ProjectViews.h"
 #include "manager/ui/grid/StatusGridView.h"
 #include "manager/ui/grid/StatusImages.h"
-#include "manager/ui/grid/TabHost.h"
 #include "sim/keldra/KeldraSimulator.h"
 
 namespace talvo::ui {
@@ -129,13 +126,13 @@ std::vector<std::string> WriteGridShots(const std::string& folder, const std::st
     errorWatch.Set(true, true, true, true);
     keldra::CManagerEventSettings eventSettings(data.settings);
     keldra::CEventRecorder recorder(eventSettings, errorWatch);
-    const grid::GridTexts texts = grid::LoadGridTexts();
 
     QMainWindow window;
     window.setWindowTitle("Talvomon");
-    auto* errorPane = new CErrorPane(data.model);
-    auto* logPane = new CLogPane();
-    recorder.SetErrorPane(errorPane);
+    CProjectViews views(ProjectViewServices{dispatcher, data, recorder, errorWatch, {}, {}}, &window);
+    CErrorPane* errorPane = views.ErrorPane();
+    CLogPane* logPane = views.LogPane();
+    CTabHost* host = views.Host();
     auto* errorDock = new QDockWidget(&window);
     errorDock->setObjectName("ErrorDock");
     errorDock->setWidget(errorPane);
@@ -145,14 +142,12 @@ std::vector<std::string> WriteGridShots(const std::string& folder, const std::st
     logDock->setWidget(logPane);
     QObject::connect(logPane, &CLogPane::titleChanged, logDock, &QDockWidget::setWindowTitle);
     window.addDockWidget(Qt::BottomDockWidgetArea, logDock);
-    auto* host = new CTabHost(TabHostContext{GridServices{dispatcher, recorder, errorWatch, texts}, data, {}, nullptr, {}},
-                              errorPane, logPane);
     window.setCentralWidget(host);
     window.resize(1480, 720);
     window.resizeDocks({errorDock}, {240}, Qt::Horizontal);
     window.resizeDocks({logDock}, {190}, Qt::Vertical);
     window.show();
-    host->CreateAllTabs();
+    views.RebuildView();
     host->setCurrentIndex(0);
 
     CStatusGridView* view = host->View(0);

@@ -4,7 +4,8 @@
 // longest gap between two beats, less the 5 ms, is the longest stall. The poll runs every
 // 250 ms (the program's period is 60 s; more polls only make a stall likelier), with the
 // program's time-outs. For comparison the same poll is run once with the requests made on the
-// user-interface thread itself, as the shared-server client did before. Goal: under 100 ms.
+// user-interface thread itself, as the shared-server client did before. A run without polls
+// shows what the machine's own scheduling adds to the gaps. Goal: under 100 ms.
 #include <stdlib.h>
 
 #include <algorithm>
@@ -49,11 +50,12 @@ private:
     bool m_checking = false;
 };
 
-enum class Server { Silent, Closed, Slow };
+enum class Server { Silent, Closed, Slow, None };
 
 struct Figures {
     double longestStallMs = 0;
     double p99GapMs = 0;
+    double longestPollCallMs = 0;
     int pollsAsked = 0;
     int checksDone = 0;
     bool ok = false;
@@ -94,6 +96,8 @@ Figures Run(Server kind, bool onWorker, std::chrono::milliseconds duration, cons
     case Server::Slow:
         server->SetReplyDelay(3s);
         break;
+    case Server::None:
+        break;
     }
 
     std::vector<double> gaps;
@@ -105,8 +109,12 @@ Figures Run(Server kind, bool onWorker, std::chrono::milliseconds duration, cons
     });
     // With the worker the poll repeats; made on this thread, one poll shows the stall.
     talvo::TimerId poll = loop.startTimer(onWorker ? kPollEvery : 1ms, onWorker, [&] {
+        if (kind == Server::None) return; // the machine's own scheduling, without polls
         ++figures.pollsAsked;
+        const auto start = Clock::now();
         core->PollSharedProject();
+        figures.longestPollCallMs = std::max(
+            figures.longestPollCallMs, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     });
     loop.runFor(duration);
     loop.stopTimer(poll);
@@ -136,6 +144,7 @@ const char* Name(Server kind) {
     case Server::Silent: return "accepts, never answers";
     case Server::Closed: return "closed port";
     case Server::Slow: return "slow (3 s per reply)";
+    case Server::None: return "no polls (the machine's own scheduling)";
     }
     return "";
 }
@@ -155,7 +164,7 @@ int main(int argc, char** argv) {
                 "per server)\n",
                 static_cast<long long>(kBeat.count()), static_cast<long long>(kPollEvery.count()), seconds);
     bool goalMet = true;
-    for (Server kind : {Server::Silent, Server::Closed, Server::Slow}) {
+    for (Server kind : {Server::None, Server::Silent, Server::Closed, Server::Slow}) {
         std::printf("  %s, requests on the worker:\n", Name(kind));
         Figures f = Run(kind, true, duration, folder + "/run");
         if (!f.ok) {
@@ -164,8 +173,8 @@ int main(int argc, char** argv) {
             continue;
         }
         std::printf("    longest stall %.1f ms, 99th percentile beat gap %.1f ms; %d polls asked, %d checks "
-                    "finished\n",
-                    f.longestStallMs, f.p99GapMs, f.pollsAsked, f.checksDone);
+                    "finished; longest poll call %.2f ms\n",
+                    f.longestStallMs, f.p99GapMs, f.pollsAsked, f.checksDone, f.longestPollCallMs);
         goalMet = goalMet && f.longestStallMs < 100;
     }
     for (Server kind : {Server::Silent, Server::Closed}) {

@@ -1,10 +1,11 @@
 // Link benchmark: N site links against N simulated controllers (keldra-sim as a child process)
 // on loopback. Per N it prints the monitor process's steady CPU use, resident memory, threads,
 // the status-change-to-notice latency, the same CPU figure for a single-threaded epoll poller
-// doing the same exchange (the floor), and last the ratio link CPU / floor CPU.
+// doing the same exchange (the floor), and last the worst ratio link CPU / floor CPU.
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -31,7 +32,7 @@ bool ParseArguments(int argc, char** argv, BenchArguments& out) {
             std::istringstream list(value);
             for (std::string item; std::getline(list, item, ',');) {
                 int n = std::atoi(item.c_str());
-                if (n < 1 || n > 5000) return false;
+                if (n < 1 || n > 20000) return false;
                 out.sites.push_back(n);
             }
         } else if (name == "--seconds") {
@@ -68,7 +69,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::string changeLog = std::string(folder) + "/changes.log";
-    double firstRatio = 0;
+    double worstRatio = 0;
     for (size_t run = 0; run < args.sites.size(); ++run) {
         int n = args.sites[run];
         talvo::sim::CKeldraSimProcess simulator;
@@ -105,11 +106,11 @@ int main(int argc, char** argv) {
         double ratio = floorCpu > 0 ? linkCpu / floorCpu : 0;
         std::printf("  ratio at %d sites %.2f\n", n, ratio);
         std::fflush(stdout);
-        if (run == 0) firstRatio = ratio;
+        worstRatio = std::max(worstRatio, ratio);
         simulator.Stop();
         unlink(changeLog.c_str());
     }
     rmdir(folder);
-    std::printf("ratio %.2f\n", firstRatio);
+    std::printf("ratio %.2f\n", worstRatio);
     return 0;
 }

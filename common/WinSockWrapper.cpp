@@ -136,6 +136,7 @@ int CWinSockWrapper::Send(int length, const void* bytes) {
         }
         sent += static_cast<int>(n);
     }
+    if (m_ownerReceives) return sent;
     std::lock_guard<std::mutex> lock(m_threadLock);
     if (!m_current || m_current->loopState.load() != kLoopRunning) {
         ReapFinishedThreads();
@@ -217,9 +218,7 @@ void CWinSockWrapper::ReceiveLoop(std::shared_ptr<ReceiveContext> ctx) {
             // Only the peer may talk to this link: anyone else on the network could otherwise
             // feed it forged replies.
             std::lock_guard<std::mutex> lock(m_threadLock);
-            if (from.sin_family != AF_INET || from.sin_addr.s_addr != m_peer.sin_addr.s_addr ||
-                from.sin_port != m_peer.sin_port)
-                continue;
+            if (!IsFromPeer(from)) continue;
             m_source = from;
         }
         m_dataFlag = true;
@@ -237,6 +236,36 @@ void CWinSockWrapper::ReceiveLoop(std::shared_ptr<ReceiveContext> ctx) {
     std::lock_guard<std::mutex> lock(ctx->lock);
     if (ctx->closeOnExit) ::close(ctx->fd);
     ctx->finished = true;
+}
+
+bool CWinSockWrapper::IsFromPeer(const sockaddr_in& from) const {
+    return from.sin_family == AF_INET && from.sin_addr.s_addr == m_peer.sin_addr.s_addr &&
+           from.sin_port == m_peer.sin_port;
+}
+
+int CWinSockWrapper::ReceiveFromPeer(uint8_t* buffer, int size) {
+    int fd = m_socket.load();
+    if (fd == -1 || size <= 0) return -1;
+    sockaddr_in from{};
+    socklen_t fromLen = sizeof(from);
+    ssize_t n;
+    do {
+        n = ::recvfrom(fd, buffer, static_cast<size_t>(size), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from),
+                       &fromLen);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        if (errno != EAGAIN && errno != EWOULDBLOCK) m_lastError = errno;
+        return -1;
+    }
+    // An empty datagram carries nothing; it neither ends nor disturbs the reading.
+    if (n == 0) return 0;
+    {
+        std::lock_guard<std::mutex> lock(m_threadLock);
+        if (!IsFromPeer(from)) return 0;
+        m_source = from;
+    }
+    m_dataFlag = true;
+    return static_cast<int>(n);
 }
 
 int CWinSockWrapper::GetReceiveLoopState() const {

@@ -66,7 +66,17 @@ protected:
     // (a dispatcher send to the loop that is destroying the owner) must be cut short first.
     void StopReceiving();
 
+    // For owners that read the socket themselves, from one loop over many sockets: Send no
+    // longer starts a receive thread, and ReceiveFromPeer takes the next waiting datagram.
+    void ReceiveWithoutThread() { m_ownerReceives = true; }
+    // Takes one waiting datagram without blocking: its length, 0 for a datagram to ignore
+    // (empty, or not from the peer), -1 when nothing more is waiting or the socket failed.
+    int ReceiveFromPeer(uint8_t* buffer, int size);
+    int GetSocketHandle() const { return m_socket.load(); }
+
 private:
+    bool IsFromPeer(const sockaddr_in& from) const;  // caller holds m_threadLock
+
     struct ReceiveContext;
     void ReceiveLoop(std::shared_ptr<ReceiveContext> ctx);
     void ReapFinishedThreads();
@@ -80,6 +90,7 @@ private:
     std::atomic<int> m_lastError{0};
     std::atomic<int> m_receiveSize{0};  // read by a receive thread as it starts, while the owner may open the next socket
     std::atomic<int> m_threadStarts{0};
+    bool m_ownerReceives = false;
 
     mutable std::mutex m_threadLock;  // guards the contexts below and the peer/source addresses
     std::shared_ptr<ReceiveContext> m_current;

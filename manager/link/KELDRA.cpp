@@ -6,8 +6,9 @@
 using namespace talvo::keldra;
 
 CKELDRA::CKELDRA(talvo::IDispatcher& dispatcher, IKeldraRowView& view, int row, std::string address,
-                 const IErrorWatchSettings& errorWatch)
-    : m_dispatcher(dispatcher), m_view(view), m_row(row), m_address(std::move(address)), m_errorWatch(errorWatch) {}
+                 const IErrorWatchSettings& errorWatch, std::shared_ptr<CLinkEngine> engine)
+    : m_dispatcher(dispatcher), m_view(view), m_row(row), m_address(std::move(address)), m_errorWatch(errorWatch),
+      m_engine(std::move(engine)) {}
 
 CKELDRA::~CKELDRA() {
     StopTimers();
@@ -18,7 +19,7 @@ CKELDRA::~CKELDRA() {
 bool CKELDRA::Create() {
     if (m_link) return true;
     m_link = std::make_unique<CSockKELDRA>(
-        m_dispatcher, [this](const KeldraNotice& notice) { OnNotice(notice); }, m_errorWatch);
+        m_dispatcher, [this](const KeldraNotice& notice) { OnNotice(notice); }, m_errorWatch, m_engine);
     UpdateReconnectTimer();
     return true;
 }

@@ -18,7 +18,7 @@ class IKeldraRowView {
 public:
     virtual ~IKeldraRowView() = default;
     // Interprets the link's change and redraws the site's row; runs on the user-interface
-    // thread while a notifying link thread waits.
+    // thread, where the link shows the state it had when it raised the notice.
     virtual void RefreshRow(CKELDRA& site) = 0;
 };
 
@@ -30,11 +30,13 @@ public:
     static constexpr int kTicksBeforeReconnect = 3;
     static constexpr std::chrono::milliseconds kStatusRetryDelay{1000};
 
-    // Construct and destroy on the dispatcher's thread.
+    // Construct and destroy on the dispatcher's thread. The link runs on the given engine, or
+    // on the process's shared one.
     CKELDRA(talvo::IDispatcher& dispatcher, IKeldraRowView& view, int row, std::string address,
-            const talvo::keldra::IErrorWatchSettings& errorWatch);
-    // Closes the link (sending the disconnect message when connected), stops and joins its
-    // threads and releases it.
+            const talvo::keldra::IErrorWatchSettings& errorWatch,
+            std::shared_ptr<talvo::keldra::CLinkEngine> engine = nullptr);
+    // Closes the link (sending the disconnect message when connected) and releases it; a
+    // notice still on its way to this site is dropped.
     ~CKELDRA();
     CKELDRA(const CKELDRA&) = delete;
     CKELDRA& operator=(const CKELDRA&) = delete;
@@ -73,6 +75,7 @@ private:
     int m_row;
     std::string m_address;
     const talvo::keldra::IErrorWatchSettings& m_errorWatch;
+    std::shared_ptr<talvo::keldra::CLinkEngine> m_engine;
     std::unique_ptr<CSockKELDRA> m_link;
     int m_reconnectTicks = 0;
     talvo::TimerId m_reconnectTimer = 0;

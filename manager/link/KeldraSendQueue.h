@@ -1,10 +1,11 @@
 #pragma once
 // A link's send queue: records of length, reply time-out and reply code (32-bit each, host
-// byte order) followed by the message bytes, stored back to back in a lock-guarded buffer.
+// byte order) followed by the message bytes, stored back to back under the queue's own lock.
+// The storage is a plain heap block sized to what is queued (a few dozen bytes for a link at
+// rest), so that thousands of links cost little memory.
 #include <cstdint>
+#include <mutex>
 #include <vector>
-
-#include "common/SafeBuffer.h"
 
 namespace talvo::keldra {
 
@@ -18,15 +19,17 @@ class CKeldraSendQueue {
 public:
     static constexpr uint32_t kHeaderSize = 12;
 
-    // Appends one whole record in one step, so the sending thread never sees half of it.
+    // Appends one whole record in one step, so the sending side never sees half of it.
     void Push(const std::vector<uint8_t>& message, uint32_t replyTimeoutMs, uint32_t replyCode);
     // Copies the first record out and removes it; false when no whole record is queued.
     bool Pop(QueuedMessage& out);
     void Clear();
-    uint32_t GetSize() const { return m_buffer.GetSize(); }
+    uint32_t GetSize() const;
 
 private:
-    CSafeBuffer m_buffer;
+    mutable std::mutex m_lock;
+    std::vector<uint8_t> m_bytes;
+    size_t m_front = 0; // start of the first record not yet taken
 };
 
 } // namespace talvo::keldra

@@ -1,12 +1,16 @@
 #pragma once
-// One site's UDP link to its KELDRA controller: a send queue drained by a send thread, a reply
-// watchdog thread that reports missing replies, and the socket's receive thread that checks
-// incoming frames, keeps the controller's records and notifies the owner.
-// Idle threads sleep on condition variables until the next message is due, so a quiet link
-// costs nothing between its keepalives.
+// One site's UDP link to its KELDRA controller: a send queue, the reply awaited for the message
+// last sent, the keepalive and status schedule, and the parsing of incoming frames, which keeps
+// the controller's records and notifies the owner.
+// The link owns no thread: it runs in short turns on the shared link engine, which reads its
+// socket and keeps its due times with those of every other link. Each notice is handed to the
+// owner's dispatcher together with the link's state at that moment, and while the owner
+// handles it the link's getters (on that thread) show that state, so the owner sees every
+// change in order even when the link has moved on since.
 #include <array>
+#include <atomic>
 #include <chrono>
-#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -17,13 +21,14 @@
 #include "manager/link/ErrorWatchSettings.h"
 #include "manager/link/KeldraProtocol.h"
 #include "manager/link/KeldraSendQueue.h"
+#include "manager/link/LinkEngine.h"
 #include "manager/link/NoticeChannel.h"
-#include "manager/link/WakeToken.h"
 
-class CSockKELDRA : public CWinSockWrapper {
+class CSockKELDRA : public CWinSockWrapper, private talvo::keldra::CLinkEngine::IClient {
 public:
     using StatusRecord = talvo::keldra::StatusRecord;
     using SystemTypeBytes = std::array<uint8_t, talvo::keldra::kSystemTypeBytes>;
+    using Clock = std::chrono::steady_clock;
 
     // Keepalive every 3 s, a status request after 10 s without status, lost after the fifth miss.
     static constexpr std::chrono::milliseconds kKeepaliveInterval{3000};
@@ -32,22 +37,35 @@ public:
     // Pause between two messages, and the wait after a message that awaits no reply.
     static constexpr std::chrono::milliseconds kMessageGap{10};
     static constexpr std::chrono::milliseconds kNoReplyWait{100};
-    static constexpr std::chrono::milliseconds kSendDoneGrace{1000};
     static constexpr size_t kMaxRecentEvents = 40;
 
-    // Notices go to the handler on the dispatcher's thread.
+    // What the link looked like when it raised a notice.
+    struct Snapshot {
+        StatusRecord previous{};
+        StatusRecord current{};
+        SystemTypeBytes systemType{};
+        uint32_t version = 0;
+        uint8_t slotNumber = 0;
+        bool connected = false;
+        bool failureReported = false;
+    };
+
+    // Notices go to the handler on the dispatcher's thread. Without an engine the link runs on
+    // the process's shared one.
     CSockKELDRA(talvo::IDispatcher& dispatcher, talvo::keldra::CNoticeChannel::Handler onNotice,
-                const talvo::keldra::IErrorWatchSettings& errorWatch);
+                const talvo::keldra::IErrorWatchSettings& errorWatch,
+                std::shared_ptr<talvo::keldra::CLinkEngine> engine = nullptr);
+    // Construct and destroy on the dispatcher's thread; a notice still on its way is dropped.
     ~CSockKELDRA() override;
 
     using CWinSockWrapper::Connect;
-    // Closes the link, splits the address, opens the socket, sets the peer, starts the send and
-    // watchdog threads the first time, and lets the send thread run. False for an empty host,
-    // a port above 65535 or an address that does not resolve; nothing is sent then.
+    // Closes the link, splits the address, opens the socket, sets the peer and lets the link
+    // send. False for an empty host, a port above 65535 or an address that does not resolve;
+    // nothing is sent then.
     bool Connect(const std::string& address);
-    // Sends the disconnect message when connected, stops the send thread at its next turn,
-    // empties the queue, forgets the controller's records and closes the socket. Keepalive
-    // misses and the failure-reported flag are kept.
+    // Sends the disconnect message when connected, stops sending, empties the queue, forgets
+    // the controller's records and closes the socket. Keepalive misses and the
+    // failure-reported flag are kept.
     void Close();
     // Sends the disconnect message directly (not queued) when connected.
     void SendDisconnectIfConnected();
@@ -73,51 +91,48 @@ public:
     // Time and text pairs, newest first; user-interface thread only.
     std::vector<std::string>& RecentEvents() { return m_recentEvents; }
 
-protected:
-    void OnDataReceived() override;
-
 private:
-    using Clock = std::chrono::steady_clock;
+    // Where the sending stands: waiting for a reply, waiting after a message that awaits
+    // none, or free to send once the gap after the last message has passed.
+    enum class Phase { Ready, AwaitReply, NoReplyWait };
+    struct NoticeTarget;
+    struct HandedNotice;
 
+    Clock::time_point OnReadable(Clock::time_point now) override;
+    Clock::time_point OnTurn(Clock::time_point now) override;
+
+    // Engine thread, m_lock held.
+    Clock::time_point Step(Clock::time_point now);
+    bool SendNextRecord();
+    Clock::time_point QueueDueRequests(Clock::time_point now);
     void HandleFrame(const uint8_t* frame, const talvo::keldra::CheckedFrame& checked);
     void OnConnectionReply(const uint8_t* frame);
     void OnStatusReply(const uint8_t* frame);
     void ReportMissingReply(uint8_t code);
-    void SendNotice(talvo::keldra::KeldraMessage message, int code, int argument, std::vector<uint8_t> bytes = {});
+    void Raise(talvo::keldra::KeldraMessage message, int code, int argument, std::vector<uint8_t> bytes = {});
 
-    void Queue(const std::vector<uint8_t>& message, uint32_t replyTimeoutMs, uint8_t replyCode);
-    // A status request is no longer queued or awaiting its reply.
-    void EndStatusRequest();
-    void SendDirect(const std::vector<uint8_t>& message);
+    // m_lock held.
+    void QueueLocked(const std::vector<uint8_t>& message, uint32_t replyTimeoutMs, uint8_t replyCode);
+    bool QueueStatusRequestLocked();
+    void SendDirectLocked(const std::vector<uint8_t>& message);
     // Writes a frame that goes out to the debug trace.
     static void TraceSent(const std::vector<uint8_t>& message);
-    void WakeSendThread();
-
-    bool StartThreads();
-    void StopThreads();
-    void SendThread();
-    void WatchdogThread();
-    void SendNextRecord();
-    // Queues the keepalive and status request when due; returns when the next one is due.
-    Clock::time_point QueueDueRequests(Clock::time_point now);
-    // Sleeps until the deadline, a queued message, a change of the link or the stop.
-    void IdleUntil(Clock::time_point deadline);
-    // Waits on the token until woken() holds (checked under m_sync) or the deadline passes;
-    // returns woken()'s last value.
-    bool Await(talvo::keldra::CWakeToken& token, const std::function<bool()>& woken, Clock::time_point deadline);
-
     static int64_t SecondsSinceStart(Clock::time_point t);
 
-    talvo::keldra::CNoticeChannel m_notices;
+    // The state handed with the notice being handled on this thread, or null.
+    Snapshot* Handling() const;
+    void Deliver(const HandedNotice& handed);
+
+    talvo::IDispatcher& m_dispatcher;
     const talvo::keldra::IErrorWatchSettings& m_errorWatch;
+    std::shared_ptr<talvo::keldra::CLinkEngine> m_engine;
+    talvo::keldra::CLinkEngine::Handle m_handle = 0;
+    std::shared_ptr<NoticeTarget> m_target;
     talvo::keldra::CKeldraSendQueue m_queue;
 
-    // Serialises the socket's open, connect, send and close between the user-interface
-    // thread and the send thread.
-    std::mutex m_socketLock;
-
-    // The controller as last reported; shared by the receive thread and the other threads.
-    mutable std::mutex m_stateLock;
+    // Everything below, the socket's open, send and close included; shared by the
+    // user-interface thread and the engine thread.
+    mutable std::mutex m_lock;
     uint8_t m_slotNumber = 0;
     bool m_connected = false;
     bool m_failureReported = false;
@@ -126,28 +141,18 @@ private:
     StatusRecord m_current{};
     SystemTypeBytes m_systemType{};
     int64_t m_lastStatusTime = 0; // whole seconds since system start
+    bool m_linkUp = false;
+    bool m_statusOutstanding = false; // a status request is queued or awaits its reply
+    Phase m_phase = Phase::Ready;
+    Clock::time_point m_phaseUntil{}; // end of the reply wait, of the no-reply wait, or of the gap
+    uint8_t m_awaitedCode = 0;        // cleared when the reply comes
+    uint8_t m_sentCode = 0;           // the request whose reply the current wait is for
+    Clock::time_point m_lastKeepalive = Clock::time_point::min();
 
     std::atomic<int> m_keepaliveMisses{0};
     std::vector<std::string> m_recentEvents;
 
-    // The four events of the link (link up, send done, await reply, reply received) and the
-    // reply being awaited, guarded by m_sync. The send thread sleeps on m_sendWake, the
-    // watchdog on m_watchWake; both are notified after the lock is released.
-    std::mutex m_sync;
-    talvo::keldra::CWakeToken m_sendWake;
-    talvo::keldra::CWakeToken m_watchWake;
-    bool m_stopping = false;
-    bool m_linkUp = false;
-    bool m_sendDone = false;
-    bool m_awaitSet = false;
-    bool m_replyReceived = false;
-    bool m_wakeRequested = false;
-    bool m_statusOutstanding = false; // a status request is queued or awaits its reply
-    uint8_t m_awaitedCode = 0;
-    uint8_t m_missingCode = 0; // the request whose reply did not come, for the watchdog
-    Clock::time_point m_lastKeepalive = Clock::time_point::min();
-
-    bool m_threadsStarted = false;
-    std::thread m_sendThread;
-    std::thread m_watchdogThread;
+    // The notice being handled: set and read only on the thread that handles it.
+    std::atomic<std::thread::id> m_handlingOn{};
+    Snapshot* m_handling = nullptr;
 };

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "manager/link/LinkEngine.h"
+
 namespace talvo::sim {
 
 struct CKeldraSimulator::Slot {
@@ -49,6 +51,8 @@ bool CKeldraSimulator::Start(std::string* error) {
         return false;
     };
     if (m_running) return true;
+    // One socket per controller.
+    talvo::keldra::CLinkEngine::RaiseDescriptorLimit();
     if (!m_options.logPath.empty() && !(m_log = std::fopen(m_options.logPath.c_str(), "w")))
         return fail("cannot write " + m_options.logPath);
     if (!m_options.changeLogPath.empty() && !(m_changeLog = std::fopen(m_options.changeLogPath.c_str(), "w")))

@@ -1,0 +1,217 @@
+// Many site links on the one shared engine, against simulated controllers and plain loopback
+// peers: what the engine must keep when it serves them all from one thread.
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+
+#include "LinkTestSupport.h"
+#include "common/tests/LoopbackPeer.h"
+#include "manager/link/ErrorWatchSettings.h"
+#include "manager/link/KELDRA.h"
+#include "sim/keldra/KeldraSimulator.h"
+
+using namespace linktest;
+using namespace talvo::keldra;
+using talvo::sim::ActionKind;
+using talvo::sim::CKeldraSimulator;
+using talvo::sim::KeldraSimOptions;
+using talvo::sim::ReceivedMessage;
+using talvo::sim::SimAction;
+
+namespace {
+
+SimAction Action(ActionKind kind, int value = 0) {
+    SimAction action;
+    action.kind = kind;
+    action.value = value;
+    return action;
+}
+
+int ThreadsOfThisProcess() {
+    int n = 0;
+    if (DIR* dir = opendir("/proc/self/task")) {
+        while (dirent* entry = readdir(dir))
+            n += entry->d_name[0] != '.';
+        closedir(dir);
+    }
+    return n;
+}
+
+class LinkEngine : public ::testing::Test {
+protected:
+    void StartSimulator(int count) {
+        KeldraSimOptions options;
+        options.count = count;
+        sim = std::make_unique<CKeldraSimulator>(options);
+        std::string error;
+        ASSERT_TRUE(sim->Start(&error)) << error;
+    }
+    std::string AddressOf(int index) const { return "127.0.0.1:" + std::to_string(sim->GetPort(index)); }
+    void OpenSites(int count) {
+        views.resize(static_cast<size_t>(count));
+        for (int i = static_cast<int>(sites.size()); i < count; ++i) {
+            sites.push_back(std::make_unique<CKELDRA>(loop, views[static_cast<size_t>(i)], i, AddressOf(i), errorWatch));
+            sites.back()->Create();
+            sites.back()->Connect();
+        }
+    }
+    bool WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds timeout) {
+        return loop.RunUntil(pred, timeout);
+    }
+    bool EverySite(const std::function<bool(const CRecordingRowView&)>& pred) const {
+        for (const auto& v : views)
+            if (!pred(v)) return false;
+        return true;
+    }
+    // Waits without running the loop, as while the user-interface thread is busy elsewhere.
+    bool WaitWithoutTheLoop(const std::function<bool()>& pred, std::chrono::milliseconds timeout) {
+        Clock::time_point deadline = Clock::now() + timeout;
+        while (!pred()) {
+            if (Clock::now() >= deadline) return false;
+            sim->WaitForActivity(sim->GetActivityCount(), std::min(deadline, Clock::now() + 20ms));
+        }
+        return true;
+    }
+
+    CCountingLoop loop;
+    CErrorWatchSettings errorWatch;
+    std::deque<CRecordingRowView> views; // grows without moving the views the sites refer to
+    std::vector<std::unique_ptr<CKELDRA>> sites;
+    std::unique_ptr<CKeldraSimulator> sim;
+};
+
+TEST_F(LinkEngine, NoticesCarryTheRecordTheyDescribeWhileTheWindowIsBusy) {
+    StartSimulator(1);
+    OpenSites(1);
+    CKELDRA& site = *sites[0];
+    ASSERT_TRUE(WaitFor([&] { return site.GetLink()->GetCurrentRecord()[0] == kStartMark; }, 10000ms));
+    size_t before = views[0].refreshes.size();
+    // The loop does not run: both changes arrive while the window is busy, and the link goes on.
+    sim->Apply(0, Action(ActionKind::Power, kPwrSystem));
+    ASSERT_TRUE(WaitWithoutTheLoop([&] { return site.GetLink()->GetCurrentRecord()[kOffPwr] == kPwrSystem; }, 10000ms));
+    sim->Apply(0, Action(ActionKind::Power, kPwrSystem | kPwrPc));
+    ASSERT_TRUE(WaitWithoutTheLoop(
+        [&] { return site.GetLink()->GetCurrentRecord()[kOffPwr] == (kPwrSystem | kPwrPc); }, 10000ms));
+    EXPECT_EQ(views[0].refreshes.size(), before);
+    // Each refresh then shows the record its own change brought, in order.
+    ASSERT_TRUE(WaitFor([&] { return views[0].refreshes.size() >= before + 2; }, 10000ms));
+    ASSERT_EQ(views[0].refreshes.size(), before + 2);
+    EXPECT_EQ(views[0].refreshes[before].kind, Refresh::Status);
+    EXPECT_EQ(views[0].refreshes[before].current[kOffPwr], kPwrSystem);
+    EXPECT_EQ(views[0].refreshes[before + 1].current[kOffPwr], kPwrSystem | kPwrPc);
+    // Outside a notice the link shows its latest state.
+    EXPECT_EQ(site.GetLink()->GetCurrentRecord()[kOffPwr], kPwrSystem | kPwrPc);
+}
+
+TEST_F(LinkEngine, ManyUnreachableSitesTimingOutTogetherAreEachAnnouncedOnceAndRetried) {
+    const int n = 60;
+    StartSimulator(n);
+    sim->Apply(0, -1, Action(ActionKind::Silent));
+    OpenSites(n);
+    // All first requests went out in the same round, so their time-outs fall due together.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            for (int i = 0; i < n; ++i) {
+                size_t requests = 0;
+                for (const auto& m : sim->GetReceived(i))
+                    requests += m.code == DEF_KELDRA_TCPMSG_CONNECTION;
+                if (requests < 3) return false;
+            }
+            return true;
+        },
+        30000ms));
+    for (int i = 0; i < n; ++i) {
+        EXPECT_EQ(views[i].Count(Refresh::ConnectionFailed), 1) << "site " << i;
+        EXPECT_EQ(views[i].refreshes.front().kind, Refresh::ConnectionFailed) << "site " << i;
+        std::vector<ReceivedMessage> requests = sim->GetReceived(i);
+        for (size_t k = 1; k < requests.size(); ++k)
+            EXPECT_GE(std::chrono::duration<double>(requests[k].at - requests[k - 1].at).count(), 2.5)
+                << "site " << i << " request " << k;
+    }
+}
+
+TEST_F(LinkEngine, ManySitesFallingSilentTogetherAreEachLostOnceAndComeBack) {
+    const int n = 30;
+    StartSimulator(n);
+    OpenSites(n);
+    ASSERT_TRUE(WaitFor([&] { return EverySite([](const auto& v) { return v.Count(Refresh::LinkUp) == 1; }); },
+                        20000ms));
+    sim->Apply(0, -1, Action(ActionKind::Silent));
+    ASSERT_TRUE(WaitFor([&] { return EverySite([](const auto& v) { return v.Count(Refresh::LinkLost) >= 1; }); },
+                        40000ms));
+    sim->Apply(0, -1, Action(ActionKind::Speak));
+    ASSERT_TRUE(WaitFor([&] { return EverySite([](const auto& v) { return v.Count(Refresh::LinkUp) >= 2; }); },
+                        30000ms));
+    for (int i = 0; i < n; ++i) {
+        EXPECT_EQ(views[i].Count(Refresh::LinkLost), 1) << "site " << i;
+        int unanswered = 0;
+        for (const auto& m : sim->GetReceived(i))
+            unanswered += m.code == DEF_KELDRA_TCPMSG_KEEPALIVE && !m.answered;
+        EXPECT_EQ(unanswered, 5) << "site " << i;
+    }
+}
+
+TEST_F(LinkEngine, ThreadsDoNotGrowWithTheNumberOfSites) {
+    const int n = 200;
+    StartSimulator(n);
+    OpenSites(1);
+    ASSERT_TRUE(WaitFor([&] { return views[0].Count(Refresh::LinkUp) == 1; }, 10000ms));
+    int withOneSite = ThreadsOfThisProcess();
+    OpenSites(n);
+    ASSERT_TRUE(WaitFor([&] { return EverySite([](const auto& v) { return v.Count(Refresh::LinkUp) == 1; }); },
+                        20000ms));
+    EXPECT_EQ(ThreadsOfThisProcess(), withOneSite);
+    for (const auto& site : sites)
+        EXPECT_EQ(site->GetLink()->GetReceiveThreadStarts(), 0);
+}
+
+// A connection reply worked out by hand: slot, the system type "KELDRA", version 1.4.9.2.
+std::string ConnectionReply(uint8_t slot) {
+    std::string frame(29, '\0');
+    frame[0] = '\xF1';
+    frame[1] = '\x53';
+    frame[2] = static_cast<char>(slot);
+    frame.replace(4, 6, "KELDRA");
+    frame[23] = 1, frame[24] = 4, frame[25] = 9, frame[26] = 2;
+    unsigned sum = 0;
+    for (int i = 1; i <= 26; ++i)
+        sum += static_cast<uint8_t>(frame[i]);
+    frame[27] = static_cast<char>(sum & 0x7F);
+    frame[28] = '\xFE';
+    return frame;
+}
+
+TEST_F(LinkEngine, EmptyAndForeignDatagramsAreIgnored) {
+    LoopbackPeer controller;
+    LoopbackPeer stranger;
+    views.resize(1);
+    CKELDRA site(loop, views[0], 0, "127.0.0.1:" + std::to_string(controller.port()), errorWatch);
+    site.Create();
+    ASSERT_TRUE(site.Connect());
+    auto request = controller.receive();
+    ASSERT_TRUE(request.has_value());
+    EXPECT_EQ(*request, std::string("\xF1\x13\x13\xFE", 4));
+    sockaddr_in link{};
+    link.sin_family = AF_INET;
+    link.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    link.sin_port = htons(controller.lastSenderPort());
+    // An empty datagram from the controller, then a reply from someone else, then the real one.
+    ASSERT_TRUE(controller.reply(""));
+    ASSERT_TRUE(stranger.sendTo(link, ConnectionReply(7)));
+    ASSERT_TRUE(controller.reply(ConnectionReply(3)));
+    ASSERT_TRUE(WaitFor([&] { return views[0].Count(Refresh::LinkUp) == 1; }, 10000ms));
+    EXPECT_EQ(views[0].Last(Refresh::LinkUp)->slot, 3);
+    EXPECT_EQ(site.GetLink()->GetSlotNumber(), 3);
+    EXPECT_EQ(site.GetLink()->GetVersion(), 0x01040902u);
+    // The link reads on: the keepalive that follows carries slot 3 (F1 12 03 15 FE).
+    std::optional<std::string> next;
+    do
+        next = controller.receive();
+    while (next && (*next)[1] != '\x12');
+    ASSERT_TRUE(next.has_value());
+    EXPECT_EQ(*next, std::string("\xF1\x12\x03\x15\xFE", 5));
+}
+
+} // namespace

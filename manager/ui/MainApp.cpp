@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDockWidget>
+#include <QPointer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -18,7 +20,12 @@
 #include "manager/app/SiteLinkTable.h"
 #include "manager/frame/AutoStart.h"
 #include "manager/frame/FileChoice.h"
+#include "manager/frame/SetupUtility.h"
 #include "manager/frame/ShellRules.h"
+#include "manager/ui/grid/ErrorPane.h"
+#include "manager/ui/grid/LogPane.h"
+#include "manager/ui/grid/TabHost.h"
+#include "manager/ui/grid/WindowPopup.h"
 #include "manager/ui/SingleInstance.h"
 
 namespace talvo::ui {
@@ -36,12 +43,32 @@ std::string UserName() {
 }
 
 
+// The tab host as the view of the project's sites.
+class CTabHostView : public ISiteView {
+public:
+    explicit CTabHostView(CTabHost* host) : m_host(host) {}
+    void ClearView() override {
+        if (m_host) m_host->CloseAllTabs();
+    }
+    void RebuildView() override {
+        if (m_host) m_host->CreateAllTabs();
+    }
+    int ShutDownAll() override { return m_host ? m_host->ShutDownAll() : 0; }
+
+private:
+    QPointer<CTabHost> m_host;
+};
+
 }  // namespace
 
 CMainApp::CMainApp(AppOptions options) : m_options(std::move(options)) {}
 
 CMainApp::~CMainApp() {
     ExitProgram();
+    if (m_core) {
+        m_core->Recorder().SetErrorPane(nullptr);
+        m_core->Recorder().SetPopup(nullptr);
+    }
     m_siteView = nullptr;
     m_plainRows.reset();
     m_frame.reset();
@@ -99,6 +126,7 @@ bool CMainApp::Start(int& exitCode) {
     });
     connect(m_frame.get(), &CMainFrm::exitRequested, this, [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); });
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { ExitProgram(); });
+    buildSiteViews();
 
     // 10. Started by the logon entry with both start-up switches on: only the tray icon.
     const ManagerSettings& s = m_core->Data().settings;
@@ -129,6 +157,32 @@ bool CMainApp::Start(int& exitCode) {
         },
         Qt::QueuedConnection);
     return true;
+}
+
+void CMainApp::buildSiteViews() {
+    m_errorPane = new CErrorPane(m_core->Data().model);
+    m_errorPane->setFont(m_uiFont);
+    m_logPane = new CLogPane();
+    m_logPane->setFont(m_uiFont);
+    m_frame->errorDock()->setWidget(m_errorPane);
+    m_frame->logDock()->setWidget(m_logPane);
+    connect(m_logPane, &CLogPane::titleChanged, m_frame->logDock(), &QDockWidget::setWindowTitle);
+    m_core->Recorder().SetErrorPane(m_errorPane);
+    m_popup = std::make_unique<CWindowPopup>(m_frame.get());
+    m_core->Recorder().SetPopup(m_popup.get());
+
+    m_gridTexts = grid::LoadGridTexts();
+    TabHostContext context{GridServices{m_dispatcher, m_core->Recorder(), m_core->ErrorWatch(), m_gridTexts},
+                           m_core->Data(),
+                           [this] { return m_core->Project().SaveProject(); },
+                           nullptr,
+                           [](const std::string& address) { return frame::LaunchSetupUtility(address, GetExeFolder()); }};
+    m_tabHost = new CTabHost(context, m_errorPane, m_logPane);
+    m_tabHost->setObjectName(QStringLiteral("TabHost"));
+    m_tabHost->setFont(m_uiFont);
+    m_frame->setCentralView(m_tabHost);
+    m_tabView = std::make_unique<CTabHostView>(m_tabHost);
+    m_siteView = m_tabView.get();
 }
 
 void CMainApp::setSiteView(ISiteView* view) { m_siteView = view; }

@@ -13,6 +13,7 @@
 
 #include "common/qt/QtDispatcher.h"
 #include "manager/app/ManagerCore.h"
+#include "manager/grid/GridCells.h"
 #include "manager/ui/MainFrm.h"
 
 namespace talvo {
@@ -22,6 +23,10 @@ class CSiteLinkTable;
 namespace talvo::ui {
 
 class CSingleInstance;
+class CTabHost;
+class CErrorPane;
+class CLogPane;
+class CWindowPopup;
 
 // The part of the window that shows the project's sites (the tab host with its grids): it
 // owns the site rows and their links.
@@ -57,6 +62,9 @@ public:
     CMainFrm* frame() const { return m_frame.get(); }
     CManagerCore* core() const { return m_core.get(); }
     CQtDispatcher& dispatcher() { return m_dispatcher; }
+    CTabHost* tabHost() const { return m_tabHost; }
+    CErrorPane* errorPane() const { return m_errorPane; }
+    CLogPane* logPane() const { return m_logPane; }
     const QFont& uiFont() const { return m_uiFont; }
     const QFont& uiBoldFont() const { return m_uiBoldFont; }
     // Replaces the plain site rows by the window's own view of the sites.
@@ -82,6 +90,8 @@ signals:
     void projectOpened();
 
 private:
+    // The tab host with its status grids in the middle, the error and log panes in their docks.
+    void buildSiteViews();
     void chooseLocalFile(int id);
     void openLogFolder();
 
@@ -92,6 +102,12 @@ private:
     std::unique_ptr<CManagerCore> m_core;
     std::unique_ptr<CSiteLinkTable> m_plainRows;
     ISiteView* m_siteView = nullptr;
+    grid::GridTexts m_gridTexts;
+    CTabHost* m_tabHost = nullptr;
+    CErrorPane* m_errorPane = nullptr;
+    CLogPane* m_logPane = nullptr;
+    std::unique_ptr<CWindowPopup> m_popup;
+    std::unique_ptr<ISiteView> m_tabView;
     QFont m_uiFont;
     QFont m_uiBoldFont;
     bool m_opened = false;

@@ -85,10 +85,35 @@ qt::ShotResult OpenMenu(const std::string& dataFolder, int menuIndex, int subMen
     return {std::move(holder), canvas, {}};
 }
 
+// The main window with a small project open; its sites point at loopback ports where no
+// controller answers, so the grid and the error pane show them as not reached.
+qt::ShotResult MainWindowWithProject(const std::string& dataFolder) {
+    auto app = StartManager(dataFolder);
+    if (!app) return {};
+    CSiteModel& model = app->core()->Data().model;
+    const std::string project = dataFolder + "shots-campus.xml";
+    if (!app->core()->Project().NewProject(project)) return {};
+    const char* floors[][3] = {{"101", "102", "103"}, {"201", "202", "203"}};
+    model.AddModel("Hanbit Hall");
+    model.AddModel("Saebyeol Hall");
+    for (int m = 0; m < 2; ++m)
+        for (int g = 0; g < 2; ++g) {
+            model.AddGroup(m, std::to_string(g + 1) + "F");
+            for (int s = 0; s < 3; ++s)
+                model.AddSite(m, g, std::string(floors[g][s]) + (m ? " Seminar" : " Lecture"),
+                              "127.0.0.1:" + std::to_string(9 + m * 10 + g * 3 + s), "", "");
+        }
+    app->core()->Project().SaveProject();
+    app->core()->Project().OpenProject(project);
+    QWidget* target = app->frame();
+    return {std::move(app), target, kMainSize};
+}
+
 }  // namespace
 
 void AddManagerShots(qt::CShotBook& book, const std::string& dataFolder) {
     book.add("main", [dataFolder] { return MainWindow(dataFolder, 0); });
+    book.add("main-project", [dataFolder] { return MainWindowWithProject(dataFolder); });
     book.add("menu-file", [dataFolder] { return OpenMenu(dataFolder, 0); });
     book.add("menu-view", [dataFolder] { return OpenMenu(dataFolder, 1); });
     book.add("menu-view-skin", [dataFolder] { return OpenMenu(dataFolder, 1, 4); });

@@ -92,9 +92,16 @@ void CMainFormLogic::ClickConnect() {
     Changed();
 }
 
+std::string CMainFormLogic::SaveSettingsBackup() {
+    if (m_backupFolder.empty()) return std::string();
+    std::string saved = BackupConnectedController(m_session, m_backupFolder);
+    if (!saved.empty()) m_lastBackup = saved;
+    return saved;
+}
+
 void CMainFormLogic::SendFactoryReset() {
     // The controller's settings are gone after the reset; keep a copy the operator can import.
-    if (!m_backupFolder.empty()) m_lastBackup = BackupConnectedController(m_session, m_backupFolder);
+    SaveSettingsBackup();
     m_session.SendFactoryReset();
 }
 

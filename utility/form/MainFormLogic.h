@@ -73,6 +73,10 @@ public:
     // Before a factory reset the connected controller's settings are saved into this folder
     // (by default "backup/" in the utility's data folder); empty saves nothing.
     void SetBackupFolder(std::string folder) { m_backupFolder = std::move(folder); }
+    // Saves the connected controller's settings into the backup folder before an operation
+    // that replaces them (the factory reset here, a firmware upload on the firmware page);
+    // returns the file, empty when nothing was saved.
+    std::string SaveSettingsBackup();
     // The file of the last automatic backup; empty when none was written.
     const std::string& LastBackup() const { return m_lastBackup; }
 

@@ -145,6 +145,10 @@ TEST(ConfigTransferSim, TheFormSavesTheSettingsBeforeAFactoryReset) {
     ASSERT_EQ(ReadBackupFile(saved, read), BackupReadResult::Ok);
     EXPECT_EQ(read.record, configured);
     EXPECT_EQ(read.firmware, sim::DefaultFirmwareVersion());
+    // Once the acknowledgement ended the connection there is nothing left to save.
+    ASSERT_TRUE(f.form->RunUntil([&] { return !f.form->Session().IsConnected(); }, 10s));
+    EXPECT_EQ(f.form->Logic().SaveSettingsBackup(), "");
+    EXPECT_EQ(f.form->Logic().LastBackup(), saved);
 }
 
 TEST(ConfigTransferSim, NothingIsSavedOrExportedWithoutAController) {

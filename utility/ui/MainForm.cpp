@@ -30,7 +30,7 @@ CMainForm::CMainForm(IDispatcher& dispatcher, QWidget* parent)
     m_ui->IDC_BUTTON_LOAD->hide();
     connect(m_ui->IDC_BUTTON_CONNECT, &QPushButton::clicked, this, [this] { m_logic.ClickConnect(); });
     connect(m_ui->IDC_BUTTON_FACTORYRESET, &QPushButton::clicked, this, [this] { m_logic.ClickFactoryReset(); });
-    // Export and import of all settings have no action.
+    // Export and import of all settings are the settings pages' commands (SettingsPages).
     connect(m_ui->connectionBox, &QComboBox::editTextChanged, this, [this](const QString& text) {
         if (!m_syncing) m_logic.SetConnectionText(text.toStdString());
     });

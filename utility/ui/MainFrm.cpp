@@ -6,6 +6,7 @@
 
 #include "utility/form/WindowSnap.h"
 #include "utility/ui/MainForm.h"
+#include "utility/ui/SettingsPages.h"
 
 namespace talvo {
 
@@ -16,6 +17,7 @@ CMainFrm::CMainFrm(IDispatcher& dispatcher, QWidget* parent)
     setObjectName(QStringLiteral("MainFrm"));
     setWindowTitle(QGuiApplication::applicationDisplayName());
     setCentralWidget(m_form);
+    InstallSettingsPages(*m_form);
 }
 
 void CMainFrm::showEvent(QShowEvent* event) {

@@ -1,8 +1,10 @@
 // Talvoset's window on Qt's offscreen platform, driven with real clicks against simulated
 // controllers on pseudo-terminals and on UDP loopback.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -87,8 +89,7 @@ private:
         return *m_app;
     }
     CMainForm* Form() { return m_app->Frame()->Form(); }
-    template <typename T>
-    T* Child(const char* name) {
+    template <typename T> T* Child(const char* name) {
         T* child = Form()->findChild<T*>(QString::fromLatin1(name));
         if (!child) qFatal("no control %s", name);
         return child;
@@ -132,8 +133,11 @@ private slots:
         QVERIFY(Child<QComboBox>("connectionBox")->isEnabled());
         QVERIFY(!Child<QTabWidget>("tabControl")->isEnabled());
         QVERIFY(Child<QPushButton>("IDC_BUTTON_FACTORYRESET")->isEnabled());
-        QVERIFY(Child<QPushButton>("IDC_BUTTON_SAVE")->isHidden());
-        QVERIFY(Child<QPushButton>("IDC_BUTTON_LOAD")->isHidden());
+        // Export and import of all settings are shown, usable once a controller is connected.
+        for (const char* button : {"IDC_BUTTON_SAVE", "IDC_BUTTON_LOAD"}) {
+            QVERIFY(!Child<QPushButton>(button)->isHidden());
+            QVERIFY(!Child<QPushButton>(button)->isEnabled());
+        }
         QTabWidget* tabs = Child<QTabWidget>("tabControl");
         QCOMPARE(tabs->count(), 5);
         for (int tab = 0; tab < 5; ++tab) {
@@ -186,10 +190,18 @@ private slots:
         QCOMPARE(Child<QLabel>("portLabel")->text(),
                  QStringLiteral("COM%1 \u2014 %2").arg(port).arg(QString::fromStdString(controller.DevicePath())));
         QVERIFY(Child<QTabWidget>("tabControl")->isEnabled());
+        // The pages show the controller's record; its settings can go to a file and back.
+        QCOMPARE(Child<QLineEdit>("IDC_PROJ_EDIT_NAME")->text(), QStringLiteral("SIM PROJECTOR"));
+        QVERIFY(Child<QCheckBox>("IDC_PAD_CHECK_BEEP")->isChecked());
+        QCOMPARE(Child<QLineEdit>("IDC_SYSETH_EDIT_MAC6")->text(), QStringLiteral("30"));
+        QVERIFY(Child<QPushButton>("IDC_BUTTON_SAVE")->isEnabled());
+        QVERIFY(Child<QPushButton>("IDC_BUTTON_LOAD")->isEnabled());
         // Disconnect: the text for two seconds, then an empty line.
         QTest::mouseClick(Child<QPushButton>("IDC_BUTTON_CONNECT"), Qt::LeftButton);
         QCOMPARE(Child<QLabel>("statusLine")->text(), KeyText("IDS_MSG_DISCONNECT"));
         QVERIFY(!Child<QTabWidget>("tabControl")->isEnabled());
+        QVERIFY(!Child<QPushButton>("IDC_BUTTON_SAVE")->isEnabled());
+        QVERIFY(!Child<QCheckBox>("IDC_PAD_CHECK_BEEP")->isChecked());
         QVERIFY(Child<QComboBox>("connectionBox")->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(Child<QLabel>("statusLine")->text(), QString(), 10000);
     }

@@ -1,0 +1,64 @@
+#include "utility/ui/SettingsPages.h"
+
+#include <QPushButton>
+
+#include "utility/config/pages/SettingsFileCommands.h"
+#include "utility/config/pages/TabPageDEF.h"
+#include "utility/config/pages/TabPageEXT485.h"
+#include "utility/config/pages/TabPageNETWORK.h"
+#include "utility/config/pages/TabPagePROJ.h"
+#include "utility/ui/MainForm.h"
+
+namespace talvo {
+
+void InstallSettingsPages(CMainForm& form) {
+    CDunvelProc& session = form.Session();
+    auto* basic = new CTabPageDEF(session);
+    auto* projector = new CTabPagePROJ(session);
+    auto* network = new CTabPageNETWORK(session);
+    auto* extension = new CTabPageEXT485();
+    form.SetPage(CMainForm::kTabBasic, basic);
+    form.SetPage(CMainForm::kTabProjector, projector);
+    form.SetPage(CMainForm::kTabNetwork, network);
+    form.SetPage(CMainForm::kTabExtension, extension);
+
+    QObject::connect(&form, &CMainForm::basicRecordRequested, basic, &CTabPageDEF::ShowRecord);
+    QObject::connect(&form, &CMainForm::projectorRecordRequested, projector, &CTabPagePROJ::ShowRecord);
+    QObject::connect(&form, &CMainForm::networkRecordRequested, network,
+                     [network] { network->ShowRecord(NetworkPart::All); });
+    QObject::connect(&form, &CMainForm::networkStatusRequested, network,
+                     [network] { network->ShowRecord(NetworkPart::StatusIcon); });
+    QObject::connect(&form, &CMainForm::languageApplied, &form, [basic, projector, network, extension] {
+        basic->ApplyLanguage();
+        projector->ApplyLanguage();
+        network->ApplyLanguage();
+        extension->ApplyLanguage();
+    });
+
+    // Export and import of the whole settings: shown, and usable while the pages are.
+    auto* save = form.findChild<QPushButton*>(QStringLiteral("IDC_BUTTON_SAVE"));
+    auto* load = form.findChild<QPushButton*>(QStringLiteral("IDC_BUTTON_LOAD"));
+    auto refresh = [&form, basic, save, load] {
+        basic->ShowRecord();
+        const bool usable = form.Logic().PagesUsable() && form.Session().IsConnected();
+        for (QPushButton* button : {save, load})
+            if (button) {
+                button->show();
+                button->setEnabled(usable);
+            }
+    };
+    QObject::connect(&form, &CMainForm::enableStateRefreshed, &form, refresh);
+    if (save)
+        QObject::connect(save, &QPushButton::clicked, &form, [&form] { ExportAllSettings(&form, form.Session()); });
+    if (load)
+        QObject::connect(load, &QPushButton::clicked, &form, [&form, basic, projector, network] {
+            if (ImportAllSettings(&form, form.Session()) > 0) {
+                network->ShowRecord(NetworkPart::All);
+                projector->ShowRecord();
+                basic->ShowRecord();
+            }
+        });
+    refresh();
+}
+
+} // namespace talvo

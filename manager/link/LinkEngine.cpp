@@ -13,6 +13,7 @@ namespace {
 
 constexpr CLinkEngine::Handle kWakeHandle = 0; // never a client's handle: generations start at 1
 constexpr int kEventsPerWait = 256;
+constexpr size_t kTurnsPerRound = 256;
 
 uint32_t IndexOf(CLinkEngine::Handle handle) {
     return static_cast<uint32_t>(handle & 0xFFFFFFFFu);
@@ -156,8 +157,11 @@ void CLinkEngine::Schedule(Handle handle, Clock::time_point at) {
 void CLinkEngine::RunDueTimers(Clock::time_point now) {
     // Take every due timer first: a turn may set a new time that is already due by the
     // round's clock, and it waits for the next round instead of running twice in this one.
+    // At most a bounded number per round: thousands of links falling due together would
+    // otherwise keep the replies and status changes that arrive meanwhile waiting until all
+    // of them have sent. What is left runs after the next look at the sockets.
     std::vector<Handle> due;
-    while (!m_timers.empty() && m_timers.top().at <= now) {
+    while (!m_timers.empty() && m_timers.top().at <= now && due.size() < kTurnsPerRound) {
         Timer timer = m_timers.top();
         m_timers.pop();
         Handle handle = MakeHandle(timer.index, timer.generation);

@@ -232,11 +232,11 @@ void CSockKELDRA::Raise(KeldraMessage message, int code, int argument, std::vect
     state.connected = m_connected;
     state.failureReported = m_failureReported;
     m_engine->HandOver(m_dispatcher, [target = m_target, handed = std::move(handed)] {
-        if (target->open.load()) target->link->Deliver(handed);
+        if (target->open.load()) target->link->Deliver(handed, *target);
     });
 }
 
-void CSockKELDRA::Deliver(const HandedNotice& handed) {
+void CSockKELDRA::Deliver(const HandedNotice& handed, NoticeTarget& target) {
     // The owner may refresh other rows from inside; the state shown is this notice's only
     // for this link, and only while its handler runs.
     Snapshot shown = handed.state;
@@ -244,7 +244,8 @@ void CSockKELDRA::Deliver(const HandedNotice& handed) {
     std::thread::id outerOn = m_handlingOn.load(std::memory_order_relaxed);
     m_handling = &shown;
     m_handlingOn.store(std::this_thread::get_id(), std::memory_order_relaxed);
-    m_target->handler(handed.notice);
+    target.handler(handed.notice);
+    if (!target.open.load()) return; // the owner destroyed this link while handling it
     m_handling = outer;
     m_handlingOn.store(outerOn, std::memory_order_relaxed);
 }

@@ -121,7 +121,7 @@ private:
 
     // The state handed with the notice being handled on this thread, or null.
     Snapshot* Handling() const;
-    void Deliver(const HandedNotice& handed);
+    void Deliver(const HandedNotice& handed, NoticeTarget& target);
 
     talvo::IDispatcher& m_dispatcher;
     const talvo::keldra::IErrorWatchSettings& m_errorWatch;

@@ -7,33 +7,16 @@
 
 #include "utility/link/DunvelFrame.h"
 #include "utility/link/tests/SimFixture.h"
+#include "utility/link/tests/SimOptions.h"
 
 using namespace talvo;
 using namespace talvo::testkit;
 using namespace std::chrono_literals;
 
 namespace {
-
-sim::SimulatorOptions Silent() {
-    sim::SimulatorOptions options;
-    options.silent = true;
-    return options;
-}
-
-sim::SimulatorOptions NetworkOnly() {
-    sim::SimulatorOptions options;
-    options.serial = false;
-    options.udpPort = 0;
-    return options;
-}
-
-std::string AddressOf(sim::CDunvelSimulator& sim) {
-    return "127.0.0.1:" + std::to_string(sim.UdpPort());
-}
-
 // One silent port before the answering one, as a technician's machine has them.
 struct SerialBench {
-    SerialBench() : silent(f.AddSimulator(Silent())), controller(f.AddSimulator()) {
+    SerialBench() : silent(f.AddSimulator(SilentSerial())), controller(f.AddSimulator()) {
         f.UsePorts({silent.DevicePath(), controller.DevicePath()});
     }
     CMainFormLogic& logic() { return f.form->Logic(); }
@@ -62,12 +45,12 @@ TEST(MainFormLogic, StartsWithSerialOnlyAndAnEnabledEmptyForm) {
 
 TEST(MainFormLogic, AnAddressGivenAtStartIsSelectedAndConnectsWithoutAClick) {
     CEventLoop loop;
-    sim::CDunvelSimulator controller(NetworkOnly());
+    sim::CDunvelSimulator controller(UdpOnly());
     ASSERT_TRUE(controller.Start());
     CHeadlessForm form(loop);
-    form.Logic().Create(AddressOf(controller));
-    EXPECT_EQ(form.Logic().ConnectionEntries(), (std::vector<std::string>{"SERIAL", AddressOf(controller)}));
-    EXPECT_EQ(form.Logic().ConnectionText(), AddressOf(controller));
+    form.Logic().Create(LoopbackAddressOf(controller));
+    EXPECT_EQ(form.Logic().ConnectionEntries(), (std::vector<std::string>{"SERIAL", LoopbackAddressOf(controller)}));
+    EXPECT_EQ(form.Logic().ConnectionText(), LoopbackAddressOf(controller));
     EXPECT_EQ(form.Session().NetworkLink(), nullptr) << "the click is posted, not run at once";
     ASSERT_TRUE(form.RunUntil([&] { return form.Session().IsConnected(); }, 20s));
     EXPECT_FALSE(form.Logic().ConnectionBoxEnabled());
@@ -80,12 +63,12 @@ TEST(MainFormLogic, AnAddressGivenAtStartIsSelectedAndConnectsWithoutAClick) {
 
 TEST(MainFormLogic, ANetworkConnectShowsTheWaitingTextUntilTheControllerAnswers) {
     CEventLoop loop;
-    sim::CDunvelSimulator controller(NetworkOnly());
+    sim::CDunvelSimulator controller(UdpOnly());
     ASSERT_TRUE(controller.Start());
     controller.Controller().SetSilent(true);
     controller.Net().SetForcedSlot(12); // refuses the utility: the form keeps waiting
     CHeadlessForm form(loop);
-    ASSERT_TRUE(form.ConnectNetwork(AddressOf(controller)));
+    ASSERT_TRUE(form.ConnectNetwork(LoopbackAddressOf(controller)));
     EXPECT_EQ(form.Logic().StatusKey(), CMainFormLogic::kKeyNetworkSearch);
     EXPECT_FALSE(form.Logic().ConnectionBoxEnabled());
     // The click while waiting cancels: the box comes back, the link goes.
@@ -143,7 +126,7 @@ TEST(MainFormLogic, AHostNameThatIsNotFoundFreesTheBoxLikeAnAddressThatCannotBeU
 
 TEST(MainFormLogic, AHostNameThatIsFoundConnectsLikeAnAddress) {
     CEventLoop loop;
-    sim::CDunvelSimulator controller(NetworkOnly());
+    sim::CDunvelSimulator controller(UdpOnly());
     ASSERT_TRUE(controller.Start());
     // Names are answered here, without a name server.
     CDunvelSock::SetHostResolver([](const std::string& host) -> std::optional<in_addr> {
@@ -180,8 +163,8 @@ TEST(MainFormLogic, SerialSearchFindsTheControllerBehindASilentPortAndShowsThePo
 
 TEST(MainFormLogic, AClickDuringTheSerialSearchCancelsItAndReenablesTheBox) {
     CSimFixture f;
-    auto& a = f.AddSimulator(Silent());
-    auto& c = f.AddSimulator(Silent());
+    auto& a = f.AddSimulator(SilentSerial());
+    auto& c = f.AddSimulator(SilentSerial());
     f.UsePorts({a.DevicePath(), c.DevicePath()});
     CMainFormLogic& logic = f.form->Logic();
     logic.ClickConnect();

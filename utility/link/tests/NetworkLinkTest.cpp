@@ -13,30 +13,18 @@
 #include "utility/link/DunvelFrame.h"
 #include "utility/link/NetMessage.h"
 #include "utility/link/tests/SimFixture.h"
+#include "utility/link/tests/SimOptions.h"
 
 using namespace talvo;
 using namespace talvo::testkit;
 using namespace std::chrono_literals;
 
-namespace {
-sim::SimulatorOptions OnUdp() {
-    sim::SimulatorOptions options;
-    options.serial = false;
-    options.udpPort = 0;
-    return options;
-}
-
-std::string AddressOf(sim::CDunvelSimulator& sim) {
-    return "127.0.0.1:" + std::to_string(sim.UdpPort());
-}
-} // namespace
-
 TEST(NetworkLink, ConnectsReadsTheRecordAndKeepsTheSessionAlive) {
     CSimFixture f;
-    auto& controller = f.AddSimulator(OnUdp());
+    auto& controller = f.AddSimulator(UdpOnly());
     controller.Controller().SetStatus({0x40, 1, 2, 3, 4, 5, 6, 7});
     CDunvelProc& session = f.form->Session();
-    ASSERT_TRUE(f.form->ConnectNetwork(AddressOf(controller)));
+    ASSERT_TRUE(f.form->ConnectNetwork(LoopbackAddressOf(controller)));
     ASSERT_TRUE(f.form->RunUntil([&] { return session.IsConnected(); }, 10s));
     EXPECT_TRUE(session.NetworkLink()->InSession());
     EXPECT_EQ(session.NetworkLink()->SlotNumber(), 0);
@@ -53,9 +41,9 @@ TEST(NetworkLink, ConnectsReadsTheRecordAndKeepsTheSessionAlive) {
 
 TEST(NetworkLink, ABlockWriteTravelsInADmaMessage) {
     CSimFixture f;
-    auto& controller = f.AddSimulator(OnUdp());
+    auto& controller = f.AddSimulator(UdpOnly());
     CDunvelProc& session = f.form->Session();
-    ASSERT_TRUE(f.form->ConnectNetwork(AddressOf(controller)));
+    ASSERT_TRUE(f.form->ConnectNetwork(LoopbackAddressOf(controller)));
     ASSERT_TRUE(f.form->RunUntil([&] { return session.IsConnected(); }, 10s));
     ASSERT_EQ(session.WriteChange(CProjectorFields(session.Record()).SetLan({10, 1, 2, 3}, 4353)), 1);
     ASSERT_TRUE(f.form->RunUntil([&] { return f.form->ReplyCount(DEF_DUNVEL_CMD_WRITE) == 1; }, 10s));
@@ -77,10 +65,10 @@ TEST(NetworkLink, SlotNumbersBelowTenAcceptTheUtility) {
     };
     for (const Row& row : rows) {
         CSimFixture f;
-        auto& controller = f.AddSimulator(OnUdp());
+        auto& controller = f.AddSimulator(UdpOnly());
         controller.Net().SetForcedSlot(row.slot);
         CDunvelProc& session = f.form->Session();
-        ASSERT_TRUE(f.form->ConnectNetwork(AddressOf(controller)));
+        ASSERT_TRUE(f.form->ConnectNetwork(LoopbackAddressOf(controller)));
         ASSERT_TRUE(f.form->RunUntil([&] { return controller.Net().Counters().connections == 1; }, 10s));
         f.form->RunUntil([&] { return session.IsConnected(); }, 1500ms);
         EXPECT_EQ(session.NetworkLink()->SlotNumber(), row.slot) << row.name;
@@ -94,9 +82,9 @@ TEST(NetworkLink, SlotNumbersBelowTenAcceptTheUtility) {
 
 TEST(NetworkLink, DisconnectSaysGoodbyeOnlyAfterAnAcceptance) {
     CSimFixture f;
-    auto& controller = f.AddSimulator(OnUdp());
+    auto& controller = f.AddSimulator(UdpOnly());
     CDunvelProc& session = f.form->Session();
-    ASSERT_TRUE(f.form->ConnectNetwork(AddressOf(controller)));
+    ASSERT_TRUE(f.form->ConnectNetwork(LoopbackAddressOf(controller)));
     ASSERT_TRUE(f.form->RunUntil([&] { return session.IsConnected(); }, 10s));
     f.form->Disconnect();
     ASSERT_TRUE(f.form->RunUntil([&] { return controller.Net().Counters().disconnects == 1; }, 10s));
@@ -168,7 +156,7 @@ struct ResolverScope {
 
 TEST(NetworkLink, AHostNameIsLookedUpOffTheWindowThreadAndTheAnswerComesThroughIt) {
     CSimFixture f;
-    auto& controller = f.AddSimulator(OnUdp());
+    auto& controller = f.AddSimulator(UdpOnly());
     auto server = std::make_shared<SlowNameServer>();
     ResolverScope scope(server);
     CDunvelProc& session = f.form->Session();
@@ -229,10 +217,10 @@ TEST(NetworkLink, TheOutcomeOfALookupIsReportedToTheOwnerWindow) {
 
 TEST(NetworkLink, DatagramsFromAnyoneButTheControllerAreIgnored) {
     CSimFixture f;
-    auto& controller = f.AddSimulator(OnUdp());
+    auto& controller = f.AddSimulator(UdpOnly());
     controller.Controller().SetSilent(true);
     CDunvelProc& session = f.form->Session();
-    ASSERT_TRUE(f.form->ConnectNetwork(AddressOf(controller)));
+    ASSERT_TRUE(f.form->ConnectNetwork(LoopbackAddressOf(controller)));
     ASSERT_TRUE(f.form->RunUntil([&] { return controller.Net().Counters().lastClientPort != 0; }, 10s));
     // Another program on this machine offers a connection reply to the utility's port.
     int intruder = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -251,9 +239,9 @@ TEST(NetworkLink, DatagramsFromAnyoneButTheControllerAreIgnored) {
 
 TEST(NetworkLink, EmptyDatagramsToEitherEndLeaveTheLinkAndTheControllerWorking) {
     CSimFixture f;
-    auto& controller = f.AddSimulator(OnUdp());
+    auto& controller = f.AddSimulator(UdpOnly());
     CDunvelProc& session = f.form->Session();
-    ASSERT_TRUE(f.form->ConnectNetwork(AddressOf(controller)));
+    ASSERT_TRUE(f.form->ConnectNetwork(LoopbackAddressOf(controller)));
     ASSERT_TRUE(f.form->RunUntil([&] { return session.IsConnected(); }, 10s));
     auto at = [](uint16_t port) {
         sockaddr_in to{};

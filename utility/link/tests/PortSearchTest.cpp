@@ -12,6 +12,7 @@
 #include "utility/link/DunvelFrame.h"
 #include "utility/link/PortSearchList.h"
 #include "utility/link/tests/SimFixture.h"
+#include "utility/link/tests/SimOptions.h"
 #include "utility/link/tests/SimProcess.h"
 
 using namespace talvo;
@@ -19,12 +20,6 @@ using namespace talvo::testkit;
 using namespace std::chrono_literals;
 
 namespace {
-sim::SimulatorOptions Silent() {
-    sim::SimulatorOptions options;
-    options.silent = true;
-    return options;
-}
-
 // Record bytes that differ between the two, as record offsets.
 std::vector<size_t> Differences(const SettingsRecord& a, const SettingsRecord& b) {
     std::vector<size_t> out;
@@ -36,8 +31,8 @@ std::vector<size_t> Differences(const SettingsRecord& a, const SettingsRecord& b
 
 TEST(PortSearch, FindsTheControllerBehindTheThirdOfThreePorts) {
     CSimFixture f;
-    auto& first = f.AddSimulator(Silent());
-    auto& second = f.AddSimulator(Silent());
+    auto& first = f.AddSimulator(SilentSerial());
+    auto& second = f.AddSimulator(SilentSerial());
     auto& controller = f.AddSimulator();
     f.UsePorts({first.DevicePath(), second.DevicePath(), controller.DevicePath()});
     ASSERT_TRUE(f.Connect());

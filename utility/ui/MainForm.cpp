@@ -56,10 +56,12 @@ void CMainForm::SetPage(int tab, QWidget* page) {
     QWidget* old = tabs->widget(tab);
     const QString label = tabs->tabText(tab);
     const bool visible = tabs->isTabVisible(tab);
+    const int current = tabs->currentIndex(); // removing a tab would move the selection
     page->setObjectName(QString::fromLatin1(kTabKeys[tab]));
     tabs->removeTab(tab);
     tabs->insertTab(tab, page, label);
     tabs->setTabVisible(tab, visible);
+    tabs->setCurrentIndex(current);
     if (old) old->deleteLater();
 }
 

@@ -145,6 +145,7 @@ private slots:
             QCOMPARE(tabs->tabText(tab), KeyText(CMainForm::kTabKeys[tab]));
         }
         QVERIFY(!tabs->isTabVisible(CMainForm::kTabExtension));
+        QCOMPARE(tabs->currentIndex(), static_cast<int>(CMainForm::kTabBasic)); // pages put in place keep the first tab
     }
 
     void anAddressOnTheCommandLineIsSelectedAndConnectsWithoutAClick() {

@@ -1,15 +1,8 @@
 #include "common/EventLoop.h"
 
-#include <memory>
+#include "common/BlockingSend.h"
 
 namespace talvo {
-
-struct CEventLoop::SendTicket {
-    std::mutex lock;
-    std::condition_variable done;
-    bool finished = false;
-    bool ran = false;
-};
 
 CEventLoop::CEventLoop() : m_loopThread(std::this_thread::get_id()) {}
 
@@ -34,30 +27,7 @@ bool CEventLoop::send(std::function<void()> fn) {
         fn();
         return true;
     }
-    auto ticket = std::make_shared<SendTicket>();
-    // The ticket is completed either by the loop after running fn, or by the item's
-    // destruction when the loop stops with it still queued, so a sender never waits forever.
-    struct Completion {
-        std::shared_ptr<SendTicket> ticket;
-        ~Completion() {
-            if (!ticket) return;
-            std::lock_guard<std::mutex> lock(ticket->lock);
-            ticket->finished = true;
-            ticket->done.notify_all();
-        }
-    };
-    auto completion = std::make_shared<Completion>();
-    completion->ticket = ticket;
-    bool queued = post([fn = std::move(fn), completion]() mutable {
-        fn();
-        std::lock_guard<std::mutex> lock(completion->ticket->lock);
-        completion->ticket->ran = true;
-    });
-    completion.reset();
-    if (!queued) return false;
-    std::unique_lock<std::mutex> lock(ticket->lock);
-    ticket->done.wait(lock, [&] { return ticket->finished; });
-    return ticket->ran;
+    return PostAndWait([this](std::function<void()> call) { return post(std::move(call)); }, std::move(fn));
 }
 
 TimerId CEventLoop::startTimer(std::chrono::milliseconds interval, bool periodic, std::function<void()> fn) {

@@ -45,7 +45,6 @@ private:
         std::function<void()> fn;
         Clock::time_point due;
     };
-    struct SendTicket;
 
     // Runs one ready item or waits until deadline; returns false when stopped.
     bool runOnce(Clock::time_point deadline);

@@ -1,19 +1,11 @@
 #include "common/qt/QtDispatcher.h"
 
+#include "common/BlockingSend.h"
+
 #include <QCoreApplication>
 #include <QThread>
 
-#include <condition_variable>
-#include <memory>
-
 namespace talvo {
-
-struct CQtDispatcher::SendTicket {
-    std::mutex lock;
-    std::condition_variable done;
-    bool finished = false;
-    bool ran = false;
-};
 
 CQtDispatcher::CQtDispatcher(QObject* parent) : QObject(parent) {
     if (auto* app = QCoreApplication::instance())
@@ -61,30 +53,7 @@ bool CQtDispatcher::send(std::function<void()> fn) {
         fn();
         return true;
     }
-    auto ticket = std::make_shared<SendTicket>();
-    // The ticket is completed either after fn ran, or when the queued call is destroyed unrun
-    // because the dispatcher stopped, so a sender never waits forever.
-    struct Completion {
-        std::shared_ptr<SendTicket> ticket;
-        ~Completion() {
-            if (!ticket) return;
-            std::lock_guard<std::mutex> lock(ticket->lock);
-            ticket->finished = true;
-            ticket->done.notify_all();
-        }
-    };
-    auto completion = std::make_shared<Completion>();
-    completion->ticket = ticket;
-    bool queued = post([fn = std::move(fn), completion]() mutable {
-        fn();
-        std::lock_guard<std::mutex> lock(completion->ticket->lock);
-        completion->ticket->ran = true;
-    });
-    completion.reset();
-    if (!queued) return false;
-    std::unique_lock<std::mutex> lock(ticket->lock);
-    ticket->done.wait(lock, [&] { return ticket->finished; });
-    return ticket->ran;
+    return PostAndWait([this](std::function<void()> call) { return post(std::move(call)); }, std::move(fn));
 }
 
 TimerId CQtDispatcher::startTimer(std::chrono::milliseconds interval, bool periodic, std::function<void()> fn) {

@@ -36,7 +36,6 @@ public:
     size_t queued() const;
 
 private:
-    struct SendTicket;
 
     // Runs the queued calls in the order they were posted.
     void drain();

@@ -48,7 +48,7 @@ std::vector<std::string> IniFileNames(const std::string& folder) {
 }
 
 std::string LanguageFolder(const LanguageSource& source) {
-    std::string base = source.baseFolder.empty() ? GetExeFolder() : source.baseFolder;
+    std::string base = source.baseFolder.empty() ? GetResourceFolder() : source.baseFolder;
     return base + "/language/" + source.subFolder;
 }
 

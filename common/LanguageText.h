@@ -27,7 +27,7 @@ struct LanguageSource {
     std::string subFolder = "manager";    // "manager" or "utility"
     std::string fallbackName = "Korean";  // empty: no fallback file
     ILanguageNameStore* store = nullptr;  // not owned; may be null (the name is then kept here)
-    std::string baseFolder;               // folder holding "language/"; empty: the executable's folder
+    std::string baseFolder;               // folder holding "language/"; empty: GetResourceFolder()
 };
 
 // Longest language name, in UTF-16 code units.

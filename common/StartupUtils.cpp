@@ -140,6 +140,18 @@ std::string GetExeFolder() {
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
+std::string GetResourceFolder() {
+    std::string exe = GetExeFolder();
+    auto isFolder = [](const std::string& path) {
+        struct stat st{};
+        return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    };
+    if (exe.empty() || isFolder(exe + "/language")) return exe;
+    auto slash = exe.find_last_of('/');
+    std::string installed = (slash == std::string::npos ? std::string() : exe.substr(0, slash)) + "/share/talvo";
+    return isFolder(installed + "/language") ? installed : exe;
+}
+
 int RunProgram(const std::string& program, const std::vector<std::string>& args) {
     if (program.empty()) return 0;
     std::vector<char*> argv;
@@ -165,6 +177,6 @@ int ExtractResourceFile(int id, const std::string& path) {
     return WriteFileAtomically(path, res->data, res->size) ? 1 : 0;
 }
 
-std::string GetVersionText() { return "1.0.0.0"; }
+std::string GetVersionText() { return TALVO_VERSION_TEXT; }
 
 }  // namespace talvo

@@ -34,6 +34,11 @@ std::string GetDataFolder(const std::string& subFolder = std::string());
 // Folder of the running executable, without a trailing slash.
 std::string GetExeFolder();
 
+// Folder holding the run-time files (language/ and the like), without a trailing slash: the
+// executable's folder in a build tree, "<prefix>/share/talvo" for a program installed as
+// "<prefix>/bin/<name>".
+std::string GetResourceFolder();
+
 // Starts the program with its arguments directly (no shell) without waiting; 1 on success.
 int RunProgram(const std::string& program, const std::vector<std::string>& args);
 

@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# Builds the .deb packages into a scratch folder with CPack and checks them the way Debian
+# would: lintian without errors, the desktop entries and AppStream metadata valid, each file
+# where it belongs, the systemd unit verified, and the programs starting from an extracted
+# package tree with their language files found.
+set -uo pipefail
+build=$1
+source=$2
+
+for tool in cpack dpkg-deb dpkg-shlibdeps lintian desktop-file-validate appstreamcli systemd-analyze; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIPPED: $tool is not installed (scripts/packages.txt lists it)"
+    exit 77
+  fi
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+cd "$build" || exit 1
+if ! cpack -G DEB -B "$work/out" >"$work/cpack.log" 2>&1; then
+  cat "$work/cpack.log"
+  echo "FAIL: cpack"
+  exit 1
+fi
+mapfile -t debs < <(find "$work/out" -maxdepth 1 -name '*.deb' | sort)
+echo "packages: ${debs[*]##*/}"
+
+expect_package() {
+  local name=$1
+  ls "$work/out/${name}_"*.deb >/dev/null 2>&1 || fail "package $name was not built"
+}
+for name in talvo-common talvomon-headless talvo-server; do expect_package "$name"; done
+[ -x "$build/bin/talvomon" ] && expect_package talvomon
+[ -x "$build/bin/talvoset" ] && expect_package talvoset
+
+# Lintian: errors fail; warnings are printed for the reader.
+for deb in "${debs[@]}"; do
+  out=$(lintian --no-tag-display-limit "$deb" 2>&1)
+  [ -n "$out" ] && echo "$out"
+  if grep -q '^E: ' <<<"$out"; then fail "lintian errors in ${deb##*/}"; fi
+done
+
+# Every file where it belongs.
+contents() { dpkg-deb -c "$work/out/${1}_"*.deb | awk '{print $6}' | sed 's|^\./|/|'; }
+expect_file() {
+  local package=$1 path=$2
+  contents "$package" | grep -qx "$path" || fail "$package does not hold $path"
+}
+expect_file talvo-common /usr/share/talvo/language/manager/Korean.ini
+expect_file talvo-common /usr/share/talvo/language/manager/English.ini
+expect_file talvomon-headless /usr/bin/talvomon-headless
+expect_file talvomon-headless /lib/systemd/system/talvomon-headless.service
+expect_file talvomon-headless /usr/share/man/man1/talvomon-headless.1.gz
+expect_file talvomon-headless /etc/default/talvomon-headless
+expect_file talvo-server /usr/share/talvo-server/www/index.php
+expect_file talvo-server /etc/talvo-server/config.ini
+expect_file talvo-server /usr/share/doc/talvo-server/examples/nginx.conf
+if [ -x "$build/bin/talvomon" ]; then
+  expect_file talvomon /usr/bin/talvomon
+  expect_file talvomon /usr/share/applications/org.example.talvo.Talvomon.desktop
+  expect_file talvomon /usr/share/metainfo/org.example.talvo.Talvomon.metainfo.xml
+  contents talvomon | grep -q '^/usr/share/icons/hicolor/.*/apps/talvomon\.\(png\|svg\)$' || fail "talvomon has no icon"
+fi
+if [ -x "$build/bin/talvoset" ]; then
+  expect_file talvo-common /usr/share/talvo/language/utility/Korean.ini
+  expect_file talvoset /usr/bin/talvoset
+  expect_file talvoset /usr/share/applications/org.example.talvo.Talvoset.desktop
+  expect_file talvoset /usr/share/metainfo/org.example.talvo.Talvoset.metainfo.xml
+  contents talvoset | grep -q '^/usr/share/icons/hicolor/.*/apps/talvoset\.\(png\|svg\)$' || fail "talvoset has no icon"
+fi
+# Files that both programs use are in talvo-common only.
+for deb in "${debs[@]}"; do
+  case "${deb##*/}" in talvo-common_*) continue ;; esac
+  if dpkg-deb -c "$deb" | grep -q '/usr/share/talvo/'; then fail "${deb##*/} holds shared files"; fi
+done
+
+# Dependencies come from the binaries.
+dpkg-deb -f "$work/out/talvomon-headless_"*.deb Depends | grep -q 'libc6' || fail "talvomon-headless has no computed library dependencies"
+
+# Extract everything into one tree, as an installation would lay it out.
+root=$work/root
+mkdir -p "$root"
+for deb in "${debs[@]}"; do dpkg-deb -x "$deb" "$root"; done
+
+for f in "$root"/usr/share/applications/*.desktop; do
+  [ -e "$f" ] || continue
+  desktop-file-validate "$f" || fail "desktop-file-validate ${f##*/}"
+done
+for f in "$root"/usr/share/metainfo/*.xml; do
+  [ -e "$f" ] || continue
+  appstreamcli validate --no-net "$f" >"$work/as.log" 2>&1 || { cat "$work/as.log"; fail "appstreamcli ${f##*/}"; }
+done
+
+# The service unit, against the extracted tree (so its program exists).
+if ! systemd-analyze verify --root="$root" /lib/systemd/system/talvomon-headless.service >"$work/unit.log" 2>&1; then
+  cat "$work/unit.log"
+  fail "systemd-analyze verify talvomon-headless.service"
+fi
+
+# The installed programs start and find their language files without any variable pointing
+# at them: the headless monitor prints its events with the language file's texts.
+export TALVO_DATA_DIR=$work/data TALVO_MACHINE_DIR=$work/machine TALVO_USER_CONFIG_DIR=$work/config
+mkdir -p "$TALVO_DATA_DIR" "$TALVO_MACHINE_DIR" "$TALVO_USER_CONFIG_DIR"
+"$root/usr/bin/talvomon-headless" --help >"$work/help.txt" 2>&1 || fail "talvomon-headless --help"
+grep -qi usage "$work/help.txt" || fail "talvomon-headless --help prints no usage"
+cat >"$work/one.xml" <<'XML'
+<?xml version="1.0" encoding="utf-8"?>
+<root>
+</root>
+XML
+"$root/usr/bin/talvomon-headless" "$work/one.xml" --data "$work/data/h" --log "$work/log" --seconds 1 \
+  >"$work/run.txt" 2>&1
+start_text=$(grep -m1 '^IDS_LOG_APPSTART=' "$source/resources/language/manager/Korean.ini" | cut -d= -f2-)
+grep -qF "$start_text" "$work/run.txt" \
+  || { cat "$work/run.txt"; fail "talvomon-headless did not print the language file's start event ($start_text)"; }
+
+# The window programs under the offscreen platform: they must still be running after a few
+# seconds (no missing file or library ends them), and the manager's start event in today's
+# workbook carries the language file's text.
+for program in talvomon talvoset; do
+  [ -x "$root/usr/bin/$program" ] || continue
+  QT_QPA_PLATFORM=offscreen timeout 5 "$root/usr/bin/$program" >"$work/$program.txt" 2>&1
+  rc=$?
+  [ "$rc" -eq 124 ] || { cat "$work/$program.txt"; fail "$program ended by itself (status $rc) instead of running"; }
+done
+if [ -x "$root/usr/bin/talvomon" ]; then
+  book=$(find "$TALVO_DATA_DIR" -name '*.xls' | head -1)
+  if [ -z "$book" ]; then
+    fail "talvomon wrote no event workbook"
+  else
+    python3 - "$book" "$start_text" <<'PY' || fail "talvomon's start event lacks the language file's text"
+import sys, xlrd
+book = xlrd.open_workbook(sys.argv[1])
+cells = [str(c.value) for s in book.sheets() for r in range(s.nrows) for c in s.row(r)]
+sys.exit(0 if any(sys.argv[2] in c for c in cells) else 1)
+PY
+  fi
+fi
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "packages checked: ${#debs[@]}"

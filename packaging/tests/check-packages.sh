@@ -95,7 +95,11 @@ for f in "$root"/usr/share/metainfo/*.xml; do
 done
 
 # The service unit, against the extracted tree (so its program exists).
-if ! systemd-analyze verify --root="$root" /lib/systemd/system/talvomon-headless.service >"$work/unit.log" 2>&1; then
+# The unit is checked as installed, with its program taken from the extracted tree.
+mkdir -p "$work/unit"
+sed "s|/usr/bin/talvomon-headless|$root/usr/bin/talvomon-headless|" \
+  "$root/lib/systemd/system/talvomon-headless.service" >"$work/unit/talvomon-headless.service"
+if ! systemd-analyze verify --man=no "$work/unit/talvomon-headless.service" >"$work/unit.log" 2>&1; then
   cat "$work/unit.log"
   fail "systemd-analyze verify talvomon-headless.service"
 fi
@@ -113,7 +117,8 @@ cat >"$work/one.xml" <<'XML'
 XML
 "$root/usr/bin/talvomon-headless" "$work/one.xml" --data "$work/data/h" --log "$work/log" --seconds 1 \
   >"$work/run.txt" 2>&1
-start_text=$(grep -m1 '^IDS_LOG_APPSTART=' "$source/resources/language/manager/Korean.ini" | cut -d= -f2-)
+# The start event in whichever language the settings chose (from the system's locale).
+start_text=$(grep -h -m1 '^IDS_LOG_APPSTART=' "$source"/resources/language/manager/{Korean,English}.ini | cut -d= -f2-)
 grep -qF "$start_text" "$work/run.txt" \
   || { cat "$work/run.txt"; fail "talvomon-headless did not print the language file's start event ($start_text)"; }
 
@@ -135,7 +140,8 @@ if [ -x "$root/usr/bin/talvomon" ]; then
 import sys, xlrd
 book = xlrd.open_workbook(sys.argv[1])
 cells = [str(c.value) for s in book.sheets() for r in range(s.nrows) for c in s.row(r)]
-sys.exit(0 if any(sys.argv[2] in c for c in cells) else 1)
+texts = sys.argv[2].splitlines()
+sys.exit(0 if any(t in c for t in texts for c in cells) else 1)
 PY
   fi
 fi

@@ -17,7 +17,11 @@
 
 namespace {
 
+const char kUsage[] =
+    "usage: talvomon-headless [PROJECT.xml | /NAME.xml] [--data DIR] [--log DIR] [--seconds N] [/debug]\n";
+
 struct Arguments {
+    bool help = false;
     std::string project;
     std::string dataFolder; // empty: the manager's own data folder
     std::string logFolder;  // empty: as the settings say
@@ -28,6 +32,10 @@ bool ParseArguments(int argc, char** argv, Arguments& out) {
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "/debug") continue;
+        if (arg == "--help" || arg == "-h") {
+            out.help = true;
+            continue;
+        }
         if (arg.rfind("--", 0) != 0) {
             if (!out.project.empty()) return false;
             out.project = arg;
@@ -61,8 +69,12 @@ int main(int argc, char** argv) {
     talvo::SetCommandLine(argc, argv);
     Arguments args;
     if (!ParseArguments(argc, argv, args)) {
-        std::fprintf(stderr, "usage: talvomon-headless [PROJECT.xml | /NAME.xml] [--data DIR] [--log DIR] [--seconds N] [/debug]\n");
+        std::fputs(kUsage, stderr);
         return 2;
+    }
+    if (args.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
     }
     talvo::headless::BlockStopSignals();
 

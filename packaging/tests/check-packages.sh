@@ -60,14 +60,14 @@ expect_file talvo-server /etc/talvo-server/config.ini
 expect_file talvo-server /usr/share/doc/talvo-server/examples/nginx.conf
 if [ -x "$build/bin/talvomon" ]; then
   expect_file talvomon /usr/bin/talvomon
-  expect_file talvomon /usr/share/applications/org.example.talvo.Talvomon.desktop
+  expect_file talvomon /usr/share/applications/talvomon.desktop
   expect_file talvomon /usr/share/metainfo/org.example.talvo.Talvomon.metainfo.xml
   contents talvomon | grep -q '^/usr/share/icons/hicolor/.*/apps/talvomon\.\(png\|svg\)$' || fail "talvomon has no icon"
 fi
 if [ -x "$build/bin/talvoset" ]; then
   expect_file talvo-common /usr/share/talvo/language/utility/Korean.ini
   expect_file talvoset /usr/bin/talvoset
-  expect_file talvoset /usr/share/applications/org.example.talvo.Talvoset.desktop
+  expect_file talvoset /usr/share/applications/talvoset.desktop
   expect_file talvoset /usr/share/metainfo/org.example.talvo.Talvoset.metainfo.xml
   contents talvoset | grep -q '^/usr/share/icons/hicolor/.*/apps/talvoset\.\(png\|svg\)$' || fail "talvoset has no icon"
 fi

@@ -43,6 +43,9 @@ bool CManagerCore::Start(const SettingsAdjustment& adjust) {
     SetLanguageSource(source);
     SetLanguage();
 
+    // The default log folder of a new installation is made here, as an installer would have
+    // made it; a folder the operator chose is used only when it exists.
+    if (s.logPath == m_data.DataFolder() + "LOG") CreateDirectoryPath(s.logPath);
     m_log.Start(s.logPath);
     m_started = true;
     m_recorder.RecordProgramEvent("IDS_LOG_APPSTART");

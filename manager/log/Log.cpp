@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "common/AtomicFile.h"
-#include "common/StartupUtils.h"
 #include "manager/log/LogJournal.h"
 #include "manager/log/LogPaths.h"
 
@@ -67,8 +66,6 @@ bool CLog::OpenLocked(const std::string& path) {
 void CLog::OpenDayLocked(const LocalTime& now) {
     m_openDate = now;
     m_dated = true;
-    // A new installation's log folder does not exist yet; the first event makes it.
-    CreateDirectoryPath(m_folder);
     OpenLocked(DayFilePath(m_folder, now));
 }
 

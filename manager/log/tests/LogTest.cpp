@@ -92,20 +92,6 @@ TEST(Log, ARestartOnTheSameDayAppendsBelowTheEarlierRowsWithOneHeader) {
     EXPECT_EQ(CheckWithXlrd(dir.file("20240305.xls"), ExpectedFor(rows), dir.path()), "");
 }
 
-TEST(Log, AFolderThatDoesNotExistYetIsMadeForTheFirstDayFile) {
-    TempFolder dir;
-    CFakeClock clock(kMorning);
-    CLog log(clock);
-    std::string folder = dir.file("data/LOG");
-    log.Start(folder);
-    ASSERT_TRUE(log.IsOpen()) << "a fresh installation must keep its event log";
-    WriteEvent(log, "first");
-    log.Stop();
-    std::vector<LogRow> rows;
-    ASSERT_TRUE(ReadDayFile(folder + "/20240305.xls", rows));
-    EXPECT_EQ(rows.size(), 1u);
-}
-
 TEST(Log, NewRowsReachTheWorkbookOnDiskWithinSecondsWithoutClosing) {
     TempFolder dir;
     CFakeClock clock(kMorning);

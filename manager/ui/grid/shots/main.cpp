@@ -1,5 +1,6 @@
 // Writes the grid and pane pictures in both languages: talvo-grid-shots FOLDER
 #include <QApplication>
+#include <QString>
 #include <cstdio>
 #include <filesystem>
 
@@ -16,7 +17,7 @@ int main(int argc, char** argv) {
     int files = 0;
     for (const char* language : {"Korean", "English"}) {
         talvo::SetLanguage(language);
-        for (const std::string& file : talvo::ui::WriteGridShots(folder, std::string("-") + language + ".png")) {
+        for (const std::string& file : talvo::ui::WriteGridShots(folder, "-" + QString::fromLatin1(language).toLower().toStdString() + ".png")) {
             std::printf("%s\n", file.c_str());
             ++files;
         }

@@ -1,7 +1,7 @@
 // talvoset-page-shots: renders the settings pages and the import preview, filled from a
 // simulated controller's record, to PNG files in both languages.
 //   talvoset-page-shots OUTPUT_FOLDER
-// Files: utility-page-<name>-<Language>.png.
+// Files: talvoset-page-<name>-<language>.png, in the embedded font the program shows.
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "common/LanguageText.h"
+#include "common/qt/UiFonts.h"
 #include "sim/dunvel/DefaultRecord.h"
 #include "utility/config/ProjectorFields.h"
 #include "utility/config/pages/ImportPreviewDialog.h"
@@ -26,7 +27,7 @@ bool Save(QWidget& widget, const QString& folder, const QString& name, const QSt
     widget.resize(widget.sizeHint().expandedTo(QSize(640, 480)));
     widget.show();
     QCoreApplication::processEvents();
-    QString path = QDir(folder).filePath(QStringLiteral("utility-page-%1-%2.png").arg(name, language));
+    QString path = QDir(folder).filePath(QStringLiteral("talvoset-page-%1-%2.png").arg(name, language.toLower()));
     bool ok = widget.grab().save(path);
     std::printf("%s %s\n", ok ? "wrote" : "FAILED", path.toLocal8Bit().constData());
     widget.hide();
@@ -42,6 +43,9 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
+    // The pages as Talvoset shows them: its built-in font, under the face it names.
+    qt::InstallFonts();
+    QApplication::setFont(qt::CreateUiFont(false, QStringLiteral("나눔고딕코딩")));
     const QString folder = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(folder);
 

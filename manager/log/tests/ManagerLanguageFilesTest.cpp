@@ -5,17 +5,15 @@
 #include <map>
 #include <vector>
 
-#include "common/LanguageText.h"
-#include "common/ProfileFile.h"
 #include "common/SafeFormat.h"
 #include "common/StartupUtils.h"
+#include "common/tests/LanguageFileChecks.h"
 
 using namespace talvo;
+using talvo::langcheck::LanguageFileTest;
+using talvo::langcheck::TextFormats;
 
 namespace {
-
-const std::string kResources = TALVO_RESOURCES_DIR;
-const char* const kLanguages[] = {"Korean", "English"};
 
 // Every key the manager looks up, grouped by where it is used.
 const std::vector<std::string> kKeys = {
@@ -85,7 +83,7 @@ bool MayBeEmpty(const std::string& key) {
 
 // Each format, formatted with the arguments its caller passes; the result must differ from the
 // format (a mismatch returns the format unchanged) and show the text arguments.
-std::map<std::string, std::function<std::string(const std::string&)>> Formats() {
+TextFormats Formats() {
     return {
         {"IDS_LOG_FILEOPEN", [](const std::string& f) { return SafeFormat(f, "/data/plan 'A'.xml"); }},
         {"IDS_LOG_FILECLOSE", [](const std::string& f) { return SafeFormat(f, "/data/plan 'A'.xml"); }},
@@ -109,54 +107,25 @@ std::size_t Fields(const std::string& text) {
     return static_cast<std::size_t>(SplitText(text, "|", true, pieces));
 }
 
-class ManagerLanguageFiles : public ::testing::TestWithParam<const char*> {
+class ManagerLanguageFiles : public LanguageFileTest {
 protected:
-    void SetUp() override {
-        LanguageSource source;
-        source.subFolder = "manager";
-        source.fallbackName = ""; // each file must stand on its own
-        source.baseFolder = kResources;
-        SetLanguageSource(source);
-        ASSERT_TRUE(SetLanguage(GetParam()));
-        ASSERT_TRUE(m_file.Load(GetLanguageFilePath())) << GetLanguageFilePath();
-    }
-    CProfileFile m_file;
+    void SetUp() override { LoadLanguage(TALVO_RESOURCES_DIR, "manager"); }
 };
 
 } // namespace
 
-TEST_P(ManagerLanguageFiles, HoldATextForEveryKeyTheManagerUses) {
-    for (const std::string& key : kKeys) {
-        EXPECT_TRUE(m_file.HasKey("STRING", key)) << GetParam() << " lacks " << key;
-        if (!MayBeEmpty(key)) {
-            EXPECT_FALSE(LoadText(key).empty()) << GetParam() << " " << key;
-        }
-    }
-}
+TEST_P(ManagerLanguageFiles, HoldATextForEveryKeyTheManagerUses) { ExpectATextForEveryKey(kKeys, MayBeEmpty); }
 
 TEST_P(ManagerLanguageFiles, FormatsTakeExactlyTheirArgumentsAndOtherTextsHaveNoConversions) {
     auto formats = Formats();
-    for (const std::string& key : kKeys) {
-        std::string text = LoadText(key);
-        auto format = formats.find(key);
-        if (format == formats.end()) {
-            EXPECT_EQ(text.find('%'), std::string::npos) << GetParam() << " " << key << " is not a format: " << text;
-            continue;
-        }
-        std::string formatted = format->second(text);
-        EXPECT_NE(formatted, text) << GetParam() << " " << key << " does not fit its arguments: " << text;
-        EXPECT_EQ(formatted.find('%'), std::string::npos) << GetParam() << " " << key;
-    }
+    ExpectFormatsFitTheirCallers(kKeys, formats);
     EXPECT_NE(formats["IDS_VIEWLIST_KELDRA_SYSTEMTYPE_FIELD"](LoadText("IDS_VIEWLIST_KELDRA_SYSTEMTYPE_FIELD"))
                   .find("KELDRA-SYS"),
               std::string::npos);
 }
 
 TEST_P(ManagerLanguageFiles, MultiPartTextsSplitAsTheirCallersUseThem) {
-    for (const char* key : kTwoPartKeys) {
-        EXPECT_FALSE(TextBeforeLastBreak(key).empty()) << GetParam() << " " << key;
-        EXPECT_FALSE(TextAfterLastBreak(key).empty()) << GetParam() << " " << key;
-    }
+    ExpectTwoParts(kTwoPartKeys);
     EXPECT_EQ(TextAfterLastBreak("IDS_FILTER"), ".xml");
     for (const char* key : {"IDS_MSG_REMOVE_MODEL", "IDS_MSG_REMOVE_GROUP", "IDS_MSG_REMOVE_SITE"})
         EXPECT_NE(TextBeforeLastBreak(key).find("$NAME$"), std::string::npos) << GetParam() << " " << key;
@@ -165,5 +134,5 @@ TEST_P(ManagerLanguageFiles, MultiPartTextsSplitAsTheirCallersUseThem) {
     EXPECT_EQ(Fields(LoadText("IDC_INETFILES_BUTTON_OK")), 5u) << "unused entry, then one text per mode";
 }
 
-INSTANTIATE_TEST_SUITE_P(BothLanguages, ManagerLanguageFiles, ::testing::ValuesIn(kLanguages),
-                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(BothLanguages, ManagerLanguageFiles, ::testing::ValuesIn(talvo::langcheck::kBothLanguages),
+                         talvo::langcheck::LanguageTestName);

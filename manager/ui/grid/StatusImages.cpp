@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <array>
+#include <initializer_list>
 
 #include "manager/grid/ErrorTree.h"
 #include "manager/grid/GridCells.h"
@@ -62,25 +63,20 @@ QPixmap Arrow(bool up, const QColor& color) {
     return pixmap;
 }
 
-QPixmap Folder(const QColor& color) {
+// Outlined boxes drawn in order, each over the last: a folder (tab and body) or a stack of cards.
+QPixmap Boxes(const QColor& color, std::initializer_list<QRect> boxes) {
     QPixmap pixmap = Blank();
     QPainter p(&pixmap);
     p.setPen(color.darker(150));
     p.setBrush(color);
-    p.drawRect(1, 4, 13, 10);
-    p.drawRect(1, 2, 6, 2);
+    for (const QRect& box : boxes)
+        p.drawRect(box);
     return pixmap;
 }
 
-QPixmap Stack(const QColor& color) {
-    QPixmap pixmap = Blank();
-    QPainter p(&pixmap);
-    p.setPen(color.darker(150));
-    p.setBrush(color);
-    p.drawRect(1, 2, 10, 7);
-    p.drawRect(4, 6, 10, 7);
-    return pixmap;
-}
+QPixmap Folder(const QColor& color) { return Boxes(color, {QRect(1, 4, 13, 10), QRect(1, 2, 6, 2)}); }
+
+QPixmap Stack(const QColor& color) { return Boxes(color, {QRect(1, 2, 10, 7), QRect(4, 6, 10, 7)}); }
 
 QPixmap Check(const QColor& color) {
     QPixmap pixmap = Blank();

@@ -2,20 +2,18 @@
 // formats take exactly the arguments the utility passes, and two-part texts split as used.
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <map>
 #include <vector>
 
-#include "common/LanguageText.h"
-#include "common/ProfileFile.h"
 #include "common/SafeFormat.h"
+#include "common/tests/LanguageFileChecks.h"
 
 using namespace talvo;
+using talvo::langcheck::LanguageFileTest;
+using talvo::langcheck::TextFormats;
 
 namespace {
 
 const std::string kResources = TALVO_RESOURCES_DIR;
-const char* const kLanguages[] = {"Korean", "English"};
 
 std::vector<std::string> RowKeys(const std::string& prefix) {
     std::vector<std::string> keys;
@@ -76,7 +74,7 @@ std::vector<std::string> Keys() {
 }
 
 // Each format with the arguments its caller passes; a mismatch returns the format unchanged.
-std::map<std::string, std::function<std::string(const std::string&)>> Formats() {
+TextFormats Formats() {
     return {
         {"IDC_FIRMWARE_STATIC_INFO2",
          [](const std::string& f) { return SafeFormat(f, "DUNVEL CONTROLLER", 2u, 4u, 1u, 5u); }},
@@ -95,42 +93,18 @@ const char* const kTwoPartKeys[] = {
     "IDS_FWMSG_UPLOAD_COMPLETED", "IDS_FILTER_PROJ232",       "IDS_MSG_SETTINGS_UNREADABLE",
     "IDS_MSG_SETTINGS_FOREIGN",   "IDS_MSG_SETTINGS_DAMAGED", "IDS_MSG_SETTINGS_NOTSAVED"};
 
-class UtilityLanguageFiles : public ::testing::TestWithParam<const char*> {
+class UtilityLanguageFiles : public LanguageFileTest {
 protected:
-    void SetUp() override {
-        LanguageSource source;
-        source.subFolder = "utility";
-        source.fallbackName = "";
-        source.baseFolder = kResources;
-        SetLanguageSource(source);
-        ASSERT_TRUE(SetLanguage(GetParam()));
-        ASSERT_TRUE(m_file.Load(GetLanguageFilePath())) << GetLanguageFilePath();
-    }
-    CProfileFile m_file;
+    void SetUp() override { LoadLanguage(kResources, "utility"); }
 };
 
 } // namespace
 
-TEST_P(UtilityLanguageFiles, HoldATextForEveryKeyTheUtilityUses) {
-    for (const std::string& key : Keys()) {
-        EXPECT_TRUE(m_file.HasKey("STRING", key)) << GetParam() << " lacks " << key;
-        EXPECT_FALSE(LoadText(key).empty()) << GetParam() << " " << key;
-    }
-}
+TEST_P(UtilityLanguageFiles, HoldATextForEveryKeyTheUtilityUses) { ExpectATextForEveryKey(Keys()); }
 
 TEST_P(UtilityLanguageFiles, FormatsTakeExactlyTheirArgumentsAndOtherTextsHaveNoConversions) {
     auto formats = Formats();
-    for (const std::string& key : Keys()) {
-        std::string text = LoadText(key);
-        auto format = formats.find(key);
-        if (format == formats.end()) {
-            EXPECT_EQ(text.find('%'), std::string::npos) << GetParam() << " " << key << " is not a format: " << text;
-            continue;
-        }
-        std::string formatted = format->second(text);
-        EXPECT_NE(formatted, text) << GetParam() << " " << key << " does not fit its arguments: " << text;
-        EXPECT_EQ(formatted.find('%'), std::string::npos) << GetParam() << " " << key;
-    }
+    ExpectFormatsFitTheirCallers(Keys(), formats);
     EXPECT_NE(formats["IDC_FIRMWARE_STATIC_INFO2"](LoadText("IDC_FIRMWARE_STATIC_INFO2")).find("DUNVEL CONTROLLER"),
               std::string::npos);
     const std::string access = formats["IDS_MSG_SERIALACCESS"](LoadText("IDS_MSG_SERIALACCESS"));
@@ -138,10 +112,7 @@ TEST_P(UtilityLanguageFiles, FormatsTakeExactlyTheirArgumentsAndOtherTextsHaveNo
 }
 
 TEST_P(UtilityLanguageFiles, TwoPartTextsSplitAsTheirCallersUseThem) {
-    for (const char* key : kTwoPartKeys) {
-        EXPECT_FALSE(TextBeforeLastBreak(key).empty()) << GetParam() << " " << key;
-        EXPECT_FALSE(TextAfterLastBreak(key).empty()) << GetParam() << " " << key;
-    }
+    ExpectTwoParts(kTwoPartKeys);
     EXPECT_EQ(TextAfterLastBreak("IDS_FILTER_PROJ232"), ".ini");
     EXPECT_NE(TextBeforeLastBreak("IDS_FILTER_PROJ232").find("*.ini"), std::string::npos);
 }
@@ -158,5 +129,5 @@ TEST(UtilityLanguageFiles, BothFilesHoldTheSameKeys) {
         EXPECT_TRUE(korean.HasKey("STRING", key)) << "Korean lacks " << key;
 }
 
-INSTANTIATE_TEST_SUITE_P(BothLanguages, UtilityLanguageFiles, ::testing::ValuesIn(kLanguages),
-                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(BothLanguages, UtilityLanguageFiles, ::testing::ValuesIn(talvo::langcheck::kBothLanguages),
+                         talvo::langcheck::LanguageTestName);

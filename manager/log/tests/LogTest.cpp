@@ -249,7 +249,9 @@ TEST(Log, AFailedSaveIsReportedOnceAndLoggingGoesOn) {
     WriteEvent(log, "two");
     ASSERT_TRUE(WaitUntil([&] { return !errors.Messages().empty(); }));
     WriteEvent(log, "three");
-    std::this_thread::sleep_for(CLogDayFile::kSaveInterval * 2); // further failed saves stay quiet
+    // Further failed saves stay quiet: a copy saves first, and fails while the folder is gone.
+    EXPECT_FALSE(log.CopyDayFile());
+    EXPECT_FALSE(log.CopyDayFile());
     EXPECT_EQ(errors.Messages().size(), 1u);
     EXPECT_NE(errors.Messages()[0].find("20240305.xls"), std::string::npos) << errors.Messages()[0];
 

@@ -70,7 +70,10 @@ void CManagerCore::Exit() {
 void CManagerCore::ApplySettings() {
     const ManagerSettings& s = m_data.settings;
     m_errorWatch.Set(s.errorPad, s.errorProj, s.errorAmp, s.errorMem);
-    if (m_started) m_log.Start(m_options.logFolder.empty() ? s.logPath : m_options.logFolder);
+}
+
+void CManagerCore::RestartEventLog(const std::string& folder) {
+    if (m_started) m_log.Start(folder);
 }
 
 bool CManagerCore::ConnectShared(const std::string& host, const std::string& code,

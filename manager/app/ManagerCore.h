@@ -112,9 +112,12 @@ public:
     void Exit();
     bool Started() const { return m_started; }
 
-    // Settings changed by the options dialog (already in Data().settings and saved): takes
-    // over the error watch and the event log's folder.
+    // Settings changed by the options dialog (already in Data().settings): the error watch
+    // takes the new masks.
     void ApplySettings();
+    // The event log closes its day file and opens one in the folder (the options dialog
+    // changed the log's folder or switch); the events from now on go there.
+    void RestartEventLog(const std::string& folder);
 
     // Shared server, for the dialogs and commands. Each result arrives on the dispatcher's
     // thread; a command of a kind that is running is refused (returns false, nothing sent).

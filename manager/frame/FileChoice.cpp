@@ -34,4 +34,13 @@ std::string WithDefaultExtension(const std::string& path, const std::string& ext
     return path + extension;
 }
 
+bool AskBeforeReplacing(const std::string& chosen, const std::string& target, bool targetExists) {
+    return targetExists && target != chosen;
+}
+
+std::string LocalFileFailureKey(bool opening, int result) {
+    if (result) return {};
+    return opening ? "IDS_MSG_FILE_OPENFAILED" : "IDS_MSG_FILE_SAVEFAILED";
+}
+
 }  // namespace talvo::frame

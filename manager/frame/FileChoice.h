@@ -15,5 +15,12 @@ std::vector<FileFilter> ParseFileFilters(const std::string& list);
 // The path with the default extension appended unless its extension (from the last dot of
 // the file name) already equals it ignoring case.
 std::string WithDefaultExtension(const std::string& path, const std::string& extension);
+// The save dialog asked before replacing the name the operator chose; when the default
+// extension made another name that is an existing file, the operator is asked again.
+bool AskBeforeReplacing(const std::string& chosen, const std::string& target, bool targetExists);
+
+// The local file commands' failure messages (keys with the path as their format argument):
+// the project could not be read (open) or written (new, save as). "" when the result is 1.
+std::string LocalFileFailureKey(bool opening, int result);
 
 }  // namespace talvo::frame

@@ -26,6 +26,8 @@
 #include "manager/ui/grid/LogPane.h"
 #include "manager/ui/grid/TabHost.h"
 #include "manager/ui/grid/WindowPopup.h"
+#include "manager/ui/OptionsDlg.h"
+#include "manager/ui/PropertyDialogs.h"
 #include "manager/ui/SingleInstance.h"
 
 namespace talvo::ui {
@@ -57,6 +59,21 @@ public:
 
 private:
     QPointer<CTabHost> m_host;
+};
+
+// What OK of the options dialog sets in motion in the running manager.
+class COptionsEffects : public dialogs::IOptionsEffects {
+public:
+    explicit COptionsEffects(CManagerCore& core) : m_core(core) {}
+    void SettingsChanged() override { m_core.ApplySettings(); }
+    void RestartEventLog(const std::string& folder) override { m_core.RestartEventLog(folder); }
+    void SetAutoStart(bool on) override {
+        frame::SetAutoStart(on, QCoreApplication::applicationFilePath().toStdString());
+    }
+    bool SaveSettings() override { return m_core.Data().SaveSettings(); }
+
+private:
+    CManagerCore& m_core;
 };
 
 }  // namespace
@@ -181,6 +198,8 @@ void CMainApp::buildSiteViews() {
     m_tabHost->setObjectName(QStringLiteral("TabHost"));
     m_tabHost->setFont(m_uiFont);
     m_frame->setCentralView(m_tabHost);
+    m_propertyDialogs = std::make_unique<CPropertyDialogs>(m_core->Data().model, m_frame.get());
+    m_tabHost->SetDialogs(m_propertyDialogs.get());
     m_tabView = std::make_unique<CTabHostView>(m_tabHost);
     m_siteView = m_tabView.get();
 }
@@ -207,6 +226,9 @@ bool CMainApp::RunCommand(int id) {
         case frame::kCmdLogOpenPath:
             openLogFolder();
             return true;
+        case frame::kCmdAppOptions:
+            showOptions();
+            return true;
         default:
             return false;
     }
@@ -221,28 +243,50 @@ void CMainApp::chooseLocalFile(int id) {
     }
     const QString filter = filters.join(QStringLiteral(";;"));
     const std::string extension = TextAfterLastBreak("IDS_FILTER");
+    const bool opening = id == frame::kCmdFileOpen;
     QString path;
-    if (id == frame::kCmdFileOpen)
-        path = QFileDialog::getOpenFileName(m_frame.get(), QString(), QString(), filter, nullptr,
-                                            QFileDialog::ReadOnly);
+    if (opening)
+        path = QFileDialog::getOpenFileName(m_frame.get(), QString(), QString(), filter);
     else
         path = QFileDialog::getSaveFileName(m_frame.get(), QString(), QString(), filter);
     if (path.isEmpty()) return;
-    if (id == frame::kCmdFileOpen) {
-        m_core->Project().OpenProject(path.toStdString());
-        return;
+    std::string target = path.toStdString();
+    int result = 0;
+    if (opening) {
+        result = m_core->Project().OpenProject(target);
+    } else {
+        target = frame::WithDefaultExtension(target, extension);
+        // The dialog asked about the name as chosen; the extension may have made another one.
+        if (frame::AskBeforeReplacing(path.toStdString(), target, QFileInfo::exists(QString::fromStdString(target)))) {
+            const std::string text = FormatText("IDS_MSG_FILE_REPLACE", target);
+            QMessageBox box(QMessageBox::Warning, QString::fromStdString(TextAfterLastBreakOf(text)),
+                            QString::fromStdString(TextBeforeLastBreakOf(text)), QMessageBox::Yes | QMessageBox::No,
+                            m_frame.get());
+            box.setObjectName(QStringLiteral("IDS_MSG_FILE_REPLACE"));
+            box.setDefaultButton(QMessageBox::No);
+            if (box.exec() != QMessageBox::Yes) return;
+        }
+        result = id == frame::kCmdFileNew ? m_core->Project().NewProject(target) : m_core->Project().SaveProject(target);
     }
-    const std::string chosen = frame::WithDefaultExtension(path.toStdString(), extension);
-    if (id == frame::kCmdFileNew)
-        m_core->Project().NewProject(chosen);
-    else
-        m_core->Project().SaveProject(chosen);
+    const std::string failure = frame::LocalFileFailureKey(opening, result);
+    if (failure.empty()) return;
+    const std::string text = FormatText(failure, target);
+    QMessageBox box(QMessageBox::Critical, QString::fromStdString(TextAfterLastBreakOf(text)),
+                    QString::fromStdString(TextBeforeLastBreakOf(text)), QMessageBox::Ok, m_frame.get());
+    box.setObjectName(QString::fromStdString(failure));
+    box.exec();
 }
 
 void CMainApp::openLogFolder() {
     m_core->Log().OpenLogFolder([](const std::string& folder) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
     });
+}
+
+void CMainApp::showOptions() {
+    COptionsEffects effects(*m_core);
+    CDlgOptions dialog(m_core->Data().settings, effects, m_frame.get());
+    dialog.exec();
 }
 
 void CMainApp::ExitProgram() {

@@ -27,6 +27,7 @@ class CTabHost;
 class CErrorPane;
 class CLogPane;
 class CWindowPopup;
+class CPropertyDialogs;
 
 // The part of the window that shows the project's sites (the tab host with its grids): it
 // owns the site rows and their links.
@@ -94,6 +95,7 @@ private:
     void buildSiteViews();
     void chooseLocalFile(int id);
     void openLogFolder();
+    void showOptions();
 
     AppOptions m_options;
     CQtDispatcher m_dispatcher;
@@ -107,6 +109,7 @@ private:
     CErrorPane* m_errorPane = nullptr;
     CLogPane* m_logPane = nullptr;
     std::unique_ptr<CWindowPopup> m_popup;
+    std::unique_ptr<CPropertyDialogs> m_propertyDialogs;
     std::unique_ptr<ISiteView> m_tabView;
     QFont m_uiFont;
     QFont m_uiBoldFont;

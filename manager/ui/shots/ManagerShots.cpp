@@ -11,6 +11,8 @@
 #include "manager/frame/FrameCommands.h"
 #include "manager/ui/AboutDlg.h"
 #include "manager/ui/MainApp.h"
+#include "manager/ui/OptionsDlg.h"
+#include "manager/ui/PropertiesDlg.h"
 #include "manager/ui/TrayCtrl.h"
 
 namespace talvo::ui {
@@ -109,6 +111,57 @@ qt::ShotResult MainWindowWithProject(const std::string& dataFolder) {
     return {std::move(app), target, kMainSize};
 }
 
+// A small campus for the property dialogs: the dialog and the model it reads live together.
+struct PropertyShot : QObject {
+    CSiteModel model;
+    std::unique_ptr<CDlgProperties> dialog;
+    PropertyShot() {
+        model.AddModel("Hanbit Hall");
+        model.AddGroup(0, "1F");
+        model.AddSite(0, 0, "101 Lecture", "192.168.10.101", "", "Projector replaced 2024\\r\\nKey at the front desk");
+    }
+};
+
+qt::ShotResult PropertyDialog(dialogs::PropertyKind kind) {
+    auto shot = std::make_unique<PropertyShot>();
+    std::unique_ptr<CDlgProperties>& dialog = shot->dialog;
+    switch (kind) {
+    case dialogs::PropertyKind::Model:
+        dialog = std::make_unique<CDlgPropModel>(shot->model, 0, grid::ModelFields{MODEL_TYPE_KELDRA, "Hanbit Hall"});
+        break;
+    case dialogs::PropertyKind::Group: dialog = std::make_unique<CDlgPropGroup>(shot->model, 0, 0, "1F"); break;
+    case dialogs::PropertyKind::Site: {
+        SITEINFO site;
+        shot->model.GetSite(0, 0, 0, site);
+        dialog = std::make_unique<CDlgPropKELDRA>(shot->model, 0, 0, 0,
+                                                  grid::SiteFields{site.name, site.addr, site.link, site.desc});
+        break;
+    }
+    }
+    QWidget* target = dialog.get();
+    return {std::move(shot), target, {}};
+}
+
+// The options dialog over settings of its own; OK would change nothing of this machine.
+struct OptionsShot : QObject, dialogs::IOptionsEffects {
+    ManagerSettings settings;
+    std::unique_ptr<CDlgOptions> dialog;
+    OptionsShot() {
+        settings.appStartup = true;
+        settings.logUsed = true;
+        settings.logPath = "/var/lib/talvomon/LOG";
+        settings.shutdownUsed = true;
+        settings.dayOfWeek = {0, 1, 1, 1, 1, 1, 0};
+        settings.shutdownTime = "22:00:00 ~ 23:30:00";
+        settings.shutdownTerm = 300;
+        dialog = std::make_unique<CDlgOptions>(settings, *this);
+    }
+    void SettingsChanged() override {}
+    void RestartEventLog(const std::string&) override {}
+    void SetAutoStart(bool) override {}
+    bool SaveSettings() override { return true; }
+};
+
 }  // namespace
 
 void AddManagerShots(qt::CShotBook& book, const std::string& dataFolder) {
@@ -128,6 +181,14 @@ void AddManagerShots(qt::CShotBook& book, const std::string& dataFolder) {
         return qt::ShotResult{std::move(app), menu, {}};
     });
     book.add("about", [] { return qt::ShotResult{std::make_unique<CAboutDlg>(), nullptr, {}}; });
+    book.add("properties-model", [] { return PropertyDialog(dialogs::PropertyKind::Model); });
+    book.add("properties-group", [] { return PropertyDialog(dialogs::PropertyKind::Group); });
+    book.add("properties-site", [] { return PropertyDialog(dialogs::PropertyKind::Site); });
+    book.add("options", [] {
+        auto shot = std::make_unique<OptionsShot>();
+        QWidget* target = shot->dialog.get();
+        return qt::ShotResult{std::move(shot), target, {}};
+    });
     book.add("language-change", [] {
         auto box = std::make_unique<QMessageBox>(
             QMessageBox::Question, QString::fromStdString(TextAfterLastBreak("IDS_MSG_LANGUAGE_CHANGE")),

@@ -1,0 +1,118 @@
+#include "manager/ui/OptionsDlg.h"
+
+#include <QFileDialog>
+#include <QTime>
+
+#include "common/qt/FormTexts.h"
+#include "common/qt/UiFonts.h"
+#include "ui_OptionsDlg.h"
+
+namespace talvo::ui {
+
+namespace {
+
+QTime TimeOf(int seconds) { return QTime(0, 0).addSecs(seconds); }
+int SecondsOf(const QTime& time) { return time.hour() * 3600 + time.minute() * 60 + time.second(); }
+
+} // namespace
+
+CDlgOptions::CDlgOptions(ManagerSettings& settings, dialogs::IOptionsEffects& effects, QWidget* parent)
+    : QDialog(parent), m_ui(std::make_unique<Ui::CDlgOptions>()), m_settings(settings), m_effects(effects) {
+    m_ui->setupUi(this);
+    setFont(qt::CreateUiFont(false, qt::EmbeddedFontDescriptor().face));
+    qt::ApplyFormTexts(this);
+    m_ui->IDC_OPTIONS_SPIN_SHUTDOWNTERM->setRange(dialogs::kShutdownTermMin, dialogs::kShutdownTermMax);
+    for (QTimeEdit* time : {m_ui->IDC_OPTIONS_TIME_SHUTDOWNSTART, m_ui->IDC_OPTIONS_TIME_SHUTDOWNEND})
+        time->setTimeRange(QTime(0, 0), QTime(23, 59, 59));
+    ShowState(dialogs::LoadOptions(settings));
+    for (QCheckBox* box : {m_ui->IDC_OPTIONS_CHECK_APPSTARTUP, m_ui->IDC_OPTIONS_CHECK_LOGUSED,
+                           m_ui->IDC_OPTIONS_CHECK_SHUTDOWNUSED})
+        connect(box, &QCheckBox::clicked, this, &CDlgOptions::ApplyEnabling);
+    connect(m_ui->IDC_OPTIONS_BUTTON_LOGPATH, &QPushButton::clicked, this, &CDlgOptions::ChooseLogFolder);
+    connect(m_ui->IDOK, &QPushButton::clicked, this, &CDlgOptions::accept);
+    connect(m_ui->IDCANCEL, &QPushButton::clicked, this, &CDlgOptions::reject);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+CDlgOptions::~CDlgOptions() = default;
+
+void CDlgOptions::ShowState(const dialogs::OptionsState& s) {
+    m_ui->IDC_OPTIONS_CHECK_APPSTARTUP->setChecked(s.appStartup);
+    m_ui->IDC_OPTIONS_CHECK_TRAYSTARTUP->setChecked(s.trayStartup);
+    m_ui->IDC_OPTIONS_CHECK_ERRORPOPUP->setChecked(s.errorPopup);
+    m_ui->IDC_OPTIONS_CHECK_EVENTPOPUP->setChecked(s.eventPopup);
+    m_ui->IDC_OPTIONS_CHECK_ERRORPAD->setChecked(s.errorPad);
+    m_ui->IDC_OPTIONS_CHECK_ERRORPROJ->setChecked(s.errorProj);
+    m_ui->IDC_OPTIONS_CHECK_ERRORAMP->setChecked(s.errorAmp);
+    m_ui->IDC_OPTIONS_CHECK_LOGUSED->setChecked(s.logUsed);
+    m_ui->IDC_OPTIONS_EDIT_LOGPATH->setText(QString::fromStdString(s.logPath));
+    m_ui->IDC_OPTIONS_CHECK_LOGAPP->setChecked(s.logApp);
+    m_ui->IDC_OPTIONS_CHECK_CONNLOG->setChecked(s.logConn);
+    m_ui->IDC_OPTIONS_CHECK_ERRORLOG->setChecked(s.logError);
+    m_ui->IDC_OPTIONS_CHECK_SYSPWRLOG->setChecked(s.logSystem);
+    m_ui->IDC_OPTIONS_CHECK_PCPWRLOG->setChecked(s.logPc);
+    m_ui->IDC_OPTIONS_CHECK_PROJPWRLOG->setChecked(s.logProj);
+    m_ui->IDC_OPTIONS_CHECK_MOTORLOG->setChecked(s.logMotor);
+    m_ui->IDC_OPTIONS_CHECK_SHUTDOWNUSED->setChecked(s.shutdownUsed);
+    m_ui->IDC_OPTIONS_SPIN_SHUTDOWNTERM->setValue(s.term);
+    for (int d = 0; d < 7; ++d)
+        findChild<QCheckBox*>(QStringLiteral("IDC_OPTIONS_CHECK_SHUTDOWNDAY%1").arg(d))->setChecked(s.days[d]);
+    m_ui->IDC_OPTIONS_TIME_SHUTDOWNSTART->setTime(TimeOf(s.startSeconds));
+    m_ui->IDC_OPTIONS_TIME_SHUTDOWNEND->setTime(TimeOf(s.endSeconds));
+    ApplyEnabling();
+}
+
+dialogs::OptionsState CDlgOptions::State() const {
+    dialogs::OptionsState s;
+    s.appStartup = m_ui->IDC_OPTIONS_CHECK_APPSTARTUP->isChecked();
+    s.trayStartup = m_ui->IDC_OPTIONS_CHECK_TRAYSTARTUP->isChecked();
+    s.errorPopup = m_ui->IDC_OPTIONS_CHECK_ERRORPOPUP->isChecked();
+    s.eventPopup = m_ui->IDC_OPTIONS_CHECK_EVENTPOPUP->isChecked();
+    s.errorPad = m_ui->IDC_OPTIONS_CHECK_ERRORPAD->isChecked();
+    s.errorProj = m_ui->IDC_OPTIONS_CHECK_ERRORPROJ->isChecked();
+    s.errorAmp = m_ui->IDC_OPTIONS_CHECK_ERRORAMP->isChecked();
+    s.logUsed = m_ui->IDC_OPTIONS_CHECK_LOGUSED->isChecked();
+    s.logPath = m_ui->IDC_OPTIONS_EDIT_LOGPATH->text().toStdString();
+    s.logApp = m_ui->IDC_OPTIONS_CHECK_LOGAPP->isChecked();
+    s.logConn = m_ui->IDC_OPTIONS_CHECK_CONNLOG->isChecked();
+    s.logError = m_ui->IDC_OPTIONS_CHECK_ERRORLOG->isChecked();
+    s.logSystem = m_ui->IDC_OPTIONS_CHECK_SYSPWRLOG->isChecked();
+    s.logPc = m_ui->IDC_OPTIONS_CHECK_PCPWRLOG->isChecked();
+    s.logProj = m_ui->IDC_OPTIONS_CHECK_PROJPWRLOG->isChecked();
+    s.logMotor = m_ui->IDC_OPTIONS_CHECK_MOTORLOG->isChecked();
+    s.shutdownUsed = m_ui->IDC_OPTIONS_CHECK_SHUTDOWNUSED->isChecked();
+    s.term = m_ui->IDC_OPTIONS_SPIN_SHUTDOWNTERM->value();
+    for (int d = 0; d < 7; ++d)
+        s.days[d] = findChild<QCheckBox*>(QStringLiteral("IDC_OPTIONS_CHECK_SHUTDOWNDAY%1").arg(d))->isChecked();
+    s.startSeconds = SecondsOf(m_ui->IDC_OPTIONS_TIME_SHUTDOWNSTART->time());
+    s.endSeconds = SecondsOf(m_ui->IDC_OPTIONS_TIME_SHUTDOWNEND->time());
+    return s;
+}
+
+void CDlgOptions::ApplyEnabling() {
+    const dialogs::OptionsEnabled enabled = dialogs::EnabledControls(State());
+    m_ui->IDC_OPTIONS_CHECK_TRAYSTARTUP->setEnabled(enabled.trayStartup);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_ui->IDC_OPTIONS_STATIC_LOGPATH, m_ui->IDC_OPTIONS_EDIT_LOGPATH,
+                                                      m_ui->IDC_OPTIONS_BUTTON_LOGPATH})
+        w->setEnabled(enabled.logFolder);
+    QList<QWidget*> details{m_ui->IDC_OPTIONS_STATIC_SHUTDOWNTIME1, m_ui->IDC_OPTIONS_TIME_SHUTDOWNSTART,
+                            m_ui->shutdownTimeSeparator,            m_ui->IDC_OPTIONS_TIME_SHUTDOWNEND,
+                            m_ui->IDC_OPTIONS_STATIC_SHUTDOWNDAY,   m_ui->IDC_OPTIONS_STATIC_SHUTDOWNTERM1,
+                            m_ui->IDC_OPTIONS_SPIN_SHUTDOWNTERM,    m_ui->IDC_OPTIONS_STATIC_SHUTDOWNTERM2};
+    for (int d = 0; d < 7; ++d)
+        details << findChild<QCheckBox*>(QStringLiteral("IDC_OPTIONS_CHECK_SHUTDOWNDAY%1").arg(d));
+    for (QWidget* w : details) w->setEnabled(enabled.shutdownDetails);
+}
+
+void CDlgOptions::ChooseLogFolder() {
+    const QString folder = QFileDialog::getExistingDirectory(this, m_ui->IDC_OPTIONS_STATIC_LOGPATH->text(),
+                                                             m_ui->IDC_OPTIONS_EDIT_LOGPATH->text());
+    if (!folder.isEmpty()) m_ui->IDC_OPTIONS_EDIT_LOGPATH->setText(folder);
+}
+
+void CDlgOptions::accept() {
+    m_outcome = dialogs::ApplyOptions(State(), m_settings, m_effects);
+    QDialog::accept();
+}
+
+} // namespace talvo::ui

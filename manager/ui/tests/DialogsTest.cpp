@@ -1,0 +1,617 @@
+// Talvomon's dialogs driven through their widgets: the property dialogs from the grid's context
+// menu, the options dialog from its command, and the local file commands with the desktop's
+// file dialog. Every modal window is answered by a script that waits for it to show.
+#include <stdlib.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimeEdit>
+#include <QTimer>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+
+#include "common/StartupUtils.h"
+#include "common/tests/TempFolder.h"
+#include "manager/frame/AutoStart.h"
+#include "manager/frame/FrameCommands.h"
+#include "manager/grid/GridCommands.h"
+#include "manager/log/XlsLogReader.h"
+#include "manager/model/SiteKey.h"
+#include "manager/ui/MainApp.h"
+#include "manager/ui/grid/StatusGridView.h"
+#include "manager/ui/grid/TabHost.h"
+
+using namespace talvo;
+using namespace talvo::ui;
+
+namespace {
+
+// A private home for one test: data, registry stores, autostart folder, runtime folder.
+struct Home {
+    TempFolder dir;
+    Home() {
+        setenv("TALVO_USER_CONFIG_DIR", dir.file("config").c_str(), 1);
+        setenv("TALVO_MACHINE_DIR", dir.file("machine").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", dir.file("xdg").c_str(), 1);
+        std::filesystem::create_directories(dir.file("run"));
+        std::filesystem::create_directories(dir.file("log"));
+        std::filesystem::permissions(dir.file("run"), std::filesystem::perms::owner_all);
+        setenv("XDG_RUNTIME_DIR", dir.file("run").c_str(), 1);
+        SetCommandLine(std::vector<std::string>{});
+    }
+    std::string data() const { return dir.file("data") + "/"; }
+    std::string settingsFile() const { return data() + "talvomon.ini"; }
+    std::string autostart() const { return frame::AutoStartEntryPath(frame::AutoStartFolder()); }
+    void writeSettings(const std::string& text) const {
+        std::filesystem::create_directories(data());
+        std::ofstream(settingsFile()) << text;
+    }
+    std::unique_ptr<CMainApp> start(const std::string& project = std::string()) const {
+        AppOptions o;
+        o.dataFolder = data();
+        o.language = "English";
+        o.exeName = "talvomon";
+        o.projectPath = project;
+        auto app = std::make_unique<CMainApp>(o);
+        int code = -1;
+        if (!app->Start(code)) return nullptr;
+        return app;
+    }
+};
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Rows of today's workbook in the folder whose description is the text (-1: no workbook).
+int CountLogRows(const std::string& folder, const std::string& text) {
+    const std::string day = QDate::currentDate().toString("yyyyMMdd").toStdString();
+    std::vector<LogRow> rows;
+    if (!ReadLogWorkbook(ReadFile(folder + "/" + day + ".xls"), rows)) return -1;
+    int n = 0;
+    for (const auto& row : rows)
+        if (row[7] == text) ++n;
+    return n;
+}
+
+// Answers the modal windows (dialogs, message boxes, menus) the code under test opens, in
+// order: each step waits for a window it matches, then acts on it. A step that sees no such
+// window within 10 s fails the script and closes whatever modal window is up.
+class ModalScript {
+public:
+    using Match = std::function<bool(QWidget*)>;
+    using Act = std::function<void(QWidget*)>;
+
+    static Match Named(const QString& name) {
+        return [name](QWidget* w) { return w->objectName() == name; };
+    }
+    template <class W>
+    static Match Is() {
+        return [](QWidget* w) { return qobject_cast<W*>(w) != nullptr; };
+    }
+
+    ModalScript& then(Match match, Act act) {
+        m_steps.push_back({std::move(match), std::move(act)});
+        return *this;
+    }
+    // Starts waiting; call before the action that opens the first window.
+    void start() {
+        m_clock.start();
+        schedule();
+    }
+    bool done() const { return m_steps.empty(); }
+    QString failure() const { return m_failure; }
+
+private:
+    // The context object drops a pending tick when the script goes.
+    void schedule() { QTimer::singleShot(10, &m_context, [this] { tick(); }); }
+    void tick() {
+        QWidget* w = QApplication::activePopupWidget();
+        if (!w) w = QApplication::activeModalWidget();
+        if (!m_failure.isEmpty()) {
+            // A failed script closes every window that is still waiting, so the test goes on.
+            if (w) w->close();
+            schedule();
+            return;
+        }
+        if (m_steps.empty()) return;
+        if (w && w->isVisible() && m_steps.front().match(w)) {
+            Step step = std::move(m_steps.front());
+            m_steps.pop_front();
+            m_clock.restart();
+            schedule(); // the act may open a window of its own and wait in it
+            step.act(w);
+            return;
+        }
+        if (m_clock.elapsed() > 10000) {
+            m_failure = QStringLiteral("no window for step; modal window up: ") + (w ? w->objectName() : "none");
+            m_steps.clear();
+            schedule();
+            return;
+        }
+        schedule();
+    }
+
+    struct Step {
+        Match match;
+        Act act;
+    };
+    std::deque<Step> m_steps;
+    QElapsedTimer m_clock;
+    QString m_failure;
+    QObject m_context;
+};
+
+template <class W>
+W* Child(QWidget* form, const char* name) {
+    W* w = form->findChild<W*>(QString::fromLatin1(name));
+    if (!w) qWarning("no control %s", name);
+    return w;
+}
+
+// A check box is clicked on its box (its row may be wider than its text); a button in its middle.
+void Click(QWidget* form, const char* name) {
+    QAbstractButton* button = Child<QAbstractButton>(form, name);
+    const QPoint at = qobject_cast<QCheckBox*>(button) ? QPoint(6, button->height() / 2) : button->rect().center();
+    QTest::mouseClick(button, Qt::LeftButton, {}, at);
+}
+
+void Type(QWidget* form, const char* name, const QString& text) {
+    QLineEdit* edit = Child<QLineEdit>(form, name);
+    edit->selectAll();
+    edit->del();
+    QTest::keyClicks(edit, text);
+}
+
+// Closes a message box with its first button (OK), or with the button of that role.
+ModalScript::Act Answer(QMessageBox::StandardButton button = QMessageBox::Ok) {
+    return [button](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        QTest::mouseClick(box->button(button), Qt::LeftButton);
+    };
+}
+
+// Chooses the command from the grid's context menu (opening its submenu first) with the keyboard.
+ModalScript::Act Choose(const char* textKey) {
+    return [key = QString::fromLatin1(textKey)](QWidget* w) {
+        auto* top = qobject_cast<QMenu*>(w);
+        QAction* action = top->findChild<QAction*>(key);
+        auto* menu = action ? qobject_cast<QMenu*>(action->parent()) : nullptr;
+        if (!action || !action->isEnabled() || !menu) {
+            top->close();
+            return;
+        }
+        if (menu != top) {
+            top->setActiveAction(menu->menuAction());
+            QTest::keyClick(top, Qt::Key_Right);
+        }
+        menu->setActiveAction(action);
+        QTest::keyClick(menu, Qt::Key_Return);
+    };
+}
+
+void OpenContextMenu(CStatusGridView* view) {
+    const QRect row = view->visualRect(view->currentIndex());
+    QContextMenuEvent event(QContextMenuEvent::Mouse, row.center(), view->viewport()->mapToGlobal(row.center()));
+    QApplication::sendEvent(view->viewport(), &event);
+}
+
+// A project "Hall A" (groups 1F, 2F; 1F has site 101 with a link) and "Hall B" (group 1F).
+std::string WriteCampus(const std::string& path) {
+    std::ofstream(path) << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>\n"
+                           "  <model id=\"KELDRA\" name=\"Hall A\">\n"
+                           "    <group name=\"1F\">\n"
+                           "      <site name=\"101\" addr=\"127.0.0.1:9\" link=\"old\" desc=\"\"/>\n"
+                           "    </group>\n"
+                           "    <group name=\"2F\">\n    </group>\n  </model>\n"
+                           "  <model id=\"KELDRA\" name=\"Hall B\">\n"
+                           "    <group name=\"1F\">\n    </group>\n  </model>\n</root>\n";
+    return path;
+}
+
+CStatusGridView* Select(CMainApp& app, int m, int g, int s) {
+    CTabHost* host = app.tabHost();
+    if (!host || host->ViewCount() <= m) return nullptr;
+    CStatusGridView* view = host->View(m);
+    host->setCurrentWidget(view);
+    view->ShowAllRows();
+    if (!view->SelectKey(MakeSiteKey(m, g, s))) return nullptr;
+    return view;
+}
+
+}  // namespace
+
+class DialogsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void aNewSiteIsRefusedWhenEmptyOrTakenAndKeptWithItsNoteWhenValid() {
+        Home home;
+        const std::string project = WriteCampus(home.dir.file("campus.xml"));
+        auto app = home.start(project);
+        QVERIFY(app);
+        QTRY_VERIFY_WITH_TIMEOUT(app->opened(), 5000);
+        CStatusGridView* view = Select(*app, 0, 0, -1);
+        QVERIFY2(view, "group 1F of Hall A is shown");
+
+        bool sectionsRight = false;
+        QString keptText;
+        ModalScript script;
+        script.then(ModalScript::Is<QMenu>(), Choose("IDM_VIEWLISTKELDRA_NEWSITE"))
+            .then(ModalScript::Named("IDD_PROPERTIES"),
+                  [&](QWidget* dlg) {
+                      sectionsRight = !Child<QGroupBox>(dlg, "IDC_PROPERTIES_GROUP_MODEL")->isEnabled() &&
+                                      !Child<QGroupBox>(dlg, "IDC_PROPERTIES_GROUP_GROUP")->isEnabled() &&
+                                      Child<QGroupBox>(dlg, "IDC_PROPERTIES_GROUP_SITE")->isVisibleTo(dlg) &&
+                                      Child<QLineEdit>(dlg, "IDC_PROPERTIES_EDIT_MODELNAME")->text() == "Hall A" &&
+                                      Child<QLineEdit>(dlg, "IDC_PROPERTIES_EDIT_GROUPNAME")->text() == "1F" &&
+                                      Child<QComboBox>(dlg, "IDC_PROPERTIES_COMBO_MODEL")->currentText() ==
+                                          "TALVO Controller" &&
+                                      dlg->windowTitle() == "Properties";
+                      Type(dlg, "IDC_PROPERTIES_EDIT_SITENAME", "101");
+                      Type(dlg, "IDC_PROPERTIES_EDIT_SITEADDR", "127.0.0.1:11");
+                      Click(dlg, "IDOK");
+                  })
+            .then(ModalScript::Named("IDS_MSG_INVALID_SITENAME"),
+                  [&](QWidget* box) {
+                      keptText = static_cast<QMessageBox*>(box)->text();
+                      Answer()(box);
+                  })
+            .then(ModalScript::Named("IDD_PROPERTIES"),
+                  [&](QWidget* dlg) {
+                      keptText += "|" + Child<QLineEdit>(dlg, "IDC_PROPERTIES_EDIT_SITEADDR")->text();
+                      Type(dlg, "IDC_PROPERTIES_EDIT_SITENAME", "");
+                      Click(dlg, "IDOK");
+                  })
+            .then(ModalScript::Named("IDS_MSG_EMPTY_FIELD"), Answer())
+            .then(ModalScript::Named("IDD_PROPERTIES"), [&](QWidget* dlg) {
+                Type(dlg, "IDC_PROPERTIES_EDIT_SITENAME", "103");
+                // Enter in the note starts a new line instead of ending the dialog.
+                auto* note = Child<QPlainTextEdit>(dlg, "IDC_PROPERTIES_EDIT_SITEDESC");
+                note->setFocus();
+                QTest::keyClicks(note, "projector");
+                QTest::keyClick(note, Qt::Key_Return);
+                QTest::keyClicks(note, "screen");
+                QTest::keyClick(note, Qt::Key_Return);
+                QTest::keyClicks(note, "lift");
+                Click(dlg, "IDOK");
+            });
+        script.start();
+        OpenContextMenu(view);
+        QTRY_VERIFY_WITH_TIMEOUT(script.done(), 15000);
+        QVERIFY2(script.failure().isEmpty(), qPrintable(script.failure()));
+        QVERIFY2(sectionsRight, "the parents' sections are shown read-only with their names");
+        QCOMPARE(keptText, QStringLiteral("This group already has a site with this name. Please enter another name.|127.0.0.1:11"));
+
+        SITEINFO site;
+        QVERIFY(app->core()->Data().model.GetSite(0, 0, 1, site));
+        QCOMPARE(QString::fromStdString(site.name), QStringLiteral("103"));
+        QCOMPARE(QString::fromStdString(site.desc), QStringLiteral("projector\\r\\nscreen\\r\\nlift"));
+        const std::string file = ReadFile(project);
+        QVERIFY2(file.find("name=\"103\" addr=\"127.0.0.1:11\" link=\"\" desc=\"projector\\r\\nscreen\\r\\nlift\"") !=
+                     std::string::npos,
+                 file.c_str());
+    }
+
+    void editingASiteShowsItsNoteLinesAndOkWithoutChangesEmptiesItsLink() {
+        Home home;
+        const std::string project = WriteCampus(home.dir.file("campus.xml"));
+        {
+            std::string text = ReadFile(project);
+            text.replace(text.find("desc=\"\""), 7, "desc=\"one\\r\\ntwo\\r\\nthree\"");
+            std::ofstream(project) << text;
+        }
+        auto app = home.start(project);
+        QVERIFY(app);
+        QTRY_VERIFY_WITH_TIMEOUT(app->opened(), 5000);
+        CStatusGridView* view = Select(*app, 0, 0, 0);
+        QVERIFY(view);
+        QString note;
+        ModalScript script;
+        script.then(ModalScript::Is<QMenu>(), Choose("IDM_VIEWLISTKELDRA_PROPERTIES"))
+            .then(ModalScript::Named("IDD_PROPERTIES"), [&](QWidget* dlg) {
+                note = Child<QPlainTextEdit>(dlg, "IDC_PROPERTIES_EDIT_SITEDESC")->toPlainText();
+                Click(dlg, "IDOK");
+            });
+        script.start();
+        OpenContextMenu(view);
+        QTRY_VERIFY_WITH_TIMEOUT(script.done(), 15000);
+        QVERIFY2(script.failure().isEmpty(), qPrintable(script.failure()));
+        QCOMPARE(note, QStringLiteral("one\ntwo\nthree"));
+        const std::string file = ReadFile(project);
+        QVERIFY2(file.find("name=\"101\" addr=\"127.0.0.1:9\" link=\"\" desc=\"one\\r\\ntwo\\r\\nthree\"") !=
+                     std::string::npos,
+                 file.c_str());
+    }
+
+    void tabAndGroupNamesAreRefusedOnlyWhereTheyAreTaken() {
+        Home home;
+        const std::string project = WriteCampus(home.dir.file("campus.xml"));
+        auto app = home.start(project);
+        QVERIFY(app);
+        QTRY_VERIFY_WITH_TIMEOUT(app->opened(), 5000);
+        CStatusGridView* view = Select(*app, 1, 0, -1);
+        QVERIFY(view);
+        bool tabFormRight = false;
+        ModalScript script;
+        // A new tab: only its own section; a taken name is refused, another is added.
+        script.then(ModalScript::Is<QMenu>(), Choose("IDM_VIEWLISTKELDRA_NEWMODEL"))
+            .then(ModalScript::Named("IDD_PROPERTIES"),
+                  [&](QWidget* dlg) {
+                      tabFormRight = Child<QGroupBox>(dlg, "IDC_PROPERTIES_GROUP_MODEL")->isEnabled() &&
+                                     !Child<QGroupBox>(dlg, "IDC_PROPERTIES_GROUP_GROUP")->isVisibleTo(dlg) &&
+                                     !Child<QGroupBox>(dlg, "IDC_PROPERTIES_GROUP_SITE")->isVisibleTo(dlg);
+                      Type(dlg, "IDC_PROPERTIES_EDIT_MODELNAME", "Hall A");
+                      Click(dlg, "IDOK");
+                  })
+            .then(ModalScript::Named("IDS_MSG_INVALID_MODELNAME"), Answer())
+            .then(ModalScript::Named("IDD_PROPERTIES"), [&](QWidget* dlg) {
+                Type(dlg, "IDC_PROPERTIES_EDIT_MODELNAME", "hall a");
+                Click(dlg, "IDOK");
+            });
+        script.start();
+        OpenContextMenu(view);
+        QTRY_VERIFY_WITH_TIMEOUT(script.done(), 15000);
+        QVERIFY2(script.failure().isEmpty(), qPrintable(script.failure()));
+        QVERIFY(tabFormRight);
+        QCOMPARE(app->core()->Data().model.GetModelCount(), 3);
+        QCOMPARE(app->tabHost()->ViewCount(), 3);
+
+        // "Hall B" (now at position 1) takes a group named like one of "Hall A" but not its own.
+        view = Select(*app, 1, 0, -1);
+        QVERIFY(view);
+        ModalScript groups;
+        groups.then(ModalScript::Is<QMenu>(), Choose("IDM_VIEWLISTKELDRA_NEWGROUP"))
+            .then(ModalScript::Named("IDD_PROPERTIES"),
+                  [&](QWidget* dlg) {
+                      Type(dlg, "IDC_PROPERTIES_EDIT_GROUPNAME", "1F");
+                      Click(dlg, "IDOK");
+                  })
+            .then(ModalScript::Named("IDS_MSG_INVALID_GROUPNAME"), Answer())
+            .then(ModalScript::Named("IDD_PROPERTIES"), [&](QWidget* dlg) {
+                Type(dlg, "IDC_PROPERTIES_EDIT_GROUPNAME", "2F");
+                Click(dlg, "IDOK");
+            });
+        groups.start();
+        OpenContextMenu(view);
+        QTRY_VERIFY_WITH_TIMEOUT(groups.done(), 15000);
+        QVERIFY2(groups.failure().isEmpty(), qPrintable(groups.failure()));
+        QCOMPARE(app->core()->Data().model.GetGroupCount(1), 2);
+        QVERIFY(ReadFile(project).find("<model id=\"KELDRA\" name=\"hall a\">") != std::string::npos);
+    }
+
+    void optionsShowTheSettingsFollowTheEnableRulesAndOkWritesThem() {
+        Home home;
+        home.writeSettings("[DEFAULT]\nAPP_STARTUP=1\nTRAY_STARTUP=1\n[SHUTDOWN]\nUSED=0\nTERM=10\nTIME=\n");
+        auto app = home.start();
+        QVERIFY(app);
+        QVERIFY2(std::filesystem::exists(home.autostart()), "the logon entry follows APP_STARTUP at start");
+        bool shown = false, rules = false;
+        ModalScript script;
+        script.then(ModalScript::Named("IDD_OPTIONS"), [&](QWidget* dlg) {
+            shown = Child<QSpinBox>(dlg, "IDC_OPTIONS_SPIN_SHUTDOWNTERM")->value() == 30 &&
+                    Child<QTimeEdit>(dlg, "IDC_OPTIONS_TIME_SHUTDOWNSTART")->time() == QTime(23, 59, 59) &&
+                    Child<QTimeEdit>(dlg, "IDC_OPTIONS_TIME_SHUTDOWNEND")->time() == QTime(23, 59, 59) &&
+                    Child<QSpinBox>(dlg, "IDC_OPTIONS_SPIN_SHUTDOWNTERM")->minimum() == 30 &&
+                    Child<QSpinBox>(dlg, "IDC_OPTIONS_SPIN_SHUTDOWNTERM")->maximum() == 3600 &&
+                    !Child<QCheckBox>(dlg, "IDC_OPTIONS_CHECK_SHUTDOWNDAY3")->isEnabled() &&
+                    dlg->windowTitle() == "Options";
+            Click(dlg, "IDC_OPTIONS_CHECK_APPSTARTUP");
+            auto* tray = Child<QCheckBox>(dlg, "IDC_OPTIONS_CHECK_TRAYSTARTUP");
+            Click(dlg, "IDC_OPTIONS_CHECK_SHUTDOWNUSED");
+            rules = !tray->isEnabled() && tray->isChecked() &&
+                    Child<QCheckBox>(dlg, "IDC_OPTIONS_CHECK_SHUTDOWNDAY3")->isEnabled() &&
+                    Child<QTimeEdit>(dlg, "IDC_OPTIONS_TIME_SHUTDOWNSTART")->isEnabled() &&
+                    !Child<QLineEdit>(dlg, "IDC_OPTIONS_EDIT_LOGPATH")->isEnabled() &&
+                    Child<QCheckBox>(dlg, "IDC_OPTIONS_CHECK_MOTORLOG")->isEnabled();
+            Click(dlg, "IDC_OPTIONS_CHECK_SHUTDOWNDAY3");
+            Click(dlg, "IDC_OPTIONS_CHECK_ERRORPROJ");
+            Click(dlg, "IDOK");
+        });
+        script.start();
+        app->frame()->runCommand(frame::kCmdAppOptions);
+        QTRY_VERIFY_WITH_TIMEOUT(script.done(), 15000);
+        QVERIFY2(script.failure().isEmpty(), qPrintable(script.failure()));
+        QVERIFY2(shown, "TERM 10 shows 30 in its range, an empty TIME shows 23:59:59 twice");
+        QVERIFY2(rules, "the tray box keeps its mark while disabled; the shutdown details follow their switch");
+
+        QVERIFY2(!std::filesystem::exists(home.autostart()), "APP_STARTUP off removes the logon entry");
+        const std::string ini = ReadFile(home.settingsFile());
+        for (const char* line : {"APP_STARTUP=0", "TRAY_STARTUP=1", "TERM=30", "TIME=23:59:59 ~ 23:59:59",
+                                 "DAYOFWEEK=0,0,0,1,0,0,0", "[ERROR]\nPAD=1\nPROJ=1"})
+            QVERIFY2(ini.find(line) != std::string::npos, line);
+        QVERIFY2(app->core()->Data().settings.shutdownUsed, "the settings in memory changed too");
+        QVERIFY2(app->core()->ErrorWatch().WatchedErrorBits() & 0x01, "projector errors are watched from now on");
+    }
+
+    void changingTheLogFolderMovesTheNextEventsThere() {
+        Home home;
+        const std::string first = home.dir.file("log");
+        const std::string second = home.dir.file("log2");
+        std::filesystem::create_directories(second);
+        home.writeSettings("[LOG]\nUSED=1\nPATH=" + first + "\nAPP_INFO=1\n");
+        auto app = home.start();
+        QVERIFY(app);
+        QTRY_COMPARE_WITH_TIMEOUT(CountLogRows(first, "Program started"), 1, 10000);
+        QString shownPath;
+        ModalScript script;
+        script
+            .then(ModalScript::Named("IDD_OPTIONS"),
+                  [&](QWidget* dlg) {
+                      shownPath = Child<QLineEdit>(dlg, "IDC_OPTIONS_EDIT_LOGPATH")->text();
+                      Click(dlg, "IDC_OPTIONS_BUTTON_LOGPATH");
+                  })
+            .then(ModalScript::Is<QFileDialog>(),
+                  [&](QWidget* w) {
+                      auto* files = static_cast<QFileDialog*>(w);
+                      files->setDirectory(QString::fromStdString(home.dir.path()));
+                      files->selectFile(QString::fromStdString(second));
+                      static_cast<QDialog*>(files)->accept();
+                  })
+            .then(ModalScript::Named("IDD_OPTIONS"), [&](QWidget* dlg) {
+                shownPath += "|" + Child<QLineEdit>(dlg, "IDC_OPTIONS_EDIT_LOGPATH")->text();
+                Click(dlg, "IDOK");
+            });
+        script.start();
+        app->frame()->runCommand(frame::kCmdAppOptions);
+        QTRY_VERIFY_WITH_TIMEOUT(script.done(), 15000);
+        QVERIFY2(script.failure().isEmpty(), qPrintable(script.failure()));
+        QCOMPARE(shownPath, QString::fromStdString(first + "|" + second));
+        QVERIFY(ReadFile(home.settingsFile()).find("PATH=" + second) != std::string::npos);
+
+        // The next event, a project opened, goes to the new folder only.
+        const std::string project = WriteCampus(home.dir.file("campus.xml"));
+        QVERIFY(app->core()->Project().OpenProject(project));
+        const std::string opened = "Project opened: " + project;
+        QTRY_COMPARE_WITH_TIMEOUT(CountLogRows(second, opened), 1, 10000);
+        QCOMPARE(CountLogRows(first, opened), 0);
+    }
+
+    void cancelChangesNothingOnDisk() {
+        Home home;
+        home.writeSettings("[DEFAULT]\nAPP_STARTUP=1\n[LOG]\nUSED=0\nPATH=" + home.dir.file("log") + "\n");
+        auto app = home.start();
+        QVERIFY(app);
+        const std::string iniBefore = ReadFile(home.settingsFile());
+        const std::string entryBefore = ReadFile(home.autostart());
+        QVERIFY(!entryBefore.empty());
+        const std::string logFile = app->core()->LogFilePath();
+        const ManagerSettings before = app->core()->Data().settings;
+        ModalScript script;
+        script.then(ModalScript::Named("IDD_OPTIONS"), [&](QWidget* dlg) {
+            Click(dlg, "IDC_OPTIONS_CHECK_APPSTARTUP");
+            Click(dlg, "IDC_OPTIONS_CHECK_LOGUSED");
+            Click(dlg, "IDC_OPTIONS_CHECK_SHUTDOWNUSED");
+            Child<QTimeEdit>(dlg, "IDC_OPTIONS_TIME_SHUTDOWNSTART")->setTime(QTime(18, 0));
+            Child<QSpinBox>(dlg, "IDC_OPTIONS_SPIN_SHUTDOWNTERM")->setValue(90);
+            Child<QLineEdit>(dlg, "IDC_OPTIONS_EDIT_LOGPATH")->setText("/nowhere");
+            Click(dlg, "IDCANCEL");
+        });
+        script.start();
+        app->frame()->runCommand(frame::kCmdAppOptions);
+        QTRY_VERIFY_WITH_TIMEOUT(script.done(), 15000);
+        QVERIFY2(script.failure().isEmpty(), qPrintable(script.failure()));
+        QCOMPARE(ReadFile(home.settingsFile()), iniBefore);
+        QCOMPARE(ReadFile(home.autostart()), entryBefore);
+        QCOMPARE(app->core()->LogFilePath(), logFile);
+        const ManagerSettings& after = app->core()->Data().settings;
+        QCOMPARE(after.appStartup, before.appStartup);
+        QCOMPARE(after.logUsed, before.logUsed);
+        QCOMPARE(after.shutdownTerm, before.shutdownTerm);
+        QCOMPARE(after.shutdownTime, before.shutdownTime);
+    }
+
+    void aNewProjectTakesTheDefaultExtensionAndAsksBeforeReplacingWhatItNames() {
+        Home home;
+        auto app = home.start();
+        QVERIFY(app);
+        const std::string folder = home.dir.file("projects");
+        std::filesystem::create_directories(folder);
+        auto chooseName = [&](const std::string& name) {
+            return [folder, name](QWidget* w) {
+                auto* files = static_cast<QFileDialog*>(w);
+                files->setDirectory(QString::fromStdString(folder));
+                files->selectFile(QString::fromStdString(name));
+                static_cast<QDialog*>(files)->accept();
+            };
+        };
+        ModalScript script;
+        script.then(ModalScript::Is<QFileDialog>(), chooseName("plan"));
+        script.start();
+        app->frame()->runCommand(frame::kCmdFileNew);
+        QTRY_VERIFY_WITH_TIMEOUT(script.done(), 15000);
+        QVERIFY2(script.failure().isEmpty(), qPrintable(script.failure()));
+        const std::string plan = folder + "/plan.xml";
+        QVERIFY2(std::filesystem::exists(plan), "plan became plan.xml");
+        QCOMPARE(QString::fromStdString(app->core()->Data().openFile.openPath), QString::fromStdString(plan));
+
+        // "plan" again names the existing plan.xml: the operator is asked, and No keeps it.
+        std::ofstream(plan) << "kept";
+        ModalScript again;
+        again.then(ModalScript::Is<QFileDialog>(), chooseName("plan"))
+            .then(ModalScript::Named("IDS_MSG_FILE_REPLACE"), Answer(QMessageBox::No));
+        again.start();
+        app->frame()->runCommand(frame::kCmdFileNew);
+        QTRY_VERIFY_WITH_TIMEOUT(again.done(), 15000);
+        QVERIFY2(again.failure().isEmpty(), qPrintable(again.failure()));
+        QCOMPARE(QString::fromStdString(ReadFile(plan)), QStringLiteral("kept"));
+
+        // plan.XML keeps its name.
+        ModalScript upper;
+        upper.then(ModalScript::Is<QFileDialog>(), chooseName("other.XML"));
+        upper.start();
+        app->frame()->runCommand(frame::kCmdFileSaveAs);
+        QTRY_VERIFY_WITH_TIMEOUT(upper.done(), 15000);
+        QVERIFY(std::filesystem::exists(folder + "/other.XML"));
+        QVERIFY(!std::filesystem::exists(folder + "/other.XML.xml"));
+    }
+
+    void failedLocalFileCommandsSayWhichFileFailed() {
+        Home home;
+        auto app = home.start();
+        QVERIFY(app);
+        const std::string folder = home.dir.file("projects");
+        // A folder stands where the save would write: the write fails whoever runs the test.
+        std::filesystem::create_directories(folder + "/taken.xml");
+        std::ofstream(folder + "/broken.xml") << "<root><model";
+        QString saveText;
+        ModalScript script;
+        script
+            .then(ModalScript::Is<QFileDialog>(),
+                  [&](QWidget* w) {
+                      auto* files = static_cast<QFileDialog*>(w);
+                      files->setDirectory(QString::fromStdString(folder));
+                      files->selectFile(QStringLiteral("taken"));
+                      static_cast<QDialog*>(files)->accept();
+                  })
+            .then(ModalScript::Named("IDS_MSG_FILE_REPLACE"), Answer(QMessageBox::Yes))
+            .then(ModalScript::Named("IDS_MSG_FILE_SAVEFAILED"), [&](QWidget* box) {
+                saveText = static_cast<QMessageBox*>(box)->text();
+                Answer()(box);
+            });
+        script.start();
+        app->frame()->runCommand(frame::kCmdFileNew);
+        QTRY_VERIFY_WITH_TIMEOUT(script.done(), 15000);
+        QVERIFY2(script.failure().isEmpty(), qPrintable(script.failure()));
+        QCOMPARE(saveText, QString::fromStdString("The project file " + folder + "/taken.xml could not be written."));
+
+        QString openText;
+        ModalScript open;
+        open.then(ModalScript::Is<QFileDialog>(),
+                  [&](QWidget* w) {
+                      auto* files = static_cast<QFileDialog*>(w);
+                      files->setDirectory(QString::fromStdString(folder));
+                      files->selectFile(QStringLiteral("broken.xml"));
+                      static_cast<QDialog*>(files)->accept();
+                  })
+            .then(ModalScript::Named("IDS_MSG_FILE_OPENFAILED"), [&](QWidget* box) {
+                openText = static_cast<QMessageBox*>(box)->windowTitle();
+                Answer()(box);
+            });
+        open.start();
+        app->frame()->runCommand(frame::kCmdFileOpen);
+        QTRY_VERIFY_WITH_TIMEOUT(open.done(), 15000);
+        QVERIFY2(open.failure().isEmpty(), qPrintable(open.failure()));
+        QCOMPARE(openText, QStringLiteral("Open Project"));
+        QCOMPARE(ReadFile(folder + "/broken.xml"), std::string("<root><model"));
+    }
+};
+
+QTEST_MAIN(DialogsTest)
+#include "DialogsTest.moc"

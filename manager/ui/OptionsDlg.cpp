@@ -1,6 +1,7 @@
 #include "manager/ui/OptionsDlg.h"
 
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QTime>
 
 #include "common/qt/FormTexts.h"
@@ -22,6 +23,8 @@ CDlgOptions::CDlgOptions(ManagerSettings& settings, dialogs::IOptionsEffects& ef
     setFont(qt::CreateUiFont(false, qt::EmbeddedFontDescriptor().face));
     qt::ApplyFormTexts(this);
     m_ui->IDC_OPTIONS_SPIN_SHUTDOWNTERM->setRange(dialogs::kShutdownTermMin, dialogs::kShutdownTermMax);
+    // The period changes by its arrows (and the arrow keys) only; its field takes no typing.
+    if (auto* field = m_ui->IDC_OPTIONS_SPIN_SHUTDOWNTERM->findChild<QLineEdit*>()) field->setReadOnly(true);
     for (QTimeEdit* time : {m_ui->IDC_OPTIONS_TIME_SHUTDOWNSTART, m_ui->IDC_OPTIONS_TIME_SHUTDOWNEND})
         time->setTimeRange(QTime(0, 0), QTime(23, 59, 59));
     ShowState(dialogs::LoadOptions(settings));

@@ -74,7 +74,9 @@ const std::vector<std::string> kKeys = {
     "IDC_INETFILES_BUTTON_CANCEL", "IDD_INETSETTING", "IDC_INETSETTING_STATIC_HOST", "IDC_INETSETTING_STATIC_CODE",
     "IDC_INETSETTING_BUTTON_CONNECT", "IDC_INETSETTING_BUTTON_DISCONNECT", "IDC_INETSETTING_STATIC_DESC1",
     "IDC_INETSETTING_STATIC_DESC2", "IDC_INETSETTING_STATIC_DESC3", "IDC_INETSETTING_STATIC_DESC4",
-    "IDS_MSG_INET_AUTHFAILED", "IDS_MSG_INET_DELETE0"};
+    "IDS_MSG_INET_AUTHFAILED", "IDS_MSG_INET_DELETE0",
+    // Local file commands
+    "IDS_MSG_FILE_REPLACE", "IDS_MSG_FILE_OPENFAILED", "IDS_MSG_FILE_SAVEFAILED"};
 
 // Texts the dialog leaves empty on purpose.
 bool MayBeEmpty(const std::string& key) {
@@ -89,6 +91,9 @@ TextFormats Formats() {
         {"IDS_LOG_FILECLOSE", [](const std::string& f) { return SafeFormat(f, "/data/plan 'A'.xml"); }},
         {"ID_INDICATOR_PATH", [](const std::string& f) { return SafeFormat(f, "/data/plan 'A'.xml"); }},
         {"ID_INDICATOR_VER", [](const std::string& f) { return SafeFormat(f, "1.0.0.0"); }},
+        {"IDS_MSG_FILE_REPLACE", [](const std::string& f) { return SafeFormat(f, "/data/plan 'A'.xml"); }},
+        {"IDS_MSG_FILE_OPENFAILED", [](const std::string& f) { return SafeFormat(f, "/data/plan 'A'.xml"); }},
+        {"IDS_MSG_FILE_SAVEFAILED", [](const std::string& f) { return SafeFormat(f, "/data/plan 'A'.xml"); }},
         {"IDS_VIEWLIST_KELDRA_SYSTEMTYPE_FIELD",
          [](const std::string& f) { return SafeFormat(f, "KELDRA-SYS", 1u, 4u, 9u, 1u); }},
     };
@@ -100,7 +105,9 @@ const char* const kTwoPartKeys[] = {"IDS_MSG_LANGUAGE_CHANGE", "IDS_MSG_INET_DOW
                                     "IDS_MSG_INET_DELETE0",    "IDS_MSG_REMOVE_MODEL",
                                     "IDS_MSG_REMOVE_GROUP",    "IDS_MSG_REMOVE_SITE",
                                     "ID_VIEW_ERROR",           "ID_VIEW_LOG",
-                                    "ID_VIEW_STATUSBAR",       "IDS_FILTER"};
+                                    "ID_VIEW_STATUSBAR",       "IDS_FILTER",
+                                    "IDS_MSG_FILE_REPLACE",    "IDS_MSG_FILE_OPENFAILED",
+                                    "IDS_MSG_FILE_SAVEFAILED"};
 
 std::size_t Fields(const std::string& text) {
     std::vector<std::string> pieces;

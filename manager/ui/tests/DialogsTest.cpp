@@ -131,7 +131,13 @@ private:
             schedule();
             return;
         }
-        if (m_steps.empty()) return;
+        if (m_steps.empty()) {
+            // Every step ran; a window that stays up after that would hold the test forever.
+            if (!w) return;
+            if (m_clock.elapsed() > 10000) m_failure = QStringLiteral("window left open: ") + w->objectName();
+            schedule();
+            return;
+        }
         if (w && w->isVisible() && m_steps.front().match(w)) {
             Step step = std::move(m_steps.front());
             m_steps.pop_front();
@@ -205,6 +211,13 @@ ModalScript::Act Choose(const char* textKey) {
         menu->setActiveAction(action);
         QTest::keyClick(menu, Qt::Key_Return);
     };
+}
+
+// The file dialog's name field (selectFile leaves it alone while it has the focus).
+QLineEdit* NameField(QFileDialog* files) {
+    QLineEdit* field = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!field) qWarning("the file dialog has no name field");
+    return field;
 }
 
 void OpenContextMenu(CStatusGridView* view) {
@@ -422,6 +435,11 @@ private slots:
                     Child<QCheckBox>(dlg, "IDC_OPTIONS_CHECK_MOTORLOG")->isEnabled();
             Click(dlg, "IDC_OPTIONS_CHECK_SHUTDOWNDAY3");
             Click(dlg, "IDC_OPTIONS_CHECK_ERRORPROJ");
+            // The retry period moves by its arrows; typed digits do not reach its field.
+            auto* term = Child<QSpinBox>(dlg, "IDC_OPTIONS_SPIN_SHUTDOWNTERM");
+            term->setFocus();
+            QTest::keyClicks(term, "9");
+            QTest::keyClick(term, Qt::Key_Up);
             Click(dlg, "IDOK");
         });
         script.start();
@@ -433,7 +451,7 @@ private slots:
 
         QVERIFY2(!std::filesystem::exists(home.autostart()), "APP_STARTUP off removes the logon entry");
         const std::string ini = ReadFile(home.settingsFile());
-        for (const char* line : {"APP_STARTUP=0", "TRAY_STARTUP=1", "TERM=30", "TIME=23:59:59 ~ 23:59:59",
+        for (const char* line : {"APP_STARTUP=0", "TRAY_STARTUP=1", "TERM=31", "TIME=23:59:59 ~ 23:59:59",
                                  "DAYOFWEEK=0,0,0,1,0,0,0", "[ERROR]\nPAD=1\nPROJ=1"})
             QVERIFY2(ini.find(line) != std::string::npos, line);
         QVERIFY2(app->core()->Data().settings.shutdownUsed, "the settings in memory changed too");
@@ -461,7 +479,7 @@ private slots:
                   [&](QWidget* w) {
                       auto* files = static_cast<QFileDialog*>(w);
                       files->setDirectory(QString::fromStdString(home.dir.path()));
-                      files->selectFile(QString::fromStdString(second));
+                      NameField(files)->setText(QString::fromStdString(second));
                       static_cast<QDialog*>(files)->accept();
                   })
             .then(ModalScript::Named("IDD_OPTIONS"), [&](QWidget* dlg) {
@@ -527,7 +545,7 @@ private slots:
             return [folder, name](QWidget* w) {
                 auto* files = static_cast<QFileDialog*>(w);
                 files->setDirectory(QString::fromStdString(folder));
-                files->selectFile(QString::fromStdString(name));
+                NameField(files)->setText(QString::fromStdString(name));
                 static_cast<QDialog*>(files)->accept();
             };
         };
@@ -577,7 +595,7 @@ private slots:
                   [&](QWidget* w) {
                       auto* files = static_cast<QFileDialog*>(w);
                       files->setDirectory(QString::fromStdString(folder));
-                      files->selectFile(QStringLiteral("taken"));
+                      NameField(files)->setText(QStringLiteral("taken"));
                       static_cast<QDialog*>(files)->accept();
                   })
             .then(ModalScript::Named("IDS_MSG_FILE_REPLACE"), Answer(QMessageBox::Yes))
@@ -597,7 +615,7 @@ private slots:
                   [&](QWidget* w) {
                       auto* files = static_cast<QFileDialog*>(w);
                       files->setDirectory(QString::fromStdString(folder));
-                      files->selectFile(QStringLiteral("broken.xml"));
+                      NameField(files)->setText(QStringLiteral("broken.xml"));
                       static_cast<QDialog*>(files)->accept();
                   })
             .then(ModalScript::Named("IDS_MSG_FILE_OPENFAILED"), [&](QWidget* box) {

@@ -105,14 +105,16 @@ int main(int argc, char** argv) {
     std::string path = WriteImage(uploadKib * 1024, records);
     CAtmegaFw image;
     if (!image.LoadFile(path.c_str())) return 1;
-    ::unlink(path.c_str());
     start = Clock::now();
-    if (!f.form->StartUpload(image) ||
-        !f.form->RunUntil([&] { return f.form->UploadFinished(); }, std::chrono::seconds(30 + uploadKib * 4))) {
+    const bool finished =
+        f.form->StartUpload(path) &&
+        f.form->RunUntil([&] { return f.form->UploadFinished(); }, std::chrono::seconds(30 + uploadKib * 4));
+    const double uploadTime = Seconds(Clock::now() - start);
+    ::unlink(path.c_str());
+    if (!finished) {
         std::printf("the upload did not finish\n");
         return 1;
     }
-    const double uploadTime = Seconds(Clock::now() - start);
     if (f.form->UploadState() != CFirmwareUpload::State::Completed) {
         std::printf("the upload failed\n");
         return 1;

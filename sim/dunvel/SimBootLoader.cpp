@@ -9,7 +9,7 @@ std::vector<uint8_t> CSimBootLoader::Enter() {
     m_receptions.clear();
     m_acknowledged = 0;
     if (m_silentAfter == 0) return {};
-    return {kAcknowledge};
+    return {m_ready};
 }
 
 std::vector<uint8_t> CSimBootLoader::Feed(uint8_t byte) {
@@ -70,6 +70,11 @@ void CSimBootLoader::SilentAfter(int records) {
 void CSimBootLoader::DoubleAnswerAt(int index) {
     std::lock_guard<std::mutex> guard(m_lock);
     m_doubleAt = index;
+}
+
+void CSimBootLoader::SetReadyAnswer(uint8_t answer) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_ready = answer;
 }
 
 } // namespace talvo::sim

@@ -1,8 +1,8 @@
 #pragma once
 // The controller's boot loader as the simulator plays it: after the start sequence it says
-// it is ready (0x11), then takes records of a 16-bit big-endian length and that many bytes,
-// acknowledging each with 0x11 and keeping what it was sent. On command it refuses a
-// record, falls silent, or answers with several bytes at once.
+// it is ready (0x11 unless told otherwise), then takes records of a 16-bit big-endian
+// length and that many bytes, acknowledging each with 0x11 and keeping what it was sent.
+// On command it refuses a record, falls silent, or answers with several bytes at once.
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -32,6 +32,8 @@ public:
     void SilentAfter(int records);
     // Answer record `index` with two acknowledgements in one write (-1: never).
     void DoubleAnswerAt(int index);
+    // The byte that says the boot loader is ready after the start sequence (0x11 by default).
+    void SetReadyAnswer(uint8_t answer);
 
 private:
     mutable std::mutex m_lock;
@@ -44,6 +46,7 @@ private:
     int m_refuseTimes = 0;
     int m_silentAfter = -1;
     int m_doubleAt = -1;
+    uint8_t m_ready = kAcknowledge;
 };
 
 } // namespace talvo::sim

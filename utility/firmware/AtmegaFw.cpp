@@ -57,6 +57,14 @@ bool CAtmegaFw::IsWellFormed() const {
     return o == m_size;
 }
 
+uint32_t CAtmegaFw::RecordCount() const {
+    uint32_t count = 0;
+    // A loaded image is well formed, so the walk ends exactly at the end mark.
+    for (uint64_t o = 0; o < m_size; ++count)
+        o += 2 + (static_cast<uint64_t>(m_image[o]) << 8) + m_image[o + 1];
+    return count;
+}
+
 int64_t CAtmegaFw::NextRecord(bool repeat) {
     if (repeat) {
         if (m_repeats++ >= kMaxRepeats) return -1;

@@ -27,6 +27,8 @@ public:
     const uint8_t* Image() const { return m_image.data(); }
     // Length of the current record with its two length bytes.
     uint32_t RecordLength() const { return m_recordLength; }
+    // Number of records before the end mark (0 for an empty image).
+    uint32_t RecordCount() const;
 
 private:
     bool IsWellFormed() const;

@@ -38,6 +38,10 @@ public:
     uint32_t ProgressPosition() const { return m_position / 100; }
     uint32_t ProgressRange() const { return m_image.Size() / 100; }
     uint32_t RecordsWritten() const { return m_recordsWritten; }
+    // The record being sent, counted from 1; 0 while the boot loader has not yet answered
+    // the start sequence. After a failure it names the record the upload stopped at.
+    uint32_t RecordNumber() const { return m_recordNumber; }
+    uint32_t RecordCount() const { return m_image.RecordCount(); }
 
 private:
     CAtmegaFw& m_image;
@@ -46,6 +50,7 @@ private:
     int m_silentTicks = 0;
     uint32_t m_position = 0;
     uint32_t m_recordsWritten = 0;
+    uint32_t m_recordNumber = 0;
 };
 
 } // namespace talvo

@@ -41,7 +41,14 @@ void CMainFormLogic::Create(const std::optional<std::string>& address) {
     Changed();
 }
 
+void CMainFormLogic::SetFormEnabled(bool enabled) {
+    if (m_formEnabled == enabled) return;
+    m_formEnabled = enabled;
+    Changed();
+}
+
 void CMainFormLogic::ClickConnect() {
+    if (!m_formEnabled) return;
     m_pendingFactoryReset = false;
     // A click takes over from a factory reset that is still waiting for its acknowledgement.
     m_window->KillTimer(kFactoryResetTimerId);
@@ -106,6 +113,7 @@ void CMainFormLogic::SendFactoryReset() {
 }
 
 void CMainFormLogic::ClickFactoryReset() {
+    if (!m_formEnabled) return;
     if (m_session.IsConnected()) {
         SendFactoryReset();
         m_window->SetTimer(kFactoryResetTimerId, std::chrono::milliseconds(kFactoryResetWaitMs));
@@ -147,6 +155,9 @@ void CMainFormLogic::RefreshEnableState() {
     SetStatus("");
     m_window->KillTimer(kStatusClearTimerId);
     if (m_view) m_view->EnableStateRefreshed();
+    // After a disconnect the firmware page forgets the controller's version; on a connect
+    // the connect step has refreshed it already.
+    if (m_firmwarePage && !m_session.IsConnected() && !UploadRunning()) m_firmwarePage->RefreshInfo();
     Changed();
 }
 
@@ -177,6 +188,9 @@ void CMainFormLogic::Handle(MessageId message, uintptr_t wParam, intptr_t lParam
         }
     } else if (message == RWM_ATMEGAFW__RXDATA) {
         if (m_view) m_view->FirmwareByteArrived(static_cast<uint8_t>(lParam));
+        if (m_firmwarePage) m_firmwarePage->OnBootLoaderAnswer(static_cast<uint8_t>(lParam));
+    } else if (message == WM_TIMER && wParam == kFirmwareWatchdogTimerId && m_firmwarePage) {
+        m_firmwarePage->OnWatchdogTick();
     } else if (message == WM_TIMER && wParam == kStatusClearTimerId) {
         m_window->KillTimer(kStatusClearTimerId);
         SetStatus("");
@@ -221,6 +235,7 @@ void CMainFormLogic::OnConnected() {
         if (!m_session.IsConnected()) return;
     }
     if (m_view) m_view->RefreshFirmwareInfo();
+    if (m_firmwarePage) m_firmwarePage->RefreshInfo();
     m_session.CompleteMacAddress();
     if (m_view) {
         m_view->ShowNetworkRecord();

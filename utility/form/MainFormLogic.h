@@ -16,6 +16,19 @@
 
 namespace talvo {
 
+// The firmware page's side of the form: the form hands it the boot loader's answers during
+// an upload, the ticks of its watchdog timer and the connect step's refresh.
+class IFirmwarePage {
+public:
+    virtual ~IFirmwarePage() = default;
+    // The information line and the page's arming (connect step, and after a disconnect).
+    virtual void RefreshInfo() = 0;
+    // One byte from the boot loader (RWM_ATMEGAFW__RXDATA).
+    virtual void OnBootLoaderAnswer(uint8_t answer) = 0;
+    // The page's watchdog timer on the form's window fired.
+    virtual void OnWatchdogTick() = 0;
+};
+
 class CMainFormLogic {
 public:
     // Timers of the form's window.
@@ -23,6 +36,7 @@ public:
     static constexpr uint32_t kFactoryResetTimerId = 1033; // factory reset not acknowledged
     static constexpr int kStatusClearMs = 2000;
     static constexpr int kFactoryResetWaitMs = 4000;
+    static constexpr uint32_t kFirmwareWatchdogTimerId = 10010; // the firmware page's watchdog
 
     static constexpr const char* kSerialEntry = "SERIAL";
 
@@ -39,6 +53,8 @@ public:
     CMainFormLogic& operator=(const CMainFormLogic&) = delete;
 
     void SetView(IMainFormView* view) { m_view = view; }
+    // The firmware page; null unhooks it.
+    void SetFirmwarePage(IFirmwarePage* page) { m_firmwarePage = page; }
 
     // Fills the connection box with "SERIAL"; with an address (the "/ip=" switch) adds and
     // selects it and posts a click of the connect button.
@@ -57,6 +73,10 @@ public:
     // frame parser.
     void SetUploadRunning(bool running) { m_router.SetUploadRunning(running); }
     bool UploadRunning() const { return m_router.UploadRunning(); }
+    // The whole form is disabled while an upload runs: no click may disturb the serial line.
+    // The connect and factory-reset buttons do nothing while it is disabled.
+    void SetFormEnabled(bool enabled);
+    bool FormEnabled() const { return m_formEnabled; }
 
     const std::vector<std::string>& ConnectionEntries() const { return m_entries; }
     const std::string& ConnectionText() const { return m_connectionText; }
@@ -96,6 +116,7 @@ private:
     void Changed();
 
     IMainFormView* m_view;
+    IFirmwarePage* m_firmwarePage = nullptr;
     WindowHandle m_window;
     CDunvelProc m_session;
     CLinkMessageRouter m_router;
@@ -103,6 +124,7 @@ private:
     std::vector<std::string> m_entries;
     std::string m_connectionText;
     bool m_connectionBoxEnabled = true;
+    bool m_formEnabled = true;
     std::string m_statusKey;
     std::string m_backupFolder;
     std::string m_lastBackup;

@@ -200,3 +200,29 @@ TEST(FirmwareUploadLoop, ProgressCountsInHundredsOfBytes) {
     upload.OnAnswer(0x11);
     EXPECT_EQ(upload.ProgressPosition(), 123u);
 }
+
+TEST(FirmwareUploadLoop, RecordNumberNamesTheRecordBeingSentAndStaysOnRepeats) {
+    CTempFolder folder;
+    CAtmegaFw fw;
+    ASSERT_EQ(fw.LoadFile(folder.Write("three.bin", MakeImage({4, 4, 4})).c_str()), 1);
+    EXPECT_EQ(fw.RecordCount(), 3u);
+    CFirmwareUpload upload(fw);
+    EXPECT_EQ(upload.RecordCount(), 3u);
+    RecordingWriter writer;
+    ASSERT_TRUE(upload.Start(writer.Make()));
+    EXPECT_EQ(upload.RecordNumber(), 0u) << "the start sequence has no record yet";
+    const struct {
+        uint8_t answer;
+        uint32_t record;
+    } steps[] = {{0x11, 1}, {0x3F, 1}, {0x11, 2}, {0x11, 3}, {0x00, 3}, {0x00, 3}, {0x00, 3}, {0x00, 3}};
+    for (const auto& step : steps) {
+        upload.OnAnswer(step.answer);
+        EXPECT_EQ(upload.RecordNumber(), step.record);
+    }
+    EXPECT_EQ(upload.OnAnswer(0x00), CFirmwareUpload::State::TooManyRepeats);
+    EXPECT_EQ(upload.RecordNumber(), 3u) << "the failure names the refused record";
+
+    CAtmegaFw empty;
+    ASSERT_EQ(empty.LoadFile(folder.Write("empty.bin", {0xDC}).c_str()), 1);
+    EXPECT_EQ(empty.RecordCount(), 0u);
+}

@@ -62,6 +62,8 @@ std::vector<std::string> Keys() {
         "IDC_FIRMWARE_STATIC_UPDATE1", "IDC_FIRMWARE_STATIC_UPDATE2", "IDC_FIRMWARE_STATIC_UPDATE3",
         "IDC_FIRMWARE_BUTTON_BROWSE", "IDC_FIRMWARE_BUTTON_START", "IDC_PROGRESS_FWPROC1", "IDC_PROGRESS_FWPROC2",
         "IDC_PROGRESS_FWPROC3", "IDS_FILTER_FWFILE", "IDS_FWMSG_FILE_ERROR", "IDS_FWMSG_UPLOAD_COMPLETED",
+        "IDS_FWMSG_UPLOAD_FAILED", "IDS_FWMSG_REASON_REPEATS", "IDS_FWMSG_REASON_SILENT", "IDS_FWMSG_REASON_NOSTART",
+        "IDS_FWMSG_CLOSE_UPLOADING",
         // whole settings in a file: the import preview and its messages
         "IDS_FILTER_SETTINGS", "IDD_SETTINGS_IMPORT", "IDC_IMPORT_STATIC_INFO", "IDC_IMPORT_STATIC_OTHER",
         "IDC_IMPORT_STATIC_FIRMWARE", "IDC_IMPORT_STATIC_NOCHANGE", "IDC_IMPORT_CHECK_COPYIP",
@@ -78,6 +80,8 @@ TextFormats Formats() {
     return {
         {"IDC_FIRMWARE_STATIC_INFO2",
          [](const std::string& f) { return SafeFormat(f, "DUNVEL CONTROLLER", 2u, 4u, 1u, 5u); }},
+        {"IDS_FWMSG_UPLOAD_FAILED",
+         [](const std::string& f) { return SafeFormat(f, 7u, 512u, "the controller stopped answering"); }},
         {"IDC_IMPORT_STATIC_INFO",
          [](const std::string& f) {
              return SafeFormat(f, "/home/tech/room.ini", "2026-12-13 09:30:00", "V2.4. 1 5", 3);
@@ -90,7 +94,7 @@ TextFormats Formats() {
 // Keys holding a message and a caption, or a filter list and a default extension.
 const char* const kTwoPartKeys[] = {
     "IDC_MSG_FACTORYRESET",       "IDS_MSG_SERIALACCESS",     "IDS_FWMSG_FILE_ERROR",
-    "IDS_FWMSG_UPLOAD_COMPLETED", "IDS_FILTER_PROJ232",       "IDS_MSG_SETTINGS_UNREADABLE",
+    "IDS_FWMSG_UPLOAD_COMPLETED", "IDS_FWMSG_UPLOAD_FAILED", "IDS_FWMSG_CLOSE_UPLOADING", "IDS_FILTER_PROJ232",       "IDS_MSG_SETTINGS_UNREADABLE",
     "IDS_MSG_SETTINGS_FOREIGN",   "IDS_MSG_SETTINGS_DAMAGED", "IDS_MSG_SETTINGS_NOTSAVED"};
 
 class UtilityLanguageFiles : public LanguageFileTest {
@@ -107,6 +111,9 @@ TEST_P(UtilityLanguageFiles, FormatsTakeExactlyTheirArgumentsAndOtherTextsHaveNo
     ExpectFormatsFitTheirCallers(Keys(), formats);
     EXPECT_NE(formats["IDC_FIRMWARE_STATIC_INFO2"](LoadText("IDC_FIRMWARE_STATIC_INFO2")).find("DUNVEL CONTROLLER"),
               std::string::npos);
+    const std::string failed = formats["IDS_FWMSG_UPLOAD_FAILED"](LoadText("IDS_FWMSG_UPLOAD_FAILED"));
+    EXPECT_NE(failed.find("7"), std::string::npos) << "the failure names its record";
+    EXPECT_NE(failed.find("the controller stopped answering"), std::string::npos) << "and its reason";
     const std::string access = formats["IDS_MSG_SERIALACCESS"](LoadText("IDS_MSG_SERIALACCESS"));
     EXPECT_NE(access.find("sudo usermod -aG dialout tech"), std::string::npos) << "the message names the fix";
 }

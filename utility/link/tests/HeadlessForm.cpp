@@ -6,13 +6,15 @@
 
 namespace talvo::testkit {
 
-CHeadlessForm::CHeadlessForm(CEventLoop& loop) : m_loop(loop), m_logic(loop, this) {
+CHeadlessForm::CHeadlessForm(CEventLoop& loop)
+    : m_loop(loop), m_logic(loop, static_cast<IMainFormView*>(this)), m_page(m_logic, this) {
     // Tests leave the user's data folder alone; a test of the automatic backup names a folder.
     m_logic.SetBackupFolder(std::string());
     m_logic.Create();
 }
 
 CHeadlessForm::~CHeadlessForm() {
+    m_page.SetView(nullptr);
     m_logic.SetView(nullptr);
 }
 
@@ -34,27 +36,12 @@ void CHeadlessForm::Disconnect() {
     Session().ClearSession();
 }
 
-bool CHeadlessForm::StartUpload(CAtmegaFw& image, std::chrono::milliseconds tick) {
-    CDunvelComm* serial = Session().SerialLink();
-    if (!serial) return false;
-    m_upload = std::make_unique<CFirmwareUpload>(image);
-    m_uploadFinished = false;
-    if (!m_upload->Start([serial](const uint8_t* bytes, int n) { return serial->Write(bytes, n); })) return false;
-    m_logic.SetUploadRunning(true);
-    Window()->SetTimer(kWatchdogTimerId, tick);
-    return true;
-}
-
-CFirmwareUpload::State CHeadlessForm::UploadState() const {
-    return m_upload ? m_upload->GetState() : CFirmwareUpload::State::Idle;
-}
-
-void CHeadlessForm::FinishUpload() {
-    Window()->KillTimer(kWatchdogTimerId);
-    m_logic.SetUploadRunning(false);
-    m_uploadFinished = true;
-    // A finished upload disconnects with a click of the connect button.
-    if (m_upload->GetState() == CFirmwareUpload::State::Completed && Session().IsConnected()) m_logic.ClickConnect();
+bool CHeadlessForm::StartUpload(const std::string& path, std::chrono::milliseconds tick) {
+    m_page.SetWatchdogPeriod(tick);
+    if (!m_page.ChooseFile(path)) return false;
+    m_page.ClickStart();
+    m_uploadStarted = m_page.UploadRunning();
+    return m_uploadStarted;
 }
 
 bool CHeadlessForm::RunUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout) {
@@ -84,20 +71,13 @@ void CHeadlessForm::ShowWarning(const std::string& message, const std::string&) 
     m_warnings.push_back(message);
 }
 
-void CHeadlessForm::FirmwareByteArrived(uint8_t byte) {
-    if (m_upload && m_upload->IsRunning() && m_upload->OnAnswer(byte) != CFirmwareUpload::State::Running)
-        FinishUpload();
+void CHeadlessForm::ShowMessage(bool error, const std::string& message, const std::string& caption) {
+    m_messages.push_back({error, message, caption});
 }
 
 void CHeadlessForm::ObserveMessage(MessageId message, uintptr_t wParam, intptr_t) {
     if (message == RWM_DUNVEL__RXDATA) m_replies.push_back(static_cast<uint8_t>(wParam));
     if (message == RWM_DUNVEL__RXTIMEOUT) ++m_timeouts[static_cast<uint8_t>(wParam)];
-}
-
-void CHeadlessForm::OtherMessage(MessageId message, uintptr_t wParam, intptr_t) {
-    if (message == WM_TIMER && wParam == kWatchdogTimerId && m_upload) {
-        if (m_upload->OnWatchdogTick() != CFirmwareUpload::State::Running) FinishUpload();
-    }
 }
 
 } // namespace talvo::testkit

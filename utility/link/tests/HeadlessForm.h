@@ -1,7 +1,7 @@
 #pragma once
 // The utility's main form without a window, for tests and the benchmark: the form logic
-// itself on a plain event loop, plus a firmware upload driven as the firmware page drives
-// it, and counts of what the links reported.
+// and the firmware page's logic themselves on a plain event loop, and counts of what the
+// links reported and what the operator was shown.
 #include <chrono>
 #include <functional>
 #include <map>
@@ -11,17 +11,24 @@
 #include "common/EventLoop.h"
 #include "utility/firmware/FirmwareUpload.h"
 #include "utility/form/MainFormLogic.h"
+#include "utility/form/UpdateForm.h"
 
 namespace talvo::testkit {
 
-class CHeadlessForm : private IMainFormView {
+class CHeadlessForm : private IMainFormView, private IUpdatePageView {
 public:
-    static constexpr uint32_t kWatchdogTimerId = 10010;
+    // A message box of the firmware page.
+    struct Message {
+        bool error;
+        std::string text;
+        std::string caption;
+    };
 
     explicit CHeadlessForm(CEventLoop& loop);
     ~CHeadlessForm() override;
 
     CMainFormLogic& Logic() { return m_logic; }
+    CUpdateForm& Page() { return m_page; }
     CDunvelProc& Session() { return m_logic.Session(); }
     const WindowHandle& Window() const { return m_logic.Window(); }
     CEventLoop& Loop() { return m_loop; }
@@ -34,10 +41,16 @@ public:
     // Drops the links at once, whatever the form's state.
     void Disconnect();
 
-    // Writes the start sequence on the serial port and routes single bytes to the upload.
-    bool StartUpload(CAtmegaFw& image, std::chrono::milliseconds tick = std::chrono::milliseconds(250));
-    CFirmwareUpload::State UploadState() const;
-    bool UploadFinished() const { return m_uploadFinished; }
+    // Chooses the file on the firmware page and presses its start button; true when the
+    // upload runs.
+    bool StartUpload(const std::string& path, std::chrono::milliseconds tick = std::chrono::milliseconds(250));
+    CFirmwareUpload::State UploadState() const { return m_page.LastResult(); }
+    // The upload that StartUpload began has ended (completed or failed).
+    bool UploadFinished() const { return m_uploadStarted && !m_page.UploadRunning(); }
+    const std::vector<Message>& Messages() const { return m_messages; }
+    // Page state changes shown and progress moves shown.
+    int PageShows() const { return m_pageShows; }
+    int ProgressMoves() const { return m_progressMoves; }
 
     // Runs the loop until pred holds or the time-out passes.
     bool RunUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout);
@@ -58,15 +71,19 @@ private:
     bool AskYesNo(const std::string& message, const std::string& caption) override;
     void ShowWarning(const std::string& message, const std::string& caption) override;
     void ShowNetworkRecord() override { ++m_connections; }
-    void FirmwareByteArrived(uint8_t byte) override;
     void ObserveMessage(MessageId message, uintptr_t wParam, intptr_t lParam) override;
-    void OtherMessage(MessageId message, uintptr_t wParam, intptr_t lParam) override;
-    void FinishUpload();
+    // IUpdatePageView
+    void PageStateChanged() override { ++m_pageShows; }
+    void ProgressMoved() override { ++m_progressMoves; }
+    void ShowMessage(bool error, const std::string& message, const std::string& caption) override;
 
     CEventLoop& m_loop;
     CMainFormLogic m_logic;
-    std::unique_ptr<CFirmwareUpload> m_upload;
-    bool m_uploadFinished = false;
+    CUpdateForm m_page;
+    bool m_uploadStarted = false;
+    std::vector<Message> m_messages;
+    int m_pageShows = 0;
+    int m_progressMoves = 0;
     std::vector<uint8_t> m_replies;
     std::map<uint8_t, int> m_timeouts;
     int m_connections = 0;

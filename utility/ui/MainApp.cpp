@@ -8,6 +8,7 @@
 #include "common/StartupUtils.h"
 #include "common/qt/QtDispatcher.h"
 #include "common/qt/UiFonts.h"
+#include "utility/firmware/page/TabPageUPDATE.h"
 #include "utility/ui/MainForm.h"
 #include "utility/ui/MainFrm.h"
 
@@ -42,6 +43,7 @@ bool CMainApp::InitInstance() {
 
     m_dispatcher = std::make_unique<CQtDispatcher>();
     m_frame = std::make_unique<CMainFrm>(*m_dispatcher);
+    m_frame->FirmwarePage()->Logic().SetProgramFolder(m_programFolder);
     std::string address;
     std::optional<std::string> ip;
     if (GetSwitch("ip=", &address) > 0) ip = address;

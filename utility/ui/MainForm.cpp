@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTabBar>
 #include <QVBoxLayout>
 
 #include "common/LanguageText.h"
@@ -40,6 +41,8 @@ CMainForm::CMainForm(IDispatcher& dispatcher, QWidget* parent)
 
 CMainForm::~CMainForm() {
     m_logic.SetView(nullptr);
+    // The pages hold on to the form logic; they go before it does.
+    delete m_ui->tabControl;
 }
 
 QTabWidget* CMainForm::TabControl() const {
@@ -124,6 +127,10 @@ void CMainForm::FormStateChanged() {
     }
     box->setEnabled(m_logic.ConnectionBoxEnabled());
     m_syncing = false;
+    // During a firmware upload nothing on the form but the firmware page takes input; the
+    // controls keep their own enable states for when the form is usable again.
+    m_ui->formControls->setEnabled(m_logic.FormEnabled());
+    m_ui->tabControl->tabBar()->setEnabled(m_logic.FormEnabled());
     const std::string& key = m_logic.StatusKey();
     m_ui->statusLine->setText(key.empty() ? QString() : Text(LoadText(key)));
     m_ui->portLabel->setText(Text(m_logic.PortText()));

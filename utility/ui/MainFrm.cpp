@@ -1,9 +1,11 @@
 #include "utility/ui/MainFrm.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMoveEvent>
 #include <QScreen>
 
+#include "utility/firmware/page/TabPageUPDATE.h"
 #include "utility/form/WindowSnap.h"
 #include "utility/ui/MainForm.h"
 #include "utility/ui/SettingsPages.h"
@@ -13,11 +15,21 @@ namespace talvo {
 CMainFrm::CMainFrm(IDispatcher& dispatcher, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      m_form(new CMainForm(dispatcher, this)) {
+      m_form(new CMainForm(dispatcher, this)), m_firmwarePage(new CTabPageUPDATE(m_form->Logic())) {
     setObjectName(QStringLiteral("MainFrm"));
     setWindowTitle(QGuiApplication::applicationDisplayName());
     setCentralWidget(m_form);
     InstallSettingsPages(*m_form);
+    m_form->SetPage(CMainForm::kTabFirmware, m_firmwarePage);
+    connect(m_form, &CMainForm::languageApplied, m_firmwarePage, &CTabPageUPDATE::ApplyLanguage);
+}
+
+void CMainFrm::closeEvent(QCloseEvent* event) {
+    if (!m_firmwarePage->Logic().ConfirmClose()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void CMainFrm::showEvent(QShowEvent* event) {

@@ -9,6 +9,7 @@
 namespace talvo {
 
 class CMainForm;
+class CTabPageUPDATE;
 
 class CMainFrm : public QMainWindow {
     Q_OBJECT
@@ -16,13 +17,17 @@ public:
     explicit CMainFrm(IDispatcher& dispatcher, QWidget* parent = nullptr);
 
     CMainForm* Form() const { return m_form; }
+    CTabPageUPDATE* FirmwarePage() const { return m_firmwarePage; }
 
 protected:
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    // While a firmware upload runs, the operator is asked before the window closes.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     CMainForm* m_form;
+    CTabPageUPDATE* m_firmwarePage;
     bool m_fitted = false;
     bool m_snapping = false;
 };

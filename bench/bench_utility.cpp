@@ -1,21 +1,37 @@
 // Benchmark of the setup utility's serial link against the simulated controller on a
 // pseudo-terminal paced at 9600 baud: a full read-all, one write of every block, and a
-// 64 KiB firmware upload. Each time is set against the protocol's own minimum: the line
-// time of every byte both ways plus the waits the protocol prescribes (at least 100 ms per
-// queued frame and the writer's 10 ms pause after it, 1 ms before each firmware record).
+// 64 KiB firmware upload started from Talvoset's firmware page in its window (offscreen),
+// so the answers travel the window's own road: the port's reader, the form on the Qt event
+// loop, the page's logic and its progress bar. Each time is set against the protocol's own
+// minimum: the line time of every byte both ways plus the waits the protocol prescribes (at
+// least 100 ms per queued frame and the writer's 10 ms pause after it, 1 ms before each
+// firmware record).
 //   bench_utility [--baud RATE] [--upload-kib N]
+#include <stdlib.h>
 #include <unistd.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QPushButton>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
 
+#include "common/StartupUtils.h"
 #include "utility/config/SettingsRecord.h"
 #include "utility/firmware/AtmegaFw.h"
+#include "utility/firmware/page/TabPageUPDATE.h"
 #include "utility/link/DunvelFrame.h"
 #include "utility/link/tests/SimFixture.h"
+#include "utility/ui/MainApp.h"
+#include "utility/ui/MainForm.h"
+#include "utility/ui/MainFrm.h"
 
 using namespace talvo;
 using namespace talvo::testkit;
@@ -54,9 +70,25 @@ std::string WriteImage(size_t bytes, size_t& records) {
     ::close(fd);
     return pattern;
 }
+
+// Runs the Qt event loop until done holds or the time-out passes.
+bool RunWindowUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    if (done()) return true;
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done()) loop.quit();
+    });
+    QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
+    poll.start(5);
+    loop.exec();
+    return done();
+}
 } // namespace
 
 int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
     int baud = 9600;
     size_t uploadKib = 64;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -100,30 +132,59 @@ int main(int argc, char** argv) {
     Report("one write of each of the 6 blocks (437 bytes)", Seconds(Clock::now() - start), minimum);
     if (controller.Controller().Record() != session.Record()) std::printf("warning: records differ after the writes\n");
 
-    // Firmware upload of 64 KiB.
+    // Firmware upload of 64 KiB from the firmware page of Talvoset's window. The headless form
+    // lets go of the port, and the window connects to the same controller.
+    f.form->Disconnect();
     size_t records = 0;
     std::string path = WriteImage(uploadKib * 1024, records);
     CAtmegaFw image;
     if (!image.LoadFile(path.c_str())) return 1;
-    start = Clock::now();
-    const bool finished =
-        f.form->StartUpload(path) &&
-        f.form->RunUntil([&] { return f.form->UploadFinished(); }, std::chrono::seconds(30 + uploadKib * 4));
-    const double uploadTime = Seconds(Clock::now() - start);
-    ::unlink(path.c_str());
-    if (!finished) {
-        std::printf("the upload did not finish\n");
-        return 1;
+    char state[] = "/tmp/talvo-bench-state-XXXXXX";
+    if (!::mkdtemp(state)) return 1;
+    // The window's registry, data folder and settings backup stay out of the user's.
+    ::setenv("TALVO_MACHINE_DIR", (std::string(state) + "/machine").c_str(), 1);
+    ::setenv("TALVO_USER_CONFIG_DIR", (std::string(state) + "/user").c_str(), 1);
+    ::setenv("TALVO_DATA_DIR", (std::string(state) + "/data").c_str(), 1);
+    SetCommandLine({});
+    double uploadTime = 0;
+    CFirmwareUpload::State result = CFirmwareUpload::State::Idle;
+    {
+        CMainApp app;
+        app.InitInstance();
+        CMainForm* form = app.Frame()->Form();
+        form->findChild<QPushButton*>(QStringLiteral("IDC_BUTTON_CONNECT"))->click();
+        if (!RunWindowUntil([&] { return form->Session().IsConnected(); }, 30s)) {
+            std::printf("the window did not connect\n");
+            return 1;
+        }
+        form->TabControl()->setCurrentIndex(CMainForm::kTabFirmware);
+        CTabPageUPDATE* page = app.Frame()->FirmwarePage();
+        if (!page->Logic().ChooseFile(path)) return 1;
+        auto* startButton = page->findChild<QPushButton*>(QStringLiteral("IDC_FIRMWARE_BUTTON_START"));
+        start = Clock::now();
+        startButton->click();
+        const bool finished =
+            RunWindowUntil([&] { return !page->Logic().UploadRunning(); }, std::chrono::seconds(30 + uploadKib * 4));
+        uploadTime = Seconds(Clock::now() - start);
+        result = page->Logic().LastResult();
+        if (!finished) {
+            std::printf("the upload did not finish\n");
+            return 1;
+        }
     }
-    if (f.form->UploadState() != CFirmwareUpload::State::Completed) {
+    ::unlink(path.c_str());
+    std::filesystem::remove_all(state);
+    if (result != CFirmwareUpload::State::Completed) {
         std::printf("the upload failed\n");
         return 1;
     }
     // Start sequence and ready answer, then each record and its answer, and the pause before it.
     minimum = (4 + 1 + image.Size() + records) * byteTime + records * kRecordPause;
     char what[80];
-    std::snprintf(what, sizeof(what), "firmware upload of %u bytes (%zu records)", image.Size(), records);
+    std::snprintf(what, sizeof(what), "firmware page upload of %u bytes (%zu records)", image.Size(), records);
     Report(what, uploadTime, minimum);
+    std::printf("firmware page upload over the line-rate minimum: %+.2f %% (goal: within 2 %%)\n",
+                (uploadTime / minimum - 1.0) * 100.0);
     bool same = controller.BootLoader().Image() == std::vector<uint8_t>(image.Image(), image.Image() + image.Size());
     std::printf("uploaded image %s the file\n", same ? "equals" : "DIFFERS FROM");
     return same ? 0 : 1;

@@ -66,7 +66,8 @@ bool CUpdateForm::ChooseFile(const std::string& path) {
     if (m_upload.IsRunning() || m_network) return false;
     const bool loaded = Load(path);
     Changed();
-    if (!loaded && m_view) m_view->ShowMessage(true, TextBeforeLastBreak(kKeyFileError), TextAfterLastBreak(kKeyFileError));
+    if (!loaded && m_view)
+        m_view->ShowMessage(true, TextBeforeLastBreak(kKeyFileError), TextAfterLastBreak(kKeyFileError));
     return loaded;
 }
 

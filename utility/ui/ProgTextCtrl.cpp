@@ -18,6 +18,8 @@ CProgTextCtrl::CProgTextCtrl(QWidget* parent) : QWidget(parent) {
 void CProgTextCtrl::SetRange(int lower, int upper) {
     m_lower = lower;
     m_upper = upper;
+    // An empty range paints nothing; the page beneath then shows instead of stale pixels.
+    setAttribute(Qt::WA_OpaquePaintEvent, lower < upper);
 }
 
 double CProgTextCtrl::Fraction() const {

@@ -49,7 +49,8 @@ struct UploadFixture : CSimFixture {
 
     CUpdateForm& Page() { return form->Page(); }
     bool Upload(std::chrono::milliseconds tick = 250ms) {
-        return Connect() && form->StartUpload(path, tick) && form->RunUntil([&] { return form->UploadFinished(); }, 90s);
+        return Connect() && form->StartUpload(path, tick) &&
+               form->RunUntil([&] { return form->UploadFinished(); }, 90s);
     }
     Bytes Uploaded() const { return controller->BootLoader().Image(); }
     // The page is armed again for the same file, usable for another try.

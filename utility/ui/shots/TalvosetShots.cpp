@@ -1,24 +1,34 @@
-// talvoset-shots: renders Talvoset's window to PNG files, idle, searching and connected, in
-// Korean and English, against simulated controllers on pseudo-terminals and UDP loopback.
+// talvoset-shots: renders Talvoset's window to PNG files, idle, searching and connected, and
+// its firmware page with no file, ready, uploading, over the network and after a failed
+// upload, in Korean and English, against simulated controllers on pseudo-terminals and UDP
+// loopback.
 //   talvoset-shots OUTPUT_FOLDER
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <memory>
 
 #include "common/RegistryFunc.h"
 #include "common/StartupUtils.h"
 #include "sim/dunvel/DunvelSimulator.h"
+#include "utility/firmware/AtmegaFw.h"
+#include "utility/firmware/page/TabPageUPDATE.h"
 #include "utility/form/UtilityLanguage.h"
 #include "utility/link/PortRegistry.h"
 #include "utility/ui/MainApp.h"
 #include "utility/ui/MainForm.h"
 #include "utility/ui/MainFrm.h"
+#include "utility/ui/ProgTextCtrl.h"
 
 using namespace talvo;
 
@@ -48,6 +58,91 @@ bool Save(CMainApp& app, const QString& folder, const QString& name) {
     return saved;
 }
 
+bool SaveWidget(QWidget* widget, const QString& folder, const QString& name) {
+    QCoreApplication::processEvents();
+    const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
+    const bool saved = widget && widget->grab().save(path);
+    std::printf("%s %s\n", saved ? "wrote" : "could not write", path.toLocal8Bit().constData());
+    return saved;
+}
+
+// A firmware file of 128-byte records in the program's firmware folder.
+std::string WriteFirmware(const QString& programFolder, size_t dataBytes) {
+    QDir().mkpath(programFolder + QStringLiteral("/firmware"));
+    const std::string path = (programFolder + QStringLiteral("/firmware/dunvel-v2.5.0.bin")).toStdString();
+    std::vector<char> file;
+    for (size_t done = 0; done < dataBytes;) {
+        const size_t n = std::min<size_t>(128, dataBytes - done);
+        file.push_back(static_cast<char>(n >> 8));
+        file.push_back(static_cast<char>(n & 0xFF));
+        for (size_t i = 0; i < n; ++i)
+            file.push_back(static_cast<char>(done + i));
+        done += n;
+    }
+    file.push_back(static_cast<char>(CAtmegaFw::kEndMark));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(file.data(), static_cast<std::streamsize>(file.size()));
+    return path;
+}
+
+// The firmware page: no file, ready and uploading over the serial line, then the failure
+// message of an upload the controller refuses, and the page over the network.
+int FirmwareShots(const QString& out, const QString& suffix, const QString& programFolder,
+                  sim::CDunvelSimulator& controller, sim::CDunvelSimulator& refusing, sim::CDunvelSimulator& network) {
+    int failures = 0;
+    const std::string firmware = WriteFirmware(programFolder, 6000);
+    auto start = [&](const std::vector<std::string>& devices) {
+        CPortRegistry::Instance().SetConfiguredDevices(devices);
+        auto app = std::make_unique<CMainApp>(programFolder.toStdString());
+        app->InitInstance();
+        QTest::qWaitForWindowExposed(app->Frame());
+        return app;
+    };
+    auto connectAndShowPage = [&](CMainApp& app) {
+        auto* connect = app.Frame()->Form()->findChild<QPushButton*>(QStringLiteral("IDC_BUTTON_CONNECT"));
+        QTest::mouseClick(connect, Qt::LeftButton);
+        const bool connected = WaitFor([&] { return app.Frame()->Form()->Session().IsConnected(); }, 30000);
+        if (!connected) std::fprintf(stderr, "talvoset-shots: the simulated controller did not answer\n");
+        app.Frame()->Form()->TabControl()->setCurrentIndex(CMainForm::kTabFirmware);
+        return connected;
+    };
+    {
+        auto app = start({controller.DevicePath()});
+        failures += !connectAndShowPage(*app);
+        failures += !Save(*app, out, QStringLiteral("talvoset-firmware-nofile") + suffix);
+        CTabPageUPDATE* page = app->Frame()->FirmwarePage();
+        page->Logic().ChooseFile(firmware);
+        failures += !Save(*app, out, QStringLiteral("talvoset-firmware-ready") + suffix);
+        QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("IDC_FIRMWARE_BUTTON_START")), Qt::LeftButton);
+        const int shownAt = page->Progress()->Upper() * 2 / 5;
+        failures += !WaitFor([&] { return page->Progress()->Pos() >= shownAt; }, 30000);
+        failures += !Save(*app, out, QStringLiteral("talvoset-firmware-uploading") + suffix);
+        // The upload runs to its end, so the controller leaves its boot loader for the next start.
+        failures += !WaitFor([&] { return !page->Logic().UploadRunning(); }, 30000);
+    }
+    {
+        refusing.BootLoader().RefuseRecord(20, 5);
+        auto app = start({refusing.DevicePath()});
+        failures += !connectAndShowPage(*app);
+        CTabPageUPDATE* page = app->Frame()->FirmwarePage();
+        page->Logic().ChooseFile(firmware);
+        QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("IDC_FIRMWARE_BUTTON_START")), Qt::LeftButton);
+        QMessageBox* box = nullptr;
+        failures +=
+            !WaitFor([&] { return (box = page->findChild<QMessageBox*>(QStringLiteral("firmwareMessage"))); }, 60000);
+        failures += !SaveWidget(box, out, QStringLiteral("talvoset-firmware-failed") + suffix);
+    }
+    {
+        auto app = start({});
+        auto* box = app->Frame()->Form()->findChild<QComboBox*>(QStringLiteral("connectionBox"));
+        box->setEditText(QStringLiteral("127.0.0.1:%1").arg(network.UdpPort()));
+        app->Frame()->FirmwarePage()->Logic().ChooseFile(firmware);
+        failures += !connectAndShowPage(*app);
+        failures += !Save(*app, out, QStringLiteral("talvoset-firmware-network") + suffix);
+    }
+    return failures;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -65,16 +160,33 @@ int main(int argc, char** argv) {
     qputenv("TALVO_MACHINE_DIR", (state + QStringLiteral("/machine")).toLocal8Bit());
     qputenv("TALVO_USER_CONFIG_DIR", (state + QStringLiteral("/user")).toLocal8Bit());
     qputenv("TALVO_DATA_DIR", (state + QStringLiteral("/data")).toLocal8Bit());
+    // An empty tty folder: the port search sees the configured devices only, not every number.
+    QDir().mkpath(state + QStringLiteral("/no-sysfs"));
     CPortRegistry::Instance().SetSystemFolders((state + QStringLiteral("/no-sysfs")).toStdString(), "/dev");
 
     sim::SimulatorOptions silentOptions;
     silentOptions.silent = true;
     sim::CDunvelSimulator silent(silentOptions);
     sim::CDunvelSimulator controller;
-    if (!silent.Start() || !controller.Start()) {
+    // The firmware page's controllers: paced like a real line, so the bar is caught halfway.
+    sim::SimulatorOptions pacedOptions;
+    pacedOptions.baud = 9600;
+    sim::CDunvelSimulator paced(pacedOptions);
+    sim::CDunvelSimulator refusing(pacedOptions);
+    sim::SimulatorOptions networkOptions;
+    networkOptions.serial = false;
+    networkOptions.udpPort = 0;
+    sim::CDunvelSimulator network(networkOptions);
+    if (!silent.Start() || !controller.Start() || !paced.Start() || !refusing.Start() || !network.Start()) {
         std::fprintf(stderr, "talvoset-shots: no pseudo-terminals for the simulated controllers\n");
         return 1;
     }
+    for (sim::CDunvelSimulator* sim : {&paced, &refusing, &network})
+        sim->Controller().SetFirmwareVersion({2, 4, 1, 5});
+    // A program folder with the language files and a firmware folder.
+    const QString programFolder = state + QStringLiteral("/program");
+    QDir().mkpath(programFolder);
+    QFile::link(QString::fromStdString(GetExeFolder() + "/language"), programFolder + QStringLiteral("/language"));
     int failures = 0;
     for (const char* language : {"Korean", "English"}) {
         StoreLanguage(language);
@@ -106,9 +218,13 @@ int main(int argc, char** argv) {
             }
             failures += !Save(app, out, QStringLiteral("talvoset-form-connected") + suffix);
         }
+        failures += FirmwareShots(out, suffix, programFolder, paced, refusing, network);
     }
     silent.Stop();
     controller.Stop();
+    paced.Stop();
+    refusing.Stop();
+    network.Stop();
     QDir(state).removeRecursively();
     return failures == 0 ? 0 : 1;
 }

@@ -78,6 +78,25 @@ private slots:
         QCOMPARE(image.pixelColor(50, 10), QColor(Qt::magenta)); // nothing was painted
     }
 
+    void anEmptyRangeShowsThePageBeneathNotStalePixels() {
+        QWidget page;
+        page.resize(120, 40);
+        QPalette palette = page.palette();
+        palette.setColor(QPalette::Window, Qt::magenta);
+        page.setPalette(palette);
+        page.setAutoFillBackground(true);
+        auto* bar = new CProgTextCtrl(&page);
+        bar->setGeometry(8, 8, 104, 20);
+        bar->SetRange(0, 100);
+        bar->SetPos(60);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(page.grab().toImage().pixelColor(20, 18) != QColor(Qt::magenta));
+        bar->SetRange(0, 0); // a file was refused: no range any more
+        bar->SetPos(0);
+        QCOMPARE(page.grab().toImage().pixelColor(20, 18), QColor(Qt::magenta));
+    }
+
     void aResizeRepaintsAtTheNextPosition() {
         CProgTextCtrl bar;
         bar.resize(104, 20);

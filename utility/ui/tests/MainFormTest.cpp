@@ -25,8 +25,11 @@
 #include "utility/ui/MainApp.h"
 #include "utility/ui/MainForm.h"
 #include "utility/ui/MainFrm.h"
+#include "utility/ui/tests/WindowTestKit.h"
 
 using namespace talvo;
+using testkit::AnswerNextQuestion;
+using testkit::KeyText;
 
 namespace {
 
@@ -45,30 +48,12 @@ sim::SimulatorOptions NetworkOnly() {
     return options;
 }
 
-// Clicks the button of the next question box once it is up.
-void AnswerNextQuestion(QMessageBox::StandardButton answer, int* asked) {
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, answer, asked] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) return;
-        ++*asked;
-        QTest::mouseClick(box->button(answer), Qt::LeftButton);
-        poll->deleteLater();
-    });
-    poll->start(20);
-}
-
-QString KeyText(const char* key) {
-    return QString::fromStdString(LoadText(key));
-}
-
 } // namespace
 
 class MainFormTest : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<testkit::CTempFolder> m_folder;
-    std::unique_ptr<testkit::CTempFolder> m_sysfs;
+    std::unique_ptr<testkit::CWindowTestState> m_state;
     std::vector<std::unique_ptr<sim::CDunvelSimulator>> m_sims;
     std::unique_ptr<CMainApp> m_app;
 
@@ -96,22 +81,13 @@ private:
     }
 
 private slots:
-    void init() {
-        m_folder = std::make_unique<testkit::CTempFolder>();
-        m_sysfs = std::make_unique<testkit::CTempFolder>();
-        qputenv("TALVO_MACHINE_DIR", QByteArray::fromStdString(m_folder->Path() + "/machine"));
-        qputenv("TALVO_USER_CONFIG_DIR", QByteArray::fromStdString(m_folder->Path() + "/user"));
-        qputenv("TALVO_DATA_DIR", QByteArray::fromStdString(m_folder->Path() + "/data"));
-        CPortRegistry::Instance().SetSystemFolders(m_sysfs->Path(), "/dev");
-        CPortRegistry::Instance().SetConfiguredDevices({});
-    }
+    void init() { m_state = std::make_unique<testkit::CWindowTestState>(); }
     void cleanup() {
         m_app.reset();
         for (auto& sim : m_sims)
             sim->Stop();
         m_sims.clear();
-        m_sysfs.reset();
-        m_folder.reset();
+        m_state.reset();
     }
 
     void startsAsAFixedWindowWithItsFolderTitleAndKoreanTexts() {

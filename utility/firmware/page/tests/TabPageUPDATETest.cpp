@@ -26,9 +26,12 @@
 #include "utility/ui/MainForm.h"
 #include "utility/ui/MainFrm.h"
 #include "utility/ui/ProgTextCtrl.h"
+#include "utility/ui/tests/WindowTestKit.h"
 
 using namespace talvo;
 using Bytes = std::vector<uint8_t>;
+using testkit::AnswerNextQuestion;
+using testkit::KeyText;
 
 namespace {
 
@@ -50,30 +53,12 @@ Bytes MakeImage(size_t dataBytes) {
     return file;
 }
 
-QString KeyText(const char* key) {
-    return QString::fromStdString(LoadText(key));
-}
-
-// Clicks the button of the next question box once it is up.
-void AnswerNextQuestion(QMessageBox::StandardButton answer, int* asked) {
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, answer, asked] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || box->objectName() != QStringLiteral("questionBox")) return;
-        ++*asked;
-        QTest::mouseClick(box->button(answer), Qt::LeftButton);
-        poll->deleteLater();
-    });
-    poll->start(20);
-}
-
 } // namespace
 
 class TabPageUPDATETest : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<testkit::CTempFolder> m_folder;
-    std::unique_ptr<testkit::CTempFolder> m_sysfs;
+    std::unique_ptr<testkit::CWindowTestState> m_state;
     std::vector<std::unique_ptr<sim::CDunvelSimulator>> m_sims;
     std::unique_ptr<CMainApp> m_app;
     std::string m_programFolder;
@@ -97,7 +82,7 @@ private:
     // Talvoset from a program folder of its own: the built language files and a firmware
     // folder holding the file.
     std::string StartWithFirmware(const Bytes& file) {
-        m_programFolder = m_folder->Path() + "/program";
+        m_programFolder = m_state->Path() + "/program";
         std::filesystem::create_directories(m_programFolder + "/firmware");
         if (!std::filesystem::exists(m_programFolder + "/language"))
             std::filesystem::create_directory_symlink(GetExeFolder() + "/language", m_programFolder + "/language");
@@ -144,22 +129,13 @@ private:
     }
 
 private slots:
-    void init() {
-        m_folder = std::make_unique<testkit::CTempFolder>();
-        m_sysfs = std::make_unique<testkit::CTempFolder>();
-        qputenv("TALVO_MACHINE_DIR", QByteArray::fromStdString(m_folder->Path() + "/machine"));
-        qputenv("TALVO_USER_CONFIG_DIR", QByteArray::fromStdString(m_folder->Path() + "/user"));
-        qputenv("TALVO_DATA_DIR", QByteArray::fromStdString(m_folder->Path() + "/data"));
-        CPortRegistry::Instance().SetSystemFolders(m_sysfs->Path(), "/dev");
-        CPortRegistry::Instance().SetConfiguredDevices({});
-    }
+    void init() { m_state = std::make_unique<testkit::CWindowTestState>(); }
     void cleanup() {
         m_app.reset();
         for (auto& sim : m_sims)
             sim->Stop();
         m_sims.clear();
-        m_sysfs.reset();
-        m_folder.reset();
+        m_state.reset();
     }
 
     void anUploadShowsItsStagesMovesTheBarAndEndsWithDisconnectAndMessage() {

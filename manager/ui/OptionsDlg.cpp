@@ -12,6 +12,30 @@ namespace talvo::ui {
 
 namespace {
 
+// The check boxes by name and the switches of the state they show.
+struct CheckBoxField {
+    const char* name;
+    bool dialogs::OptionsState::*field;
+};
+const CheckBoxField kCheckBoxes[] = {
+    {"IDC_OPTIONS_CHECK_APPSTARTUP", &dialogs::OptionsState::appStartup},
+    {"IDC_OPTIONS_CHECK_TRAYSTARTUP", &dialogs::OptionsState::trayStartup},
+    {"IDC_OPTIONS_CHECK_ERRORPOPUP", &dialogs::OptionsState::errorPopup},
+    {"IDC_OPTIONS_CHECK_EVENTPOPUP", &dialogs::OptionsState::eventPopup},
+    {"IDC_OPTIONS_CHECK_ERRORPAD", &dialogs::OptionsState::errorPad},
+    {"IDC_OPTIONS_CHECK_ERRORPROJ", &dialogs::OptionsState::errorProj},
+    {"IDC_OPTIONS_CHECK_ERRORAMP", &dialogs::OptionsState::errorAmp},
+    {"IDC_OPTIONS_CHECK_LOGUSED", &dialogs::OptionsState::logUsed},
+    {"IDC_OPTIONS_CHECK_LOGAPP", &dialogs::OptionsState::logApp},
+    {"IDC_OPTIONS_CHECK_CONNLOG", &dialogs::OptionsState::logConn},
+    {"IDC_OPTIONS_CHECK_ERRORLOG", &dialogs::OptionsState::logError},
+    {"IDC_OPTIONS_CHECK_SYSPWRLOG", &dialogs::OptionsState::logSystem},
+    {"IDC_OPTIONS_CHECK_PCPWRLOG", &dialogs::OptionsState::logPc},
+    {"IDC_OPTIONS_CHECK_PROJPWRLOG", &dialogs::OptionsState::logProj},
+    {"IDC_OPTIONS_CHECK_MOTORLOG", &dialogs::OptionsState::logMotor},
+    {"IDC_OPTIONS_CHECK_SHUTDOWNUSED", &dialogs::OptionsState::shutdownUsed},
+};
+
 QTime TimeOf(int seconds) { return QTime(0, 0).addSecs(seconds); }
 int SecondsOf(const QTime& time) { return time.hour() * 3600 + time.minute() * 60 + time.second(); }
 
@@ -39,27 +63,17 @@ CDlgOptions::CDlgOptions(ManagerSettings& settings, dialogs::IOptionsEffects& ef
 
 CDlgOptions::~CDlgOptions() = default;
 
+QCheckBox* CDlgOptions::Box(const char* name) const { return findChild<QCheckBox*>(QLatin1String(name)); }
+
+QCheckBox* CDlgOptions::DayBox(int day) const {
+    return findChild<QCheckBox*>(QStringLiteral("IDC_OPTIONS_CHECK_SHUTDOWNDAY%1").arg(day));
+}
+
 void CDlgOptions::ShowState(const dialogs::OptionsState& s) {
-    m_ui->IDC_OPTIONS_CHECK_APPSTARTUP->setChecked(s.appStartup);
-    m_ui->IDC_OPTIONS_CHECK_TRAYSTARTUP->setChecked(s.trayStartup);
-    m_ui->IDC_OPTIONS_CHECK_ERRORPOPUP->setChecked(s.errorPopup);
-    m_ui->IDC_OPTIONS_CHECK_EVENTPOPUP->setChecked(s.eventPopup);
-    m_ui->IDC_OPTIONS_CHECK_ERRORPAD->setChecked(s.errorPad);
-    m_ui->IDC_OPTIONS_CHECK_ERRORPROJ->setChecked(s.errorProj);
-    m_ui->IDC_OPTIONS_CHECK_ERRORAMP->setChecked(s.errorAmp);
-    m_ui->IDC_OPTIONS_CHECK_LOGUSED->setChecked(s.logUsed);
+    for (const CheckBoxField& box : kCheckBoxes) Box(box.name)->setChecked(s.*box.field);
+    for (int d = 0; d < 7; ++d) DayBox(d)->setChecked(s.days[d]);
     m_ui->IDC_OPTIONS_EDIT_LOGPATH->setText(QString::fromStdString(s.logPath));
-    m_ui->IDC_OPTIONS_CHECK_LOGAPP->setChecked(s.logApp);
-    m_ui->IDC_OPTIONS_CHECK_CONNLOG->setChecked(s.logConn);
-    m_ui->IDC_OPTIONS_CHECK_ERRORLOG->setChecked(s.logError);
-    m_ui->IDC_OPTIONS_CHECK_SYSPWRLOG->setChecked(s.logSystem);
-    m_ui->IDC_OPTIONS_CHECK_PCPWRLOG->setChecked(s.logPc);
-    m_ui->IDC_OPTIONS_CHECK_PROJPWRLOG->setChecked(s.logProj);
-    m_ui->IDC_OPTIONS_CHECK_MOTORLOG->setChecked(s.logMotor);
-    m_ui->IDC_OPTIONS_CHECK_SHUTDOWNUSED->setChecked(s.shutdownUsed);
     m_ui->IDC_OPTIONS_SPIN_SHUTDOWNTERM->setValue(s.term);
-    for (int d = 0; d < 7; ++d)
-        findChild<QCheckBox*>(QStringLiteral("IDC_OPTIONS_CHECK_SHUTDOWNDAY%1").arg(d))->setChecked(s.days[d]);
     m_ui->IDC_OPTIONS_TIME_SHUTDOWNSTART->setTime(TimeOf(s.startSeconds));
     m_ui->IDC_OPTIONS_TIME_SHUTDOWNEND->setTime(TimeOf(s.endSeconds));
     ApplyEnabling();
@@ -67,26 +81,10 @@ void CDlgOptions::ShowState(const dialogs::OptionsState& s) {
 
 dialogs::OptionsState CDlgOptions::State() const {
     dialogs::OptionsState s;
-    s.appStartup = m_ui->IDC_OPTIONS_CHECK_APPSTARTUP->isChecked();
-    s.trayStartup = m_ui->IDC_OPTIONS_CHECK_TRAYSTARTUP->isChecked();
-    s.errorPopup = m_ui->IDC_OPTIONS_CHECK_ERRORPOPUP->isChecked();
-    s.eventPopup = m_ui->IDC_OPTIONS_CHECK_EVENTPOPUP->isChecked();
-    s.errorPad = m_ui->IDC_OPTIONS_CHECK_ERRORPAD->isChecked();
-    s.errorProj = m_ui->IDC_OPTIONS_CHECK_ERRORPROJ->isChecked();
-    s.errorAmp = m_ui->IDC_OPTIONS_CHECK_ERRORAMP->isChecked();
-    s.logUsed = m_ui->IDC_OPTIONS_CHECK_LOGUSED->isChecked();
+    for (const CheckBoxField& box : kCheckBoxes) s.*box.field = Box(box.name)->isChecked();
+    for (int d = 0; d < 7; ++d) s.days[d] = DayBox(d)->isChecked();
     s.logPath = m_ui->IDC_OPTIONS_EDIT_LOGPATH->text().toStdString();
-    s.logApp = m_ui->IDC_OPTIONS_CHECK_LOGAPP->isChecked();
-    s.logConn = m_ui->IDC_OPTIONS_CHECK_CONNLOG->isChecked();
-    s.logError = m_ui->IDC_OPTIONS_CHECK_ERRORLOG->isChecked();
-    s.logSystem = m_ui->IDC_OPTIONS_CHECK_SYSPWRLOG->isChecked();
-    s.logPc = m_ui->IDC_OPTIONS_CHECK_PCPWRLOG->isChecked();
-    s.logProj = m_ui->IDC_OPTIONS_CHECK_PROJPWRLOG->isChecked();
-    s.logMotor = m_ui->IDC_OPTIONS_CHECK_MOTORLOG->isChecked();
-    s.shutdownUsed = m_ui->IDC_OPTIONS_CHECK_SHUTDOWNUSED->isChecked();
     s.term = m_ui->IDC_OPTIONS_SPIN_SHUTDOWNTERM->value();
-    for (int d = 0; d < 7; ++d)
-        s.days[d] = findChild<QCheckBox*>(QStringLiteral("IDC_OPTIONS_CHECK_SHUTDOWNDAY%1").arg(d))->isChecked();
     s.startSeconds = SecondsOf(m_ui->IDC_OPTIONS_TIME_SHUTDOWNSTART->time());
     s.endSeconds = SecondsOf(m_ui->IDC_OPTIONS_TIME_SHUTDOWNEND->time());
     return s;
@@ -102,8 +100,7 @@ void CDlgOptions::ApplyEnabling() {
                             m_ui->shutdownTimeSeparator,            m_ui->IDC_OPTIONS_TIME_SHUTDOWNEND,
                             m_ui->IDC_OPTIONS_STATIC_SHUTDOWNDAY,   m_ui->IDC_OPTIONS_STATIC_SHUTDOWNTERM1,
                             m_ui->IDC_OPTIONS_SPIN_SHUTDOWNTERM,    m_ui->IDC_OPTIONS_STATIC_SHUTDOWNTERM2};
-    for (int d = 0; d < 7; ++d)
-        details << findChild<QCheckBox*>(QStringLiteral("IDC_OPTIONS_CHECK_SHUTDOWNDAY%1").arg(d));
+    for (int d = 0; d < 7; ++d) details << DayBox(d);
     for (QWidget* w : details) w->setEnabled(enabled.shutdownDetails);
 }
 

@@ -8,6 +8,8 @@
 
 #include "manager/dialogs/OptionsForm.h"
 
+class QCheckBox;
+
 namespace Ui {
 class CDlgOptions;
 }
@@ -31,6 +33,8 @@ private:
     void ShowState(const dialogs::OptionsState& state);
     void ApplyEnabling();
     void ChooseLogFolder();
+    QCheckBox* Box(const char* name) const;
+    QCheckBox* DayBox(int day) const;
 
     std::unique_ptr<Ui::CDlgOptions> m_ui;
     ManagerSettings& m_settings;

@@ -1,14 +1,12 @@
 // Talvomon's dialogs driven through their widgets: the property dialogs from the grid's context
 // menu, the options dialog from its command, and the local file commands with the desktop's
 // file dialog. Every modal window is answered by a script that waits for it to show.
-#include <stdlib.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QDate>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -27,46 +25,31 @@
 #include <fstream>
 
 #include "common/StartupUtils.h"
-#include "common/tests/TempFolder.h"
 #include "manager/frame/AutoStart.h"
 #include "manager/frame/FrameCommands.h"
 #include "manager/grid/GridCommands.h"
-#include "manager/log/XlsLogReader.h"
 #include "manager/model/SiteKey.h"
 #include "manager/ui/MainApp.h"
 #include "manager/ui/grid/StatusGridView.h"
 #include "manager/ui/grid/TabHost.h"
+#include "manager/ui/tests/ManagerTestHome.h"
 
 using namespace talvo;
 using namespace talvo::ui;
+using talvo::ui::testhome::CountLogRows;
 
 namespace {
 
-// A private home for one test: data, registry stores, autostart folder, runtime folder.
-struct Home {
-    TempFolder dir;
-    Home() {
-        setenv("TALVO_USER_CONFIG_DIR", dir.file("config").c_str(), 1);
-        setenv("TALVO_MACHINE_DIR", dir.file("machine").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", dir.file("xdg").c_str(), 1);
-        std::filesystem::create_directories(dir.file("run"));
-        std::filesystem::create_directories(dir.file("log"));
-        std::filesystem::permissions(dir.file("run"), std::filesystem::perms::owner_all);
-        setenv("XDG_RUNTIME_DIR", dir.file("run").c_str(), 1);
-        SetCommandLine(std::vector<std::string>{});
-    }
-    std::string data() const { return dir.file("data") + "/"; }
+// A private home whose manager logs where its settings say, with a settings file of its own.
+struct Home : testhome::Home {
     std::string settingsFile() const { return data() + "talvomon.ini"; }
-    std::string autostart() const { return frame::AutoStartEntryPath(frame::AutoStartFolder()); }
     void writeSettings(const std::string& text) const {
         std::filesystem::create_directories(data());
         std::ofstream(settingsFile()) << text;
     }
     std::unique_ptr<CMainApp> start(const std::string& project = std::string()) const {
-        AppOptions o;
-        o.dataFolder = data();
-        o.language = "English";
-        o.exeName = "talvomon";
+        AppOptions o = options();
+        o.logFolder.clear();
         o.projectPath = project;
         auto app = std::make_unique<CMainApp>(o);
         int code = -1;
@@ -78,17 +61,6 @@ struct Home {
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Rows of today's workbook in the folder whose description is the text (-1: no workbook).
-int CountLogRows(const std::string& folder, const std::string& text) {
-    const std::string day = QDate::currentDate().toString("yyyyMMdd").toStdString();
-    std::vector<LogRow> rows;
-    if (!ReadLogWorkbook(ReadFile(folder + "/" + day + ".xls"), rows)) return -1;
-    int n = 0;
-    for (const auto& row : rows)
-        if (row[7] == text) ++n;
-    return n;
 }
 
 // Answers the modal windows (dialogs, message boxes, menus) the code under test opens, in

@@ -24,56 +24,21 @@
 #include "manager/log/XlsLogReader.h"
 #include "manager/ui/MainApp.h"
 #include "manager/ui/TrayCtrl.h"
+#include "manager/ui/tests/ManagerTestHome.h"
 #include "server/testing/PhpServer.h"
 
 using namespace talvo;
 using namespace talvo::ui;
+using talvo::ui::testhome::CountLogRows;
+using talvo::ui::testhome::Home;
 
 namespace {
-
-// A private home for one test: data, registry stores, autostart folder and the runtime folder
-// that holds the instance lock.
-struct Home {
-    TempFolder dir;
-    Home() {
-        setenv("TALVO_USER_CONFIG_DIR", dir.file("config").c_str(), 1);
-        setenv("TALVO_MACHINE_DIR", dir.file("machine").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", dir.file("xdg").c_str(), 1);
-        std::filesystem::create_directories(dir.file("run"));
-        std::filesystem::create_directories(dir.file("log"));
-        std::filesystem::permissions(dir.file("run"), std::filesystem::perms::owner_all);
-        setenv("XDG_RUNTIME_DIR", dir.file("run").c_str(), 1);
-        SetCommandLine(std::vector<std::string>{});
-    }
-    std::string data() const { return dir.file("data") + "/"; }
-    std::string log() const { return dir.file("log"); }
-    AppOptions options(const std::string& language = "English") const {
-        AppOptions o;
-        o.dataFolder = data();
-        o.logFolder = log();
-        o.language = language;
-        o.exeName = "talvomon";
-        return o;
-    }
-    std::string autostart() const { return frame::AutoStartEntryPath(frame::AutoStartFolder()); }
-};
 
 std::unique_ptr<CMainApp> Started(AppOptions options) {
     auto app = std::make_unique<CMainApp>(std::move(options));
     int code = -1;
     if (!app->Start(code)) return nullptr;
     return app;
-}
-
-// Rows of today's workbook whose description is the text.
-int CountLogRows(const std::string& folder, const std::string& text) {
-    const std::string day = QDate::currentDate().toString("yyyyMMdd").toStdString();
-    std::vector<LogRow> rows;
-    if (!ReadLogWorkbook(TempFolder::read(folder + "/" + day + ".xls"), rows)) return -1;
-    int n = 0;
-    for (const auto& row : rows)
-        if (row[7] == text) ++n;
-    return n;
 }
 
 void WriteSettings(const std::string& dataFolder, const std::string& text) {

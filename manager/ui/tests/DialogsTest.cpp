@@ -83,13 +83,15 @@ public:
         m_steps.push_back({std::move(match), std::move(act)});
         return *this;
     }
-    // Starts waiting; call before the action that opens the first window.
-    void start() {
+    // Runs the action that opens the first window and waits until every step ran: the
+    // failure, or "" when each window came and was answered.
+    QString run(const std::function<void()>& open) {
         m_clock.start();
         schedule();
+        open();
+        if (!QTest::qWaitFor([this] { return m_steps.empty(); }, 15000)) return QStringLiteral("steps left undone");
+        return m_failure;
     }
-    bool done() const { return m_steps.empty(); }
-    QString failure() const { return m_failure; }
 
 private:
     // The context object drops a pending tick when the script goes.
@@ -277,10 +279,7 @@ private slots:
                 QTest::keyClicks(note, "lift");
                 Click(dlg, "IDOK");
             });
-        script.start();
-        OpenContextMenu(view);
-        QTRY_VERIFY_WITH_TIMEOUT(script.done(), 15000);
-        QVERIFY2(script.failure().isEmpty(), qPrintable(script.failure()));
+        QCOMPARE(script.run([&] { OpenContextMenu(view); }), QString());
         QVERIFY2(sectionsRight, "the parents' sections are shown read-only with their names");
         QCOMPARE(keptText, QStringLiteral("This group already has a site with this name. Please enter another name.|127.0.0.1:11"));
 
@@ -314,10 +313,7 @@ private slots:
                 note = Child<QPlainTextEdit>(dlg, "IDC_PROPERTIES_EDIT_SITEDESC")->toPlainText();
                 Click(dlg, "IDOK");
             });
-        script.start();
-        OpenContextMenu(view);
-        QTRY_VERIFY_WITH_TIMEOUT(script.done(), 15000);
-        QVERIFY2(script.failure().isEmpty(), qPrintable(script.failure()));
+        QCOMPARE(script.run([&] { OpenContextMenu(view); }), QString());
         QCOMPARE(note, QStringLiteral("one\ntwo\nthree"));
         const std::string file = ReadFile(project);
         QVERIFY2(file.find("name=\"101\" addr=\"127.0.0.1:9\" link=\"\" desc=\"one\\r\\ntwo\\r\\nthree\"") !=
@@ -350,10 +346,7 @@ private slots:
                 Type(dlg, "IDC_PROPERTIES_EDIT_MODELNAME", "hall a");
                 Click(dlg, "IDOK");
             });
-        script.start();
-        OpenContextMenu(view);
-        QTRY_VERIFY_WITH_TIMEOUT(script.done(), 15000);
-        QVERIFY2(script.failure().isEmpty(), qPrintable(script.failure()));
+        QCOMPARE(script.run([&] { OpenContextMenu(view); }), QString());
         QVERIFY(tabFormRight);
         QCOMPARE(app->core()->Data().model.GetModelCount(), 3);
         QCOMPARE(app->tabHost()->ViewCount(), 3);
@@ -373,10 +366,7 @@ private slots:
                 Type(dlg, "IDC_PROPERTIES_EDIT_GROUPNAME", "2F");
                 Click(dlg, "IDOK");
             });
-        groups.start();
-        OpenContextMenu(view);
-        QTRY_VERIFY_WITH_TIMEOUT(groups.done(), 15000);
-        QVERIFY2(groups.failure().isEmpty(), qPrintable(groups.failure()));
+        QCOMPARE(groups.run([&] { OpenContextMenu(view); }), QString());
         QCOMPARE(app->core()->Data().model.GetGroupCount(1), 2);
         QVERIFY(ReadFile(project).find("<model id=\"KELDRA\" name=\"hall a\">") != std::string::npos);
     }
@@ -414,10 +404,7 @@ private slots:
             QTest::keyClick(term, Qt::Key_Up);
             Click(dlg, "IDOK");
         });
-        script.start();
-        app->frame()->runCommand(frame::kCmdAppOptions);
-        QTRY_VERIFY_WITH_TIMEOUT(script.done(), 15000);
-        QVERIFY2(script.failure().isEmpty(), qPrintable(script.failure()));
+        QCOMPARE(script.run([&] { app->frame()->runCommand(frame::kCmdAppOptions); }), QString());
         QVERIFY2(shown, "TERM 10 shows 30 in its range, an empty TIME shows 23:59:59 twice");
         QVERIFY2(rules, "the tray box keeps its mark while disabled; the shutdown details follow their switch");
 
@@ -458,10 +445,7 @@ private slots:
                 shownPath += "|" + Child<QLineEdit>(dlg, "IDC_OPTIONS_EDIT_LOGPATH")->text();
                 Click(dlg, "IDOK");
             });
-        script.start();
-        app->frame()->runCommand(frame::kCmdAppOptions);
-        QTRY_VERIFY_WITH_TIMEOUT(script.done(), 15000);
-        QVERIFY2(script.failure().isEmpty(), qPrintable(script.failure()));
+        QCOMPARE(script.run([&] { app->frame()->runCommand(frame::kCmdAppOptions); }), QString());
         QCOMPARE(shownPath, QString::fromStdString(first + "|" + second));
         QVERIFY(ReadFile(home.settingsFile()).find("PATH=" + second) != std::string::npos);
 
@@ -493,10 +477,7 @@ private slots:
             Child<QLineEdit>(dlg, "IDC_OPTIONS_EDIT_LOGPATH")->setText("/nowhere");
             Click(dlg, "IDCANCEL");
         });
-        script.start();
-        app->frame()->runCommand(frame::kCmdAppOptions);
-        QTRY_VERIFY_WITH_TIMEOUT(script.done(), 15000);
-        QVERIFY2(script.failure().isEmpty(), qPrintable(script.failure()));
+        QCOMPARE(script.run([&] { app->frame()->runCommand(frame::kCmdAppOptions); }), QString());
         QCOMPARE(ReadFile(home.settingsFile()), iniBefore);
         QCOMPARE(ReadFile(home.autostart()), entryBefore);
         QCOMPARE(app->core()->LogFilePath(), logFile);
@@ -523,10 +504,7 @@ private slots:
         };
         ModalScript script;
         script.then(ModalScript::Is<QFileDialog>(), chooseName("plan"));
-        script.start();
-        app->frame()->runCommand(frame::kCmdFileNew);
-        QTRY_VERIFY_WITH_TIMEOUT(script.done(), 15000);
-        QVERIFY2(script.failure().isEmpty(), qPrintable(script.failure()));
+        QCOMPARE(script.run([&] { app->frame()->runCommand(frame::kCmdFileNew); }), QString());
         const std::string plan = folder + "/plan.xml";
         QVERIFY2(std::filesystem::exists(plan), "plan became plan.xml");
         QCOMPARE(QString::fromStdString(app->core()->Data().openFile.openPath), QString::fromStdString(plan));
@@ -536,18 +514,13 @@ private slots:
         ModalScript again;
         again.then(ModalScript::Is<QFileDialog>(), chooseName("plan"))
             .then(ModalScript::Named("IDS_MSG_FILE_REPLACE"), Answer(QMessageBox::No));
-        again.start();
-        app->frame()->runCommand(frame::kCmdFileNew);
-        QTRY_VERIFY_WITH_TIMEOUT(again.done(), 15000);
-        QVERIFY2(again.failure().isEmpty(), qPrintable(again.failure()));
+        QCOMPARE(again.run([&] { app->frame()->runCommand(frame::kCmdFileNew); }), QString());
         QCOMPARE(QString::fromStdString(ReadFile(plan)), QStringLiteral("kept"));
 
         // plan.XML keeps its name.
         ModalScript upper;
         upper.then(ModalScript::Is<QFileDialog>(), chooseName("other.XML"));
-        upper.start();
-        app->frame()->runCommand(frame::kCmdFileSaveAs);
-        QTRY_VERIFY_WITH_TIMEOUT(upper.done(), 15000);
+        QCOMPARE(upper.run([&] { app->frame()->runCommand(frame::kCmdFileSaveAs); }), QString());
         QVERIFY(std::filesystem::exists(folder + "/other.XML"));
         QVERIFY(!std::filesystem::exists(folder + "/other.XML.xml"));
     }
@@ -575,10 +548,7 @@ private slots:
                 saveText = static_cast<QMessageBox*>(box)->text();
                 Answer()(box);
             });
-        script.start();
-        app->frame()->runCommand(frame::kCmdFileNew);
-        QTRY_VERIFY_WITH_TIMEOUT(script.done(), 15000);
-        QVERIFY2(script.failure().isEmpty(), qPrintable(script.failure()));
+        QCOMPARE(script.run([&] { app->frame()->runCommand(frame::kCmdFileNew); }), QString());
         QCOMPARE(saveText, QString::fromStdString("The project file " + folder + "/taken.xml could not be written."));
 
         QString openText;
@@ -594,10 +564,7 @@ private slots:
                 openText = static_cast<QMessageBox*>(box)->windowTitle();
                 Answer()(box);
             });
-        open.start();
-        app->frame()->runCommand(frame::kCmdFileOpen);
-        QTRY_VERIFY_WITH_TIMEOUT(open.done(), 15000);
-        QVERIFY2(open.failure().isEmpty(), qPrintable(open.failure()));
+        QCOMPARE(open.run([&] { app->frame()->runCommand(frame::kCmdFileOpen); }), QString());
         QCOMPARE(openText, QStringLiteral("Open Project"));
         QCOMPARE(ReadFile(folder + "/broken.xml"), std::string("<root><model"));
     }

@@ -46,13 +46,6 @@ protected:
         return QTest::qWaitForWindowActive(&w, 5000);
     }
 
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "settings_pages_tests";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance()) new QApplication(argc, argv);
-    }
-
     void Connect(const SettingsRecord& start = sim::DefaultSettingsRecord()) {
         controller = &f.AddSimulator();
         controller->Controller().SetRecord(start);
@@ -115,8 +108,11 @@ TEST_F(SettingsPages, BasicPageWritesOneByteForEachClickAndTypedTime) {
     ASSERT_TRUE(Wait([&] { return !page.TimeWritePending(0); }));
     ASSERT_TRUE(Settle());
     EXPECT_EQ(Sim().WriteLog().size(), typed);
-    for (const auto& entry : Sim().WriteLog())
-        if (entry.address != 0x0011) EXPECT_EQ(entry.address, 0x0023);
+    for (const auto& entry : Sim().WriteLog()) {
+        if (entry.address != 0x0011) {
+            EXPECT_EQ(entry.address, 0x0023);
+        }
+    }
 
     // Unchecking the screen box disables its times and keeps their values.
     auto* screenOn = Child<QCheckBox>(&page, "IDC_MOTOR_CHECK_PROJONM1");
@@ -303,6 +299,7 @@ TEST_F(SettingsPages, ImportAllShowsChangesAndKeepsThisControllersMac) {
     ASSERT_TRUE(WaitWrites(1));
     SettingsRecord now = Sim().Record();
     EXPECT_EQ(CNetworkFields(now).Mac(), (MacAddress{0x00, 0x1A, 0x7E, 0x0A, 0x0B, 0x0C}));
+    EXPECT_EQ(CNetworkFields(now).Mac(), CNetworkFields(before).Mac());
     EXPECT_EQ(CProjectorFields(now).Name(), "Other Room");
     EXPECT_TRUE(message.isEmpty());
 

@@ -1,4 +1,4 @@
-// GoogleTest main for window tests: one QApplication for the whole run.
+// GoogleTest main for window tests: one QApplication for the whole run, destroyed when it ends.
 #include <QApplication>
 #include <gtest/gtest.h>
 

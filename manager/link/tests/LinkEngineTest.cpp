@@ -86,7 +86,13 @@ TEST_F(LinkEngine, NoticesCarryTheRecordTheyDescribeWhileTheWindowIsBusy) {
     StartSimulator(1);
     OpenSites(1);
     CKELDRA& site = *sites[0];
-    ASSERT_TRUE(WaitFor([&] { return site.GetLink()->GetCurrentRecord()[0] == kStartMark; }, 10000ms));
+    // The window has shown the first record: no notice of it is still on its way.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const auto& seen = views[0].refreshes;
+            return !seen.empty() && seen.back().kind == Refresh::Status && seen.back().current[0] == kStartMark;
+        },
+        10000ms));
     size_t before = views[0].refreshes.size();
     // The loop does not run: both changes arrive while the window is busy, and the link goes on.
     sim->Apply(0, Action(ActionKind::Power, kPwrSystem));

@@ -34,6 +34,7 @@ bool CManagerCore::Start(const SettingsAdjustment& adjust) {
 
     m_data.LoadSettings();
     ManagerSettings& s = m_data.settings;
+    m_fileLogPath = s.logPath;
     if (!m_options.logFolder.empty()) s.logPath = m_options.logFolder;
     if (adjust) adjust(s);
     m_errorWatch.Set(s.errorPad, s.errorProj, s.errorAmp, s.errorMem);
@@ -74,6 +75,17 @@ void CManagerCore::ApplySettings() {
 
 void CManagerCore::RestartEventLog(const std::string& folder) {
     if (m_started) m_log.Start(folder);
+}
+
+bool CManagerCore::SaveSettings() {
+    std::string& path = m_data.settings.logPath;
+    const bool keepFilePath = !m_options.logFolder.empty() && path == m_options.logFolder;
+    if (!keepFilePath) return m_data.SaveSettings();
+    const std::string shown = path;
+    path = m_fileLogPath;
+    const bool saved = m_data.SaveSettings();
+    path = shown;
+    return saved;
 }
 
 bool CManagerCore::ConnectShared(const std::string& host, const std::string& code,

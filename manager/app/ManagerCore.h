@@ -118,6 +118,9 @@ public:
     // The event log closes its day file and opens one in the folder (the options dialog
     // changed the log's folder or switch); the events from now on go there.
     void RestartEventLog(const std::string& folder);
+    // Writes the settings file. A log folder given at start (ManagerCoreOptions::logFolder)
+    // stays out of the file: it keeps its own [LOG] PATH unless another folder was chosen.
+    bool SaveSettings();
 
     // Shared server, for the dialogs and commands. Each result arrives on the dispatcher's
     // thread; a command of a kind that is running is refused (returns false, nothing sent).
@@ -179,6 +182,7 @@ private:
     CSharedProjectStore m_store;
     CProjectFile m_project;
     TimerId m_pollTimer = 0;
+    std::string m_fileLogPath; // [LOG] PATH as the file had it before the start's log folder
     bool m_started = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true); // read and cleared on the dispatcher's thread
 };

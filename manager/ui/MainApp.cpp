@@ -70,7 +70,7 @@ public:
     void SetAutoStart(bool on) override {
         frame::SetAutoStart(on, QCoreApplication::applicationFilePath().toStdString());
     }
-    bool SaveSettings() override { return m_core.Data().SaveSettings(); }
+    bool SaveSettings() override { return m_core.SaveSettings(); }
 
 private:
     CManagerCore& m_core;

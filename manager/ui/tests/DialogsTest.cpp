@@ -457,6 +457,24 @@ private slots:
         QCOMPARE(CountLogRows(first, opened), 0);
     }
 
+    void aLogFolderGivenAtStartStaysOutOfTheSettingsFile() {
+        Home home;
+        home.writeSettings("[LOG]\nPATH=/srv/talvo-log\n");
+        auto app = std::make_unique<CMainApp>(home.options()); // logs into home.log()
+        int code = -1;
+        QVERIFY(app->Start(code));
+        ModalScript script;
+        script.then(ModalScript::Named("IDD_OPTIONS"), [&](QWidget* dlg) {
+            Click(dlg, "IDC_OPTIONS_CHECK_EVENTPOPUP");
+            Click(dlg, "IDOK");
+        });
+        QCOMPARE(script.run([&] { app->frame()->runCommand(frame::kCmdAppOptions); }), QString());
+        const std::string ini = ReadFile(home.settingsFile());
+        QVERIFY2(ini.find("EVENT_POPUP=1") != std::string::npos, ini.c_str());
+        QVERIFY2(ini.find("PATH=/srv/talvo-log\n") != std::string::npos, ini.c_str());
+        QCOMPARE(app->core()->Data().settings.logPath, home.log());
+    }
+
     void cancelChangesNothingOnDisk() {
         Home home;
         home.writeSettings("[DEFAULT]\nAPP_STARTUP=1\n[LOG]\nUSED=0\nPATH=" + home.dir.file("log") + "\n");

@@ -126,6 +126,9 @@ public:
     // thread; a command of a kind that is running is refused (returns false, nothing sent).
     // Connects with the host and code (the settings dialog stores them itself).
     bool ConnectShared(const std::string& host, const std::string& code, std::function<void(bool connected)> done);
+    // The operator disconnects: later shared-server requests fail as not connected; the open
+    // project, its copy and the poll timer stay as they are.
+    void DisconnectShared() { m_store.Disconnect(); }
     // The server's project names.
     bool ListSharedFiles(std::function<void(int status, std::vector<std::string> names)> done);
     // Deletes "/name"; when it is the open project, the view and model are emptied.

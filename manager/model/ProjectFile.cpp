@@ -103,6 +103,10 @@ int CProjectFile::SaveProject(const std::string& path) {
     }
     if (state.openPath.empty()) return 0;
     if (IsSharedProjectPath(state.openPath)) {
+        if (m_services.shared) {
+            const int kept = m_services.shared->KeepUnloadedEdit(*this);
+            if (kept >= 0) return kept;
+        }
         // A shared project is only ever written to its temporary copy.
         const std::string copy = state.tempCopyPath;
         if (copy.empty() || !WriteModelTo(copy)) return 0;

@@ -16,4 +16,15 @@ std::string TempFolderOf(const std::string& dataFolder);
 // could leave that folder or is empty ("", ".", "..", a backslash, a control character).
 std::string TempCopyPathOf(const std::string& dataFolder, const std::string& slashName);
 
+// "YYYYMMDD-HHMMSS" of the local time now; names files kept for the operator.
+std::string FileTimeText();
+// The server name of an edit that could not replace a changed file: the name with a
+// conflict mark and the time before its extension ("plan.xml" -> "plan-conflict-20261214-031500.xml").
+std::string ConflictFileName(const std::string& name, const std::string& timeText);
+// Folder of edits kept on this computer: "<data folder>kept/".
+std::string KeptFolderOf(const std::string& dataFolder);
+// A local file for edits of "/name" that cannot go to the server:
+// "<data folder>kept/<name with the time before its extension>"; "" for an unsafe name.
+std::string KeptEditPathOf(const std::string& dataFolder, const std::string& slashName, const std::string& timeText);
+
 } // namespace talvo

@@ -46,6 +46,15 @@ public:
     // The open project's file could not be read; before the first save replaced it, its
     // content was kept under keptPath.
     virtual void UnreadableProjectKept(const std::string& path, const std::string& keptPath) = 0;
+
+    // Why an edit of the open shared project did not go into its file on the server.
+    enum class KeptEdit {
+        NotLoaded,        // the server's file is not loaded here; the edit is in a local file
+        ConflictOnServer, // the file changed on the server first; the edit is in a new server file
+        ConflictLocal,    // the same, but the new server file could not be written: a local file
+    };
+    // The operator's edit of slashName is kept under keptAs (a server name or a local path).
+    virtual void SharedEditKept(KeptEdit, const std::string& /*slashName*/, const std::string& /*keptAs*/) {}
 };
 
 class CProjectFile;
@@ -69,6 +78,10 @@ public:
     // After the temporary copy of "/name" was read: asks the server for its stamp and
     // starts the poll timer. False makes the load fail.
     virtual bool CheckSharedProject(CProjectFile& project, const std::string& slashName) = 0;
+    // Before a save of the open shared project: while its server file is not loaded, the
+    // edit is written to a local file of its own instead (1 written, 0 not); -1 when the
+    // project is loaded and the save goes the usual way.
+    virtual int KeepUnloadedEdit(CProjectFile& /*project*/) { return -1; }
 };
 
 // The services one project works with; a missing one does nothing.

@@ -4,6 +4,7 @@
 
 #include "common/FileRead.h"
 #include "common/StartupUtils.h"
+#include "manager/model/ProjectFileStore.h"
 #include "manager/model/ProjectPaths.h"
 #include "manager/shared/InetMultipart.h"
 
@@ -21,7 +22,7 @@ std::string DownloadFolderOf(const std::string& dataFolder) {
 }  // namespace
 
 CSharedProjectStore::CSharedProjectStore(IDispatcher& dispatcher, CInetServ& serv, bool requestsOnWorker)
-    : m_dispatcher(dispatcher), m_serv(serv), m_queue(dispatcher, requestsOnWorker) {
+    : m_dispatcher(dispatcher), m_serv(serv), m_timeText(FileTimeText), m_queue(dispatcher, requestsOnWorker) {
     m_queue.SetAbort([&serv] { serv.Transfer().AbortRequests(); });
 }
 
@@ -64,6 +65,22 @@ bool CSharedProjectStore::Connect(const std::string& host, const std::string& co
     return true;
 }
 
+void CSharedProjectStore::Disconnect() {
+    m_serv.Disconnect();
+    StateChanged();
+}
+
+std::string CSharedProjectStore::SeenStamp(const std::string& slashName) {
+    std::lock_guard<std::mutex> guard(m_seenLock);
+    return m_seenName == slashName ? m_seenStamp : std::string();
+}
+
+void CSharedProjectStore::SetSeenStamp(const std::string& slashName, const std::string& stamp) {
+    std::lock_guard<std::mutex> guard(m_seenLock);
+    m_seenName = slashName;
+    m_seenStamp = stamp;
+}
+
 int CSharedProjectStore::ConnectAndOpen(const std::string& path) {
     if (!m_project) return 0;
     const ManagerSettings& settings = m_project->Data().settings;
@@ -95,6 +112,11 @@ int CSharedProjectStore::OpenSharedProject(CProjectFile& project, const std::str
     else
         data.DeleteTempCopy();
 
+    // Another project: the edits kept while the last one was not loaded stay in their file.
+    if (data.openFile.openPath != slashName) {
+        m_keptPath.clear();
+        m_keptTold = false;
+    }
     m_unloadedName = slashName;
     m_downloadName = slashName;
     m_loadCheck.reset();
@@ -153,7 +175,10 @@ void CSharedProjectStore::OnInetFileMessage(unsigned wParam, uint32_t) {
     }
     if (wParam == kInetFileComplete) {
         if (!UsesWorker()) {
-            m_project->LoadProject();
+            if (m_project->LoadProject()) return;
+            std::string stamp;
+            const int status = m_serv.CheckFile(m_downloadName, stamp);
+            LoadFailed(*m_project, status, stamp);
             return;
         }
         // The copy is complete on disk; its stamp is asked off this thread first, then the
@@ -176,8 +201,42 @@ void CSharedProjectStore::OnInetFileMessage(unsigned wParam, uint32_t) {
 void CSharedProjectStore::LoadChecked(const CheckResult& check) {
     if (!m_project || m_project->Data().openFile.openPath != check.name || m_downloadName != check.name) return;
     m_loadCheck = check;
-    m_project->LoadProject();
+    const int loaded = m_project->LoadProject();
     m_loadCheck.reset();
+    if (!loaded) LoadFailed(*m_project, check.status, check.stamp);
+}
+
+void CSharedProjectStore::LoadFailed(CProjectFile& project, int checkStatus, const std::string& stamp) {
+    Trace("shared project: the downloaded copy could not be loaded\n");
+    // The file on the server is no project (or its check failed): the poll reloads it once
+    // it changes, and until then the operator is not told again at every poll.
+    if (checkStatus == kInetOk) project.Data().openFile.serverStamp = stamp;
+    if (project.Services().timers) project.Services().timers->RestartPollTimer();
+    ShowError(project, "IDS_MSG_INET_DOWNFAILED");
+}
+
+int CSharedProjectStore::KeepUnloadedEdit(CProjectFile& project) {
+    const OpenFileState& state = project.Data().openFile;
+    if (m_unloadedName.empty() || state.openPath != m_unloadedName) return -1;
+    const std::string& dataFolder = project.Data().DataFolder();
+    if (m_keptPath.empty()) {
+        m_keptPath = KeptEditPathOf(dataFolder, state.openPath, m_timeText());
+        if (m_keptPath.empty() || !CreateDirectoryPath(KeptFolderOf(dataFolder))) {
+            m_keptPath.clear();
+            Trace("shared project: no local file for the edits of a project that is not loaded\n");
+            return 0;
+        }
+    }
+    if (!project.WriteModelTo(m_keptPath)) {
+        Trace("shared project: the edit could not be kept in %s\n", m_keptPath.c_str());
+        return 0;
+    }
+    if (!m_keptTold) {
+        m_keptTold = true;
+        if (project.Services().notifier)
+            project.Services().notifier->SharedEditKept(IUserNotifier::KeptEdit::NotLoaded, state.openPath, m_keptPath);
+    }
+    return 1;
 }
 
 bool CSharedProjectStore::CheckSharedProject(CProjectFile& project, const std::string& slashName) {
@@ -193,7 +252,11 @@ bool CSharedProjectStore::CheckSharedProject(CProjectFile& project, const std::s
         return false;
     }
     project.Data().openFile.serverStamp = stamp;
+    SetSeenStamp(slashName, stamp);
     if (m_unloadedName == slashName) m_unloadedName.clear();
+    m_keptPath.clear();
+    m_keptTold = false;
+    if (m_unsentName == slashName) m_unsentName.clear();
     if (project.Services().timers) project.Services().timers->RestartPollTimer();
     return true;
 }
@@ -236,12 +299,81 @@ void CSharedProjectStore::UploadSharedCopy(CProjectFile& project, const std::str
     const std::string slashName = state.openPath;
     const std::string fileName = LocalFileName(writtenCopy);
     Submit(SharedRequest::Upload, [this, &project, slashName, fileName, content]() -> std::function<void()> {
-        std::string stamp;
-        const int status = m_serv.UploadContent(fileName, content, stamp);
-        return [this, &project, slashName, status, stamp] {
-            UploadDone(project, slashName, std::string(), false, status, stamp);
-        };
+        UploadOutcome out = UploadUnlessChanged(slashName, fileName, content, true);
+        return [this, &project, slashName, content, out] { OrdinaryUploadDone(project, slashName, content, out); };
     });
+}
+
+CSharedProjectStore::UploadOutcome CSharedProjectStore::UploadUnlessChanged(const std::string& slashName,
+                                                                            const std::string& fileName,
+                                                                            const std::string& content, bool compare) {
+    UploadOutcome out;
+    const std::string seen = compare ? SeenStamp(slashName) : std::string();
+    if (!seen.empty()) {
+        std::string current;
+        const int status = m_serv.CheckFile(slashName, current);
+        if (status == kInetOk && current != seen) {
+            UploadAsConflict(slashName, content, out);
+            return out;
+        }
+        // A file the server does not have (any more) is written anew; a server that does
+        // not answer gets nothing.
+        if (status != kInetOk && status != kInetRefused) {
+            out.status = status;
+            return out;
+        }
+    }
+    out.status = m_serv.UploadContent(fileName, content, out.stamp);
+    if (out.status == kInetOk) SetSeenStamp(slashName, out.stamp);
+    return out;
+}
+
+void CSharedProjectStore::UploadAsConflict(const std::string& slashName, const std::string& content,
+                                           UploadOutcome& out) {
+    out.conflictName = ConflictFileName(SharedProjectName(slashName), m_timeText());
+    std::string stamp;
+    out.conflictStatus = m_serv.UploadContent(out.conflictName, content, stamp);
+    out.status = kInetRefused;
+}
+
+void CSharedProjectStore::OrdinaryUploadDone(CProjectFile& project, const std::string& slashName,
+                                             const std::string& content, const UploadOutcome& out) {
+    if (!out.conflictName.empty()) {
+        ConflictKept(project, slashName, content, out);
+        return;
+    }
+    if (out.status == kInetOk) {
+        if (m_unsentName == slashName) m_unsentName.clear();
+    } else if (project.Data().openFile.openPath == slashName) {
+        // The copy holds an edit the server has not got; the next save or poll sends it.
+        m_unsentName = slashName;
+    }
+    UploadDone(project, slashName, std::string(), false, out.status, out.stamp);
+}
+
+void CSharedProjectStore::ConflictKept(CProjectFile& project, const std::string& slashName,
+                                       const std::string& content, const UploadOutcome& out) {
+    using KeptEdit = IUserNotifier::KeptEdit;
+    KeptEdit why = KeptEdit::ConflictOnServer;
+    std::string keptAs = out.conflictName;
+    if (out.conflictStatus != kInetOk) {
+        // The server took neither file: the edit stays on this computer.
+        const std::string folder = KeptFolderOf(project.Data().DataFolder());
+        keptAs = folder + out.conflictName;
+        why = KeptEdit::ConflictLocal;
+        if (!CreateDirectoryPath(folder) || !WriteProjectFile(keptAs, content)) {
+            // Nowhere to keep it: the copy keeps it, and the project is not reloaded over it.
+            Trace("shared project: a conflicting edit could not be kept in %s\n", keptAs.c_str());
+            if (project.Data().openFile.openPath == slashName) m_unsentName = slashName;
+            return;
+        }
+    }
+    Trace("shared project: %s changed on the server; the edit made here was kept as %s\n", slashName.c_str(),
+          keptAs.c_str());
+    if (m_unsentName == slashName) m_unsentName.clear();
+    if (project.Services().notifier) project.Services().notifier->SharedEditKept(why, slashName, keptAs);
+    // The colleague's version is the one the operator sees and edits from now on.
+    if (project.Data().openFile.openPath == slashName) project.OpenProject(slashName);
 }
 
 int CSharedProjectStore::FinishSharedSaveAs(CProjectFile& project, const std::string& slashName,
@@ -256,6 +388,7 @@ int CSharedProjectStore::FinishSharedSaveAs(CProjectFile& project, const std::st
            [this, &project, slashName, writtenCopy, fileName, content, result]() -> std::function<void()> {
                std::string stamp;
                const int status = m_serv.UploadContent(fileName, content, stamp);
+               if (status == kInetOk) SetSeenStamp(slashName, stamp);
                return [this, &project, slashName, writtenCopy, status, stamp, result] {
                    *result = UploadDone(project, slashName, writtenCopy, true, status, stamp);
                };
@@ -274,7 +407,26 @@ void CSharedProjectStore::PollSharedProject() {
         return [this, name, status, stamp] {
             if (!m_project || status != kInetOk) return;
             const OpenFileState& now = m_project->Data().openFile;
-            if (now.openPath != name || now.tempCopyPath.empty() || stamp == now.serverStamp) return;
+            if (now.openPath != name || now.tempCopyPath.empty()) return;
+            std::string unsent;
+            if (m_unsentName == name && !ReadRegularFile(now.tempCopyPath, unsent)) unsent.clear();
+            if (stamp == now.serverStamp) {
+                // The server answers again and nobody changed the file: the edit it missed goes up.
+                if (!unsent.empty()) UploadSharedCopy(*m_project, now.tempCopyPath);
+                return;
+            }
+            if (!unsent.empty()) {
+                // Changed by another manager while an edit of ours could not be sent: the
+                // edit is kept under a conflict name before the colleague's version is loaded.
+                Submit(SharedRequest::Upload, [this, name, unsent]() -> std::function<void()> {
+                    UploadOutcome out;
+                    UploadAsConflict(name, unsent, out);
+                    return [this, name, unsent, out] {
+                        if (m_project) ConflictKept(*m_project, name, unsent, out);
+                    };
+                });
+                return;
+            }
             m_project->OpenProject();
         };
     });
@@ -284,6 +436,8 @@ int CSharedProjectStore::DeleteSharedProject(const std::string& slashName, std::
     auto result = std::make_shared<int>(0);
     Submit(SharedRequest::Delete, [this, slashName, done, result]() -> std::function<void()> {
         const int status = m_serv.RemoveFile(slashName);
+        // A file this manager deleted is written anew by the next save without a comparison.
+        if (status == kInetOk && SeenStamp(slashName) != std::string()) SetSeenStamp(slashName, std::string());
         return [this, slashName, done, status, result] {
             *result = status == kInetOk ? 1 : 0;
             if (*result && m_project && m_project->IsOpenProject(slashName)) m_project->ResetToEmpty();

@@ -3,6 +3,11 @@
 // temporary copy and loads it when the download completes, uploads every save and keeps
 // the server's stamp, polls the stamp and reloads when another manager changed the file,
 // deletes server files, and reconnects and reopens the last project at start-up.
+// No edit is dropped: before an upload the server's stamp is compared with the one of the
+// version this manager loaded or sent last, and a file that changed meanwhile is not
+// overwritten (the edit becomes a new server file with a conflict mark, the colleague's
+// version is reloaded and the operator told); while the open project's server file is not
+// loaded, edits go to a local file whose path the operator is shown.
 // Its requests go through a request queue: inline they run at once (each call has its result
 // when it returns); with the queue's worker they run off the dispatcher's thread and their
 // results are handled there in the order they were made, while the kind of request that runs
@@ -10,6 +15,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,6 +58,8 @@ public:
     // Connects with the host and code; done gets the result. False when a connection attempt
     // is already running (nothing is sent then).
     bool Connect(const std::string& host, const std::string& code, std::function<void(bool connected)> done);
+    // The operator disconnects: later requests fail as not connected; the open project stays.
+    void Disconnect();
     // Run by the 60 s poll timer: reopens the open shared project when its stamp on the
     // server changed. A poll while the previous one still runs does nothing.
     void PollSharedProject();
@@ -71,6 +79,12 @@ public:
                            const std::string& writtenCopy) override;
     void UploadSharedCopy(CProjectFile& project, const std::string& writtenCopy) override;
     bool CheckSharedProject(CProjectFile& project, const std::string& slashName) override;
+    int KeepUnloadedEdit(CProjectFile& project) override;
+
+    // The local file that holds the edits made while the open project is not loaded ("" when none).
+    const std::string& KeptEditPath() const { return m_keptPath; }
+    // The time text of the names of kept files (tests fix it).
+    void SetTimeText(std::function<std::string()> timeText) { m_timeText = std::move(timeText); }
 
 private:
     struct CheckResult {
@@ -92,6 +106,33 @@ private:
                    int status, const std::string& stamp);
     static void ShowError(CProjectFile& project, const char* textKey);
 
+    // What became of an upload of the open project's copy (worked out off this thread).
+    struct UploadOutcome {
+        int status = 0;            // of the upload; kInetOk, or why it was not sent
+        std::string stamp;         // the stored file's new stamp
+        std::string conflictName;  // set when the server's file had changed: the edit's new name
+        int conflictStatus = 0;    // of the upload under that name
+    };
+    // Uploads the content as the file unless the server's file changed since this manager
+    // saw it last; then it goes up under a conflict name instead. Runs where requests run.
+    UploadOutcome UploadUnlessChanged(const std::string& slashName, const std::string& fileName,
+                                      const std::string& content, bool compare);
+    // Uploads the content under a conflict name of slashName. Runs where requests run.
+    void UploadAsConflict(const std::string& slashName, const std::string& content, UploadOutcome& out);
+    void OrdinaryUploadDone(CProjectFile& project, const std::string& slashName, const std::string& content,
+                            const UploadOutcome& out);
+    // The edit in content was not written over a changed server file: tells the operator where
+    // it is (keeping it locally when the conflict file could not be written) and reloads.
+    void ConflictKept(CProjectFile& project, const std::string& slashName, const std::string& content,
+                      const UploadOutcome& out);
+    // The open project's server file could not be loaded: tells the operator at once; the
+    // poll watches the stamp the check gave.
+    void LoadFailed(CProjectFile& project, int checkStatus, const std::string& stamp);
+    // The stamp of slashName's version this manager loaded or sent last; guarded, as the
+    // request thread updates it after each upload.
+    std::string SeenStamp(const std::string& slashName);
+    void SetSeenStamp(const std::string& slashName, const std::string& stamp);
+
     IDispatcher& m_dispatcher;
     CInetServ& m_serv;
     CProjectFile* m_project = nullptr;
@@ -101,6 +142,15 @@ private:
     // loaded (download pending or failed). Its copy is never uploaded, so an edit made
     // then cannot replace the file on the server with an almost empty project.
     std::string m_unloadedName;
+    // Edits made while m_unloadedName is open go to this local file (chosen at the first one).
+    std::string m_keptPath;
+    bool m_keptTold = false;  // the operator was shown m_keptPath
+    // The open "/name" whose last edit did not reach the server (its copy holds more).
+    std::string m_unsentName;
+    std::mutex m_seenLock;
+    std::string m_seenName;
+    std::string m_seenStamp;
+    std::function<std::string()> m_timeText;
     // With the worker, the check of a downloaded copy is asked before the copy is loaded.
     std::optional<CheckResult> m_loadCheck;
     std::array<int, static_cast<int>(SharedRequest::Count)> m_running{};

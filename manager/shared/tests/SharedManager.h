@@ -45,6 +45,9 @@ public:
     void LogAppEvent(const std::string&, const std::string&) override {}
     void ShowErrorBox(const std::string& textKey) override { errorBoxes.push_back(textKey); }
     void UnreadableProjectKept(const std::string&, const std::string&) override {}
+    void SharedEditKept(KeptEdit why, const std::string& slashName, const std::string& keptAs) override {
+        kept.push_back({why, slashName, keptAs});
+    }
 
     bool PollTimerRunning() const { return m_pollTimer != 0; }
 
@@ -52,6 +55,11 @@ public:
     int polls = 0;
     std::string shownPath;
     std::vector<std::string> errorBoxes;
+    struct Kept {
+        KeptEdit why;
+        std::string slashName, keptAs;
+    };
+    std::vector<Kept> kept;
 
 private:
     IDispatcher& m_dispatcher;
@@ -70,6 +78,7 @@ struct SharedManager {
           store(loop, serv),
           project(data, Services()) {
         store.SetProject(&project);
+        store.SetTimeText([] { return std::string("20261214-031500"); });
         frame.SetPollAction([this] { store.PollSharedProject(); });
     }
 

@@ -3,6 +3,7 @@
 // and two managers working on one file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "common/tests/TempFolder.h"
@@ -235,6 +236,12 @@ TEST(SharedProjectStoreBrokenDownload, AnEditAfterABrokenDownloadIsNotUploaded) 
     ASSERT_GE(manager.data.model.AddModel("Typed after the failure"), 0);
     EXPECT_EQ(manager.project.SaveProject(), 1);
     EXPECT_EQ(server.Requests().size(), requests) << "nothing was uploaded";
+    // ...but the edit is kept on this computer, and the operator is told where.
+    const std::string kept = manager.data.DataFolder() + "kept/plan-20261214-031500.xml";
+    ASSERT_EQ(manager.frame.kept.size(), 1u);
+    EXPECT_EQ(manager.frame.kept[0].why, IUserNotifier::KeptEdit::NotLoaded);
+    EXPECT_EQ(manager.frame.kept[0].keptAs, kept);
+    EXPECT_NE(TempFolder::read(kept).find("Typed after the failure"), std::string::npos);
 }
 
 TEST(SharedProjectStoreBrokenDownload, ACompletionForAProjectNoLongerOpenIsIgnored) {
@@ -254,6 +261,136 @@ TEST(SharedProjectStoreBrokenDownload, ACompletionForAProjectNoLongerOpenIsIgnor
     EXPECT_EQ(manager.data.openFile.openPath, local);
     EXPECT_EQ(manager.frame.rebuilds, rebuilds) << "the late completion did not reload anything";
     EXPECT_FALSE(std::filesystem::exists(manager.data.DataFolder() + "temp/plan.xml")) << "nor left its file behind";
+}
+
+// The reference server's file names in the code's folder, in order.
+std::vector<std::string> ServerNames(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string()[0] != '.') names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(SharedProjectStoreTest, TwoSavesWithinOnePollKeepBothEditsTheSecondAsAConflictFile) {
+    PutOnServer("plan.xml", kPlan);
+    auto first = NewManager("first");
+    auto second = NewManager("second");
+    ASSERT_TRUE(OpenAndLoad(*first, "/plan.xml"));
+    ASSERT_TRUE(OpenAndLoad(*second, "/plan.xml"));
+
+    AddSite(*first, "102");
+    AddSite(*second, "203");  // before its poll: it still has the version without 102
+    const std::string conflict = "plan-conflict-20261214-031500.xml";
+    ASSERT_TRUE(second->loop.runUntil([&] { return second->SiteNames().size() == 2; }, kWait));
+    EXPECT_EQ(second->SiteNames(), (std::vector<std::string>{"101", "102"})) << "the colleague's version is loaded";
+    EXPECT_EQ(ServerNames(m_server->StorageDir() + "/" + kCode), (std::vector<std::string>{conflict, "plan.xml"}));
+    const std::string onServer = TempFolder::read(ServerFile("plan.xml"));
+    EXPECT_NE(onServer.find("name=\"102\""), std::string::npos);
+    EXPECT_EQ(onServer.find("name=\"203\""), std::string::npos) << "the first save was not overwritten";
+    const std::string kept = TempFolder::read(ServerFile(conflict));
+    EXPECT_NE(kept.find("name=\"203\""), std::string::npos) << "the second edit is in the conflict file";
+    ASSERT_EQ(second->frame.kept.size(), 1u);
+    EXPECT_EQ(second->frame.kept[0].why, IUserNotifier::KeptEdit::ConflictOnServer);
+    EXPECT_EQ(second->frame.kept[0].slashName, "/plan.xml");
+    EXPECT_EQ(second->frame.kept[0].keptAs, conflict);
+    EXPECT_TRUE(second->frame.errorBoxes.empty());
+
+    // After the reload the second manager's saves go to the file again without a conflict.
+    AddSite(*second, "204");
+    ASSERT_TRUE(second->loop.runUntil(
+        [&] { return TempFolder::read(ServerFile("plan.xml")).find("name=\"204\"") != std::string::npos; }, kWait));
+    EXPECT_EQ(second->frame.kept.size(), 1u);
+    EXPECT_TRUE(first->frame.kept.empty());
+}
+
+TEST_F(SharedProjectStoreTest, AFileThatIsNoProjectIsReportedAndLaterEditsAreKeptLocallyUntilItLoads) {
+    PutOnServer("plan.xml", "this is not a project");
+    auto manager = NewManager("one", 200ms);
+    ASSERT_EQ(manager->project.OpenProject("/plan.xml"), 1);
+    ASSERT_TRUE(manager->loop.runUntil([&] { return !manager->frame.errorBoxes.empty(); }, kWait));
+    EXPECT_EQ(manager->frame.errorBoxes, std::vector<std::string>{"IDS_MSG_INET_DOWNFAILED"}) << "told at once";
+
+    ASSERT_GE(manager->data.model.AddModel("Hall"), 0);
+    ASSERT_EQ(manager->project.SaveProject(), 1);
+    ASSERT_GE(manager->data.model.AddGroup(0, "Second floor"), 0);
+    ASSERT_EQ(manager->project.SaveProject(), 1);
+    const std::string kept = manager->data.DataFolder() + "kept/plan-20261214-031500.xml";
+    ASSERT_EQ(manager->frame.kept.size(), 1u) << "told once, at the first edit";
+    EXPECT_EQ(manager->frame.kept[0].why, IUserNotifier::KeptEdit::NotLoaded);
+    EXPECT_EQ(manager->frame.kept[0].keptAs, kept);
+    EXPECT_NE(TempFolder::read(kept).find("Second floor"), std::string::npos) << "every edit reaches the kept file";
+    EXPECT_EQ(TempFolder::read(ServerFile("plan.xml")), "this is not a project") << "nothing went to the server";
+
+    // Polls do not repeat the message while the file stays as it is.
+    int polls = manager->frame.polls;
+    ASSERT_TRUE(manager->loop.runUntil([&] { return manager->frame.polls > polls + 2; }, kWait));
+    EXPECT_EQ(manager->frame.errorBoxes.size(), 1u);
+
+    // Once the file is a project again, the next poll loads it and saves go to the server.
+    PutOnServer("plan.xml", kPlan);
+    ASSERT_TRUE(manager->loop.runUntil([&] { return manager->SiteNames() == std::vector<std::string>{"101"}; }, kWait));
+    AddSite(*manager, "102");
+    EXPECT_NE(TempFolder::read(ServerFile("plan.xml")).find("name=\"102\""), std::string::npos);
+    EXPECT_EQ(TempFolder::read(kept).find("name=\"102\""), std::string::npos);
+    EXPECT_EQ(manager->frame.kept.size(), 1u);
+}
+
+TEST_F(SharedProjectStoreTest, AfterAFailedOpenFromASharedProjectEditsAreKeptLocally) {
+    PutOnServer("plan.xml", kPlan);
+    auto manager = NewManager("one");
+    ASSERT_TRUE(OpenAndLoad(*manager, "/plan.xml"));
+    EXPECT_EQ(manager->project.OpenProject("/missing.xml"), 0);
+    EXPECT_EQ(manager->frame.errorBoxes, std::vector<std::string>{"IDS_MSG_INET_DOWNFAILED"});
+
+    // The project open before lost its copy when the other one was asked for.
+    ASSERT_GE(manager->data.model.AddModel("Typed afterwards"), 0);
+    ASSERT_EQ(manager->project.SaveProject(), 1);
+    ASSERT_EQ(manager->frame.kept.size(), 1u);
+    EXPECT_EQ(manager->frame.kept[0].slashName, manager->data.openFile.openPath);
+    EXPECT_NE(TempFolder::read(manager->frame.kept[0].keptAs).find("Typed afterwards"), std::string::npos);
+    EXPECT_EQ(TempFolder::read(ServerFile("plan.xml")), kPlan);
+}
+
+TEST_F(SharedProjectStoreTest, AnEditTheServerMissedGoesUpAtThePollOrIsKeptWhenTheFileChangedMeanwhile) {
+    PutOnServer("plan.xml", kPlan);
+    auto manager = NewManager("one");
+    auto colleague = NewManager("colleague");
+    ASSERT_TRUE(OpenAndLoad(*manager, "/plan.xml"));
+    ASSERT_TRUE(OpenAndLoad(*colleague, "/plan.xml"));
+
+    // Not sent (the operator's connection was down), then the server answers again unchanged.
+    manager->serv.Disconnect();
+    AddSite(*manager, "102");
+    ASSERT_EQ(manager->serv.ConnectServer(m_server->Host(), kCode), 1);
+    EXPECT_EQ(TempFolder::read(ServerFile("plan.xml")), kPlan);
+    manager->store.PollSharedProject();
+    EXPECT_NE(TempFolder::read(ServerFile("plan.xml")).find("name=\"102\""), std::string::npos);
+
+    // Not sent again, and this time a colleague saves first: the poll keeps ours as a conflict file.
+    manager->serv.Disconnect();
+    AddSite(*manager, "103");
+    ASSERT_EQ(manager->serv.ConnectServer(m_server->Host(), kCode), 1);
+    colleague->store.PollSharedProject();
+    ASSERT_TRUE(colleague->loop.runUntil([&] { return colleague->SiteNames().size() == 2; }, kWait));
+    AddSite(*colleague, "301");
+    manager->store.PollSharedProject();
+    ASSERT_TRUE(manager->loop.runUntil([&] { return manager->SiteNames().size() == 3; }, kWait));
+    EXPECT_EQ(manager->SiteNames(), (std::vector<std::string>{"101", "102", "301"}));
+    ASSERT_EQ(manager->frame.kept.size(), 1u);
+    EXPECT_EQ(manager->frame.kept[0].why, IUserNotifier::KeptEdit::ConflictOnServer);
+    EXPECT_NE(TempFolder::read(ServerFile(manager->frame.kept[0].keptAs)).find("name=\"103\""), std::string::npos);
+}
+
+TEST_F(SharedProjectStoreTest, ASaveAfterDeletingTheOpenProjectWritesItAnewWithoutAConflict) {
+    PutOnServer("plan.xml", kPlan);
+    auto manager = NewManager("one");
+    ASSERT_TRUE(OpenAndLoad(*manager, "/plan.xml"));
+    ASSERT_EQ(manager->store.DeleteSharedProject("/plan.xml"), 1);
+    ASSERT_GE(manager->data.model.AddModel("Anew"), 0);
+    ASSERT_EQ(manager->project.SaveProject(), 1);
+    EXPECT_NE(TempFolder::read(ServerFile("plan.xml")).find("Anew"), std::string::npos);
+    EXPECT_TRUE(manager->frame.kept.empty());
 }
 
 }  // namespace

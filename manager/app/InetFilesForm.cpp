@@ -1,0 +1,131 @@
+#include "manager/app/InetFilesForm.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+#include "common/LanguageText.h"
+#include "common/StartupUtils.h"
+#include "manager/frame/FileChoice.h"
+#include "manager/frame/FrameCommands.h"
+
+namespace talvo {
+
+namespace {
+
+// Entry index of the key's "|"-separated text, or the fallback when it has none.
+std::string Entry(const char* key, std::size_t index, const char* fallback) {
+    std::vector<std::string> entries;
+    SplitText(LoadText(key), "|", false, entries);
+    return index < entries.size() && !entries[index].empty() ? entries[index] : std::string(fallback);
+}
+
+bool LessIgnoringCase(const std::string& a, const std::string& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
+        return std::tolower(x) < std::tolower(y);
+    });
+}
+
+}  // namespace
+
+std::string GroupDigits(long long value) {
+    const bool negative = value < 0;
+    // Through unsigned, so the smallest value has a magnitude too.
+    unsigned long long magnitude = negative ? 0ULL - static_cast<unsigned long long>(value) : value;
+    std::string digits = std::to_string(magnitude);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return negative ? "-" + out : out;
+}
+
+std::vector<InetFileRow> InetFileRows(const std::vector<std::string>& items) {
+    std::vector<InetFileRow> rows;
+    for (const std::string& item : items) {
+        std::vector<std::string> fields;
+        if (SplitText(item, "|", true, fields) != 3) continue;
+        // The size as a decimal integer; what is no number reads as 0.
+        const long long size = std::strtoll(fields[2].c_str(), nullptr, 10);
+        rows.push_back(InetFileRow{fields[0], fields[1], GroupDigits(size)});
+    }
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const InetFileRow& a, const InetFileRow& b) { return LessIgnoringCase(a.name, b.name); });
+    return rows;
+}
+
+std::vector<std::string> InetFileColumnTitles() {
+    return {Entry("IDC_INETFILES_LIST_FILES", 0, "Name"), Entry("IDC_INETFILES_LIST_FILES", 1, "Date"),
+            Entry("IDC_INETFILES_LIST_FILES", 2, "Size")};
+}
+
+std::string InetFilesButtonText(int mode) {
+    switch (mode) {
+        case frame::kCmdInetNew:
+            return Entry("IDC_INETFILES_BUTTON_OK", 1, "New");
+        case frame::kCmdInetOpen:
+            return Entry("IDC_INETFILES_BUTTON_OK", 2, "Open");
+        case frame::kCmdInetSaveAs:
+            return Entry("IDC_INETFILES_BUTTON_OK", 3, "Save");
+        case frame::kCmdInetDelete:
+            return Entry("IDC_INETFILES_BUTTON_OK", 4, "Delete");
+        default:
+            return std::string();
+    }
+}
+
+CInetFilesForm::CInetFilesForm(CManagerCore& core, IInetFilesView& view, int mode)
+    : m_core(core), m_view(view), m_mode(mode) {}
+
+CInetFilesForm::~CInetFilesForm() { *m_alive = false; }
+
+void CInetFilesForm::FillList() {
+    m_core.ListSharedFiles([this, alive = m_alive](int status, std::vector<std::string> items) {
+        if (!*alive || status != 1) return;
+        m_view.ShowRows(InetFileRows(items));
+    });
+}
+
+std::string CInetFilesForm::ServerPath(const std::string& name) const {
+    // A name with a folder in it would not be a server name ("/a/b" is a local path here).
+    if (name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos)
+        return std::string();
+    if (m_mode == frame::kCmdInetNew || m_mode == frame::kCmdInetSaveAs)
+        return "/" + frame::WithDefaultExtension(name, TextAfterLastBreak("IDS_FILTER"));
+    return "/" + name;
+}
+
+void CInetFilesForm::Confirm(const std::string& name) {
+    const std::string path = ServerPath(name);
+    if (path.empty()) return;
+    int result = 0;
+    switch (m_mode) {
+        case frame::kCmdInetNew:
+            result = m_core.Project().NewProject(path);
+            break;
+        case frame::kCmdInetOpen:
+            result = m_core.Project().OpenProject(path);
+            break;
+        case frame::kCmdInetSaveAs:
+            result = m_core.Project().SaveProject(path);
+            break;
+        case frame::kCmdInetDelete:
+            Delete(path);
+            return;
+        default:
+            return;
+    }
+    if (result == 1) m_view.CloseDialog();
+}
+
+void CInetFilesForm::Delete(const std::string& path) {
+    if (m_core.Project().IsOpenProject(path) && !m_view.AskYesNo("IDS_MSG_INET_DELETE0")) return;
+    m_core.DeleteSharedProject(path, [this, alive = m_alive](bool deleted) {
+        if (!*alive || !deleted) return;
+        m_view.SetFileName(std::string());
+        FillList();
+    });
+}
+
+}  // namespace talvo

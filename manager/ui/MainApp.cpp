@@ -229,6 +229,13 @@ bool CMainApp::RunCommand(int id) {
         case frame::kCmdAppOptions:
             showOptions();
             return true;
+        case frame::kCmdInetSetting:
+        case frame::kCmdInetNew:
+        case frame::kCmdInetOpen:
+        case frame::kCmdInetSaveAs:
+        case frame::kCmdInetDelete:
+            runInetCommand(id);
+            return true;
         default:
             return false;
     }

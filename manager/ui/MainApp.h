@@ -86,14 +86,20 @@ public:
     void UnreadableProjectKept(const std::string& path, const std::string& keptPath) override;
     int ShutDownAll() override;
     void OnLogError(const std::string& message) override;
+    void OnSharedStateChanged() override;
+    void SharedEditKept(KeptEdit why, const std::string& slashName, const std::string& keptAs) override;
 
 signals:
     void projectOpened();
+    // The shared-server connection or a request's running state changed.
+    void sharedStateChanged();
 
 private:
     // The tab host with its status grids in the middle, the error and log panes in their docks.
     void buildSiteViews();
     void chooseLocalFile(int id);
+    // The shared-server commands (settings dialog, file dialog in its four modes).
+    void runInetCommand(int id);
     void openLogFolder();
     void showOptions();
 

@@ -1,6 +1,7 @@
 #include "manager/ui/shots/ManagerShots.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -10,6 +11,8 @@
 #include "manager/frame/AppLook.h"
 #include "manager/frame/FrameCommands.h"
 #include "manager/ui/AboutDlg.h"
+#include "manager/ui/InetFilesDlg.h"
+#include "manager/ui/InetSettingDlg.h"
 #include "manager/ui/MainApp.h"
 #include "manager/ui/OptionsDlg.h"
 #include "manager/ui/PropertiesDlg.h"
@@ -162,6 +165,34 @@ struct OptionsShot : QObject, dialogs::IOptionsEffects {
     bool SaveSettings() override { return true; }
 };
 
+// The shared-server settings dialog with a host and a code typed in (nothing is sent).
+qt::ShotResult InetSetting(const std::string& dataFolder) {
+    auto app = StartManager(dataFolder);
+    if (!app) return {};
+    qt::SettleWidgets();  // the start-up connection attempt (no host stored) has run
+    auto* dialog = new CDlgInetSetting(*app->core(), app->frame());
+    if (auto* host = dialog->findChild<QLineEdit*>(QStringLiteral("IDC_INETSETTING_EDIT_HOST")))
+        host->setText(QStringLiteral("projects.campus.example/talvo"));
+    if (auto* code = dialog->findChild<QLineEdit*>(QStringLiteral("IDC_INETSETTING_EDIT_CODE")))
+        code->setText(QStringLiteral("lecture-rooms"));
+    dialog->show();
+    return {std::move(app), dialog, {}};
+}
+
+// The shared-server file dialog in open mode with a listed server folder.
+qt::ShotResult InetFiles(const std::string& dataFolder, int mode) {
+    auto app = StartManager(dataFolder);
+    if (!app) return {};
+    auto* dialog = new CDlgInetFiles(*app->core(), mode, app->frame());
+    dialog->showRows(InetFileRows({"campus.xml|2026-12-14 03:12:40|18734", "annex.xml|2026-12-01 09:30:05|2311",
+                                   "campus-conflict-20261214-031500.xml|2026-12-14 03:15:00|18802",
+                                   "library.xml|2026-11-20 17:02:44|1204566"}));
+    if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("IDC_INETFILES_EDIT_FILENAME")))
+        name->setText(QStringLiteral("campus.xml"));
+    dialog->show();
+    return {std::move(app), dialog, {}};
+}
+
 }  // namespace
 
 void AddManagerShots(qt::CShotBook& book, const std::string& dataFolder) {
@@ -180,6 +211,9 @@ void AddManagerShots(qt::CShotBook& book, const std::string& dataFolder) {
         menu->adjustSize();
         return qt::ShotResult{std::move(app), menu, {}};
     });
+    book.add("inet-setting", [dataFolder] { return InetSetting(dataFolder); });
+    book.add("inet-files-open", [dataFolder] { return InetFiles(dataFolder, frame::kCmdInetOpen); });
+    book.add("inet-files-delete", [dataFolder] { return InetFiles(dataFolder, frame::kCmdInetDelete); });
     book.add("about", [] { return qt::ShotResult{std::make_unique<CAboutDlg>(), nullptr, {}}; });
     book.add("properties-model", [] { return PropertyDialog(dialogs::PropertyKind::Model); });
     book.add("properties-group", [] { return PropertyDialog(dialogs::PropertyKind::Group); });

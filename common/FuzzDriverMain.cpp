@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -39,7 +40,9 @@ int main(int argc, char** argv) {
     if (seeds.empty()) seeds.emplace_back();
     for (const auto& s : seeds) LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(s.data()), s.size());
     std::mt19937 rng(12345);
-    const int rounds = 20000;
+    // Sanitizer builds run many times slower and set a smaller number through the environment.
+    const char* asked = std::getenv("TALVO_FUZZ_ROUNDS");
+    const int rounds = asked && std::atoi(asked) > 0 ? std::atoi(asked) : 20000;
     for (int r = 0; r < rounds; ++r) {
         std::string input = seeds[rng() % seeds.size()];
         int edits = 1 + static_cast<int>(rng() % 8);

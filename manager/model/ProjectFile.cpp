@@ -26,6 +26,7 @@ int CProjectFile::OpenProject(const std::string& path) {
     const bool shared = IsSharedProjectPath(target);
     if (shared && !(m_services.shared && m_services.shared->IsConnected())) return 0;
     const std::string previous = m_data.openFile.openPath;
+    if (m_services.shared) m_services.shared->KeepUnsentEdits(*this);
     ResetToEmpty();
     if (shared) {
         const int opened = m_services.shared->OpenSharedProject(*this, target);
@@ -122,6 +123,7 @@ int CProjectFile::SaveProject(const std::string& path) {
 int CProjectFile::NewProject(const std::string& path) {
     if (path.empty()) return 0;
     if (IsSharedProjectPath(path) && !(m_services.shared && m_services.shared->IsConnected())) return 0;
+    if (m_services.shared) m_services.shared->KeepUnsentEdits(*this);
     ResetToEmpty();
     SetOpenFile(path);
     // The chosen file is replaced on purpose: whatever it held is no project to protect.
@@ -134,6 +136,7 @@ int CProjectFile::NewProject(const std::string& path) {
 }
 
 void CProjectFile::CloseProject() {
+    if (m_services.shared) m_services.shared->KeepUnsentEdits(*this);
     ResetToEmpty();
     LogFileEvent("IDS_LOG_FILECLOSE", m_data.openFile.openPath);
     m_data.DeleteTempCopy();

@@ -52,6 +52,7 @@ public:
         NotLoaded,        // the server's file is not loaded here; the edit is in a local file
         ConflictOnServer, // the file changed on the server first; the edit is in a new server file
         ConflictLocal,    // the same, but the new server file could not be written: a local file
+        NotSent,          // the server never got it and another project replaces it: a local file
     };
     // The operator's edit of slashName is kept under keptAs (a server name or a local path).
     virtual void SharedEditKept(KeptEdit, const std::string& /*slashName*/, const std::string& /*keptAs*/) {}
@@ -82,6 +83,9 @@ public:
     // edit is written to a local file of its own instead (1 written, 0 not); -1 when the
     // project is loaded and the save goes the usual way.
     virtual int KeepUnloadedEdit(CProjectFile& /*project*/) { return -1; }
+    // Before the open project's model is dropped (another project opened, a new one, close):
+    // an edit the server never got is kept in a local file the operator is shown.
+    virtual void KeepUnsentEdits(CProjectFile& /*project*/) {}
 };
 
 // The services one project works with; a missing one does nothing.

@@ -286,6 +286,22 @@ int CSharedProjectStore::UploadDone(CProjectFile& project, const std::string& sl
     return 1;
 }
 
+void CSharedProjectStore::KeepUnsentEdits(CProjectFile& project) {
+    const OpenFileState& state = project.Data().openFile;
+    if (m_unsentName.empty() || state.openPath != m_unsentName) return;
+    m_unsentName.clear();
+    std::string content;
+    if (state.tempCopyPath.empty() || !ReadRegularFile(state.tempCopyPath, content)) return;
+    const std::string& dataFolder = project.Data().DataFolder();
+    const std::string kept = KeptEditPathOf(dataFolder, state.openPath, m_timeText());
+    if (kept.empty() || !CreateDirectoryPath(KeptFolderOf(dataFolder)) || !WriteProjectFile(kept, content)) {
+        Trace("shared project: an edit the server never got could not be kept\n");
+        return;
+    }
+    if (project.Services().notifier)
+        project.Services().notifier->SharedEditKept(IUserNotifier::KeptEdit::NotSent, state.openPath, kept);
+}
+
 void CSharedProjectStore::UploadSharedCopy(CProjectFile& project, const std::string& writtenCopy) {
     const OpenFileState& state = project.Data().openFile;
     if (!m_unloadedName.empty() && state.openPath == m_unloadedName) {

@@ -80,6 +80,7 @@ public:
     void UploadSharedCopy(CProjectFile& project, const std::string& writtenCopy) override;
     bool CheckSharedProject(CProjectFile& project, const std::string& slashName) override;
     int KeepUnloadedEdit(CProjectFile& project) override;
+    void KeepUnsentEdits(CProjectFile& project) override;
 
     // The local file that holds the edits made while the open project is not loaded ("" when none).
     const std::string& KeptEditPath() const { return m_keptPath; }

@@ -28,7 +28,8 @@ void CMainApp::SharedEditKept(KeptEdit why, const std::string& slashName, const 
     if (!m_frame) return;
     const char* key = why == KeptEdit::NotLoaded         ? "IDS_MSG_INET_EDITKEPT"
                       : why == KeptEdit::ConflictOnServer ? "IDS_MSG_INET_CONFLICT"
-                                                          : "IDS_MSG_INET_CONFLICTLOCAL";
+                      : why == KeptEdit::ConflictLocal    ? "IDS_MSG_INET_CONFLICTLOCAL"
+                                                          : "IDS_MSG_INET_UNSENTKEPT";
     const std::string name = SharedProjectName(slashName);
     // Until the operator has read it, the status bar also says where the edit is.
     m_frame->statusBar()->showMessage(QString::fromStdString(keptAs));

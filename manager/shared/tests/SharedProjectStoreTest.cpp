@@ -382,6 +382,29 @@ TEST_F(SharedProjectStoreTest, AnEditTheServerMissedGoesUpAtThePollOrIsKeptWhenT
     EXPECT_NE(TempFolder::read(ServerFile(manager->frame.kept[0].keptAs)).find("name=\"103\""), std::string::npos);
 }
 
+TEST_F(SharedProjectStoreTest, AnEditTheServerNeverGotIsKeptLocallyWhenAnotherProjectIsOpened) {
+    PutOnServer("plan.xml", kPlan);
+    auto manager = NewManager("one");
+    ASSERT_TRUE(OpenAndLoad(*manager, "/plan.xml"));
+    manager->serv.Disconnect();
+    AddSite(*manager, "102");
+    EXPECT_TRUE(manager->frame.kept.empty()) << "nothing to tell while the copy holds it";
+    std::string local = m_temp.write("local.xml", kPlan);
+    ASSERT_EQ(manager->project.OpenProject(local), 1);
+    const std::string kept = manager->data.DataFolder() + "kept/plan-20261214-031500.xml";
+    ASSERT_EQ(manager->frame.kept.size(), 1u);
+    EXPECT_EQ(manager->frame.kept[0].why, IUserNotifier::KeptEdit::NotSent);
+    EXPECT_EQ(manager->frame.kept[0].keptAs, kept);
+    EXPECT_NE(TempFolder::read(kept).find("name=\"102\""), std::string::npos);
+
+    // An edit that did reach the server leaves nothing behind.
+    ASSERT_EQ(manager->serv.ConnectServer(m_server->Host(), kCode), 1);
+    ASSERT_TRUE(OpenAndLoad(*manager, "/plan.xml"));
+    AddSite(*manager, "103");
+    manager->project.CloseProject();
+    EXPECT_EQ(manager->frame.kept.size(), 1u);
+}
+
 TEST_F(SharedProjectStoreTest, ASaveAfterDeletingTheOpenProjectWritesItAnewWithoutAConflict) {
     PutOnServer("plan.xml", kPlan);
     auto manager = NewManager("one");

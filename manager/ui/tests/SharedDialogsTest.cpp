@@ -28,6 +28,7 @@
 #include "manager/ui/InetFilesDlg.h"
 #include "manager/ui/InetSettingDlg.h"
 #include "manager/ui/MainApp.h"
+#include "manager/ui/tests/ManagerTestHome.h"
 #include "server/testing/PhpServer.h"
 
 using namespace talvo;
@@ -40,28 +41,14 @@ const char kPlan[] =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>\n  <model id=\"KELDRA\" name=\"Main\">\n    <group name=\"A\">\n"
     "      <site name=\"101\" addr=\"127.0.0.1:9\" link=\"\" desc=\"\"/>\n    </group>\n  </model>\n</root>\n";
 
-// A private home for one manager: data, registry stores, autostart and runtime folders.
-struct Home {
-    TempFolder dir;
-    Home() {
-        setenv("TALVO_USER_CONFIG_DIR", dir.file("config").c_str(), 1);
-        setenv("TALVO_MACHINE_DIR", dir.file("machine").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", dir.file("xdg").c_str(), 1);
-        std::filesystem::create_directories(dir.file("run"));
-        std::filesystem::create_directories(dir.file("log"));
-        std::filesystem::permissions(dir.file("run"), std::filesystem::perms::owner_all);
-        setenv("XDG_RUNTIME_DIR", dir.file("run").c_str(), 1);
-    }
+// A private home for one manager, with the poll period of the test.
+struct Home : testhome::Home {
     AppOptions options(std::chrono::milliseconds poll = std::chrono::milliseconds(60000)) const {
-        AppOptions o;
-        o.dataFolder = dir.file("data") + "/";
-        o.logFolder = dir.file("log");
-        o.language = "English";
-        o.exeName = "talvomon";
+        AppOptions o = testhome::Home::options();
         o.pollInterval = poll;
         return o;
     }
-    std::string settingsFile() const { return dir.file("data") + "/talvomon.ini"; }
+    std::string settingsFile() const { return data() + "talvomon.ini"; }
 };
 
 std::unique_ptr<CMainApp> Started(AppOptions options) {
@@ -271,6 +258,26 @@ private slots:
         QVERIFY2(traced.find("index.php") != std::string::npos, "the trace shows the requests");
         QVERIFY2(traced.find(kCode) == std::string::npos, "the trace never holds the code");
         QVERIFY2(traced.find("wrong-code") == std::string::npos, "nor a wrong one");
+    }
+
+    void atStartUpAWrongCodeOrADeadServerShowsNoMessage() {
+        PutOnServer("plan.xml", kPlan);
+        for (const std::string& host : {m_server->Host(), std::string("127.0.0.1:1")}) {
+            Home home;
+            AppOptions options = home.options();
+            options.adjustSettings = [host](ManagerSettings& s) {
+                s.cloudHost = host;
+                s.cloudCode = "not-the-code";
+                s.openFile = "/plan.xml";
+            };
+            auto app = Started(options);
+            QVERIFY(app);
+            QTRY_VERIFY_WITH_TIMEOUT(app->opened() && Idle(*app), 20000);
+            QVERIFY(!app->core()->IsSharedConnected());
+            QVERIFY2(!QApplication::activeModalWidget(), "no message box");
+            QVERIFY(app->frame()->findChildren<QMessageBox*>().isEmpty());
+            QCOMPARE(app->core()->Data().settings.openFile, std::string("/plan.xml"));
+        }
     }
 
     void aChangeSavedByAnotherProcessIsShownAfterThePoll() {

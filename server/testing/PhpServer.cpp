@@ -70,7 +70,7 @@ bool CPhpServer::Start() {
                                      "-d", "upload_max_filesize=64M",
                                      "-d", "post_max_size=64M",
                                      "-d", "display_errors=0",
-                                     "-S", "127.0.0.1:0",
+                                     "-S", "127.0.0.1:" + std::to_string(m_port),
                                      "-t", m_root + "/www",
                                      m_root + "/www/index.php"};
     std::vector<char*> argv;

@@ -23,6 +23,8 @@ public:
     CPhpServer& operator=(const CPhpServer&) = delete;
 
     // Starts php and waits (bounded) until it reports its port; false when it did not start.
+    // Started again after Stop(), it listens on the same port with the same storage (a server
+    // that comes back).
     bool Start();
     void Stop();
 

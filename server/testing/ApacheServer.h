@@ -1,0 +1,59 @@
+#pragma once
+// Debian's Apache with mod_php serving the reference server over HTTPS on a free loopback
+// port, configured from the Apache example the package ships (server/testing/apache-https.sh
+// writes its configuration, a certificate authority made for the run and the certificates),
+// with its own settings, codes list and storage in a temporary folder. Started and stopped by
+// its process id; no system service is touched. For tests.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/ChildProcess.h"
+
+namespace talvo::testing {
+
+class CApacheServer {
+public:
+    struct Options {
+        std::vector<std::string> codes;
+        long maxUploadBytes = 8 << 20;
+        // Further configuration (test virtual hosts); "@PORT@" and "@TLS@" (the folder of
+        // ca.pem, server.pem/key and other.pem/key) are replaced in it.
+        std::string extraConfig;
+    };
+
+    explicit CApacheServer(Options options);
+    // Stops the server and removes the temporary folder.
+    ~CApacheServer();
+    CApacheServer(const CApacheServer&) = delete;
+    CApacheServer& operator=(const CApacheServer&) = delete;
+
+    // What this machine lacks to run it ("" when nothing): tests skip with it.
+    static std::string Missing();
+
+    // Prepares and starts Apache, then waits (bounded) until it takes connections; false with
+    // the reason (and the server's error log) in error when it did not start.
+    bool Start(std::string* error);
+    // SIGTERM to the server's process id, and a bounded wait for its end.
+    void Stop();
+
+    uint16_t Port() const { return m_port; }
+    // "https://127.0.0.1:<port>", the host setting of a manager using this server.
+    std::string Host() const;
+    // The certificate authority that signed the server's certificate ([CLOUD] CAFILE).
+    std::string CaFile() const { return m_root + "/tls/ca.pem"; }
+    std::string StorageDir() const { return m_root + "/storage"; }
+    // Writes a stored file of the code as the server's own user would have.
+    void PutFile(const std::string& code, const std::string& name, const std::string& content) const;
+    std::string ErrorLog() const;
+    std::string AccessLog() const;
+
+private:
+    Options m_options;
+    std::string m_root;
+    uint16_t m_port = 0;
+    CChildProcess m_apache;
+    bool m_running = false;
+};
+
+}  // namespace talvo::testing

@@ -155,11 +155,8 @@ bool CInetDownload::Transfer() {
     curl_multi_remove_handle(multi, curl);
     curl_multi_cleanup(multi);
 
-    long code = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
-    char* redirect = nullptr;
-    curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &redirect);
-    m_exchange = DescribeExchange(result, errorBuffer, code, redirect);
+    m_exchange = DescribeTransfer(curl, result, errorBuffer);
+    const long code = m_exchange.httpStatus;
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
     std::lock_guard<std::mutex> lock(m_lock);
     return result == CURLE_OK && code >= 200 && code < 300 && !m_writeFailed && !m_cancelled;

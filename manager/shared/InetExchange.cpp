@@ -30,4 +30,12 @@ InetExchange DescribeExchange(CURLcode result, const char* errorBuffer, long htt
     return exchange;
 }
 
+InetExchange DescribeTransfer(CURL* curl, CURLcode result, const char* errorBuffer) {
+    long httpStatus = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &httpStatus);
+    char* redirect = nullptr;
+    curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &redirect);
+    return DescribeExchange(result, errorBuffer, httpStatus, redirect);
+}
+
 }  // namespace talvo

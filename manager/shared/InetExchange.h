@@ -24,5 +24,7 @@ bool ServerAnswers(const InetExchange& exchange);
 // the reply's status and, for a redirect, where it points.
 InetExchange DescribeExchange(CURLcode result, const char* errorBuffer, long httpStatus,
                               const char* redirectUrl);
+// The same, read from the handle the transfer ran on.
+InetExchange DescribeTransfer(CURL* curl, CURLcode result, const char* errorBuffer);
 
 }  // namespace talvo

@@ -130,11 +130,8 @@ std::string CInetFile::Exchange(const std::string& url, const std::string& body)
     char errorBuffer[CURL_ERROR_SIZE] = "";
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
     CURLcode result = curl_easy_perform(curl);
-    long httpStatus = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &httpStatus);
-    char* redirect = nullptr;
-    curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &redirect);
-    m_lastExchange = DescribeExchange(result, errorBuffer, httpStatus, redirect);
+    m_lastExchange = DescribeTransfer(curl, result, errorBuffer);
+    const long httpStatus = m_lastExchange.httpStatus;
     // The options point at this call's locals; none may outlive it.
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);

@@ -23,16 +23,7 @@ mkdir -p "$srv/storage/$code"
 sed -e "s|/etc/talvo-server|$srv|g" -e "s|/var/lib/talvo-server|$srv|g" "$ROOT/etc/talvo-server/config.ini" >"$srv/config.ini"
 grep -q "storage_dir = \"$srv/storage\"" "$srv/config.ini" || fail "the packaged config.ini has no storage_dir"
 printf '# the test run\n%s\n' "$code" >"$srv/codes.txt"
-cat >"$srv/storage/$code/campus.xml" <<'XML'
-<?xml version="1.0" encoding="utf-8"?>
-<root>
-  <model id="KELDRA" name="Main">
-    <group name="A">
-      <site name="101" addr="127.0.0.1:9" link="" desc=""/>
-    </group>
-  </model>
-</root>
-XML
+write_project "$srv/storage/$code/campus.xml" "127.0.0.1:9"
 # Run as root, Apache runs as nobody, which must write the storage.
 if [ "$(id -u)" -eq 0 ]; then chown -R nobody:nogroup "$srv"; fi
 

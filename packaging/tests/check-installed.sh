@@ -55,17 +55,7 @@ done
 [ -n "$room_port" ] || fail "keldra-sim gave no port"
 project=$WORK/projects/campus.xml
 mkdir -p "$WORK/projects"
-cat >"$project" <<XML
-<?xml version="1.0" encoding="utf-8"?>
-<root>
-  <model id="KELDRA" name="Main">
-    <group name="A">
-      <site name="101" addr="127.0.0.1:$room_port" link="" desc=""/>
-    </group>
-  </model>
-</root>
-XML
-chmod 0644 "$project"
+write_project "$project" "127.0.0.1:$room_port"
 state=$WORK/var/lib/talvomon
 logs=$WORK/var/log/talvomon
 start_service "$WORK/service.txt" "$state" "$logs" "$project" || fail "no command from the unit's ExecStart"

@@ -125,3 +125,18 @@ start_service() {
   SERVICE_PID=$!
   STARTED+=("$SERVICE_PID")
 }
+
+# A project of one site at the address: write_project FILE ADDRESS
+write_project() {
+  cat >"$1" <<XML
+<?xml version="1.0" encoding="utf-8"?>
+<root>
+  <model id="KELDRA" name="Main">
+    <group name="A">
+      <site name="101" addr="$2" link="" desc=""/>
+    </group>
+  </model>
+</root>
+XML
+  chmod 0644 "$1"
+}

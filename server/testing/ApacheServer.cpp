@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 namespace talvo::testing {
@@ -20,18 +19,6 @@ namespace talvo::testing {
 namespace {
 
 constexpr auto kStartTimeout = std::chrono::seconds(30);
-
-void WriteText(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The output of a command run through the shell (the script's arguments are our own paths).
 int RunCommand(const std::string& command, std::string& output) {
@@ -78,17 +65,9 @@ std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 CApacheServer::CApacheServer(Options options) : m_options(std::move(options)) {
     // Clients in the same test reach this loopback server directly, never through a proxy.
     ::setenv("no_proxy", "127.0.0.1", 1);
-    std::string pattern = (std::filesystem::temp_directory_path() / "talvo-apache-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) m_root = pattern;
 }
 
-CApacheServer::~CApacheServer() {
-    Stop();
-    if (!m_root.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_root, ignored);
-    }
-}
+CApacheServer::~CApacheServer() { Stop(); }
 
 std::string CApacheServer::Missing() {
     std::string output;
@@ -98,14 +77,14 @@ std::string CApacheServer::Missing() {
 
 std::string CApacheServer::Host() const { return "https://127.0.0.1:" + std::to_string(m_port); }
 
-std::string CApacheServer::ErrorLog() const { return ReadText(m_root + "/logs/error.log"); }
+std::string CApacheServer::ErrorLog() const { return m_folder.Read("logs/error.log"); }
 
-std::string CApacheServer::AccessLog() const { return ReadText(m_root + "/logs/access.log"); }
+std::string CApacheServer::AccessLog() const { return m_folder.Read("logs/access.log"); }
 
 void CApacheServer::PutFile(const std::string& code, const std::string& name, const std::string& content) const {
     const std::string folder = StorageDir() + "/" + code;
     std::filesystem::create_directories(folder);
-    WriteText(folder + "/" + name, content);
+    std::ofstream(folder + "/" + name, std::ios::binary) << content;
     // Run as root, the server runs as "nobody", which must be able to replace and delete it.
     if (::geteuid() == 0) {
         if (const passwd* user = ::getpwnam("nobody")) {
@@ -120,35 +99,26 @@ bool CApacheServer::Start(std::string* error) {
         if (error) *error = why + "\n" + ErrorLog();
         return false;
     };
-    if (m_root.empty()) return fail("no temporary folder");
     if (m_running) return true;
-    namespace fs = std::filesystem;
-    fs::create_directories(m_root + "/www");
-    fs::create_directories(StorageDir());
-    fs::copy_file(TALVO_SERVER_SCRIPT, m_root + "/www/index.php", fs::copy_options::overwrite_existing);
-    std::string codes = "# access codes of this test server\n";
-    for (const auto& code : m_options.codes) codes += code + "\n";
-    WriteText(m_root + "/codes.txt", codes);
-    WriteText(m_root + "/config.ini", "codes_file = \"" + m_root + "/codes.txt\"\nstorage_dir = \"" + StorageDir() +
-                                          "\"\nmax_upload_bytes = " + std::to_string(m_options.maxUploadBytes) +
-                                          "\n");
+    if (!m_folder.Write(m_options.codes, m_options.maxUploadBytes)) return fail("no temporary folder");
+    const std::string& root = m_folder.Root();
     std::string extra;
     if (!m_options.extraConfig.empty()) {
-        extra = m_root + "/extra.conf";
-        WriteText(extra, m_options.extraConfig);
+        extra = root + "/extra.conf";
+        m_folder.WriteFile("extra.conf", m_options.extraConfig);
     }
     // Another program may take the port between choosing and binding: then a new one is tried.
     for (int attempt = 0; attempt < 3; ++attempt) {
         m_port = FreeLoopbackPort();
         if (m_port == 0) return fail("no free loopback port");
         std::string output;
-        const std::string prepare = "bash " + Quoted(TALVO_APACHE_SCRIPT) + " prepare " + Quoted(m_root) + " " +
+        const std::string prepare = "bash " + Quoted(TALVO_APACHE_SCRIPT) + " prepare " + Quoted(root) + " " +
                                     std::to_string(m_port) + " " + Quoted(TALVO_APACHE_SITE) + " " +
-                                    Quoted(m_root + "/www") + " " + Quoted(m_root + "/config.ini") +
+                                    Quoted(m_folder.WebRoot()) + " " + Quoted(m_folder.ConfigFile()) +
                                     (extra.empty() ? std::string() : " " + Quoted(extra));
         if (RunCommand(prepare, output) != 0) return fail("apache-https.sh prepare failed: " + output);
         std::string spawnError;
-        if (!m_apache.Start("/bin/bash", {TALVO_APACHE_SCRIPT, "run", m_root}, &spawnError))
+        if (!m_apache.Start("/bin/bash", {TALVO_APACHE_SCRIPT, "run", root}, &spawnError))
             return fail("apache did not start: " + spawnError);
         const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
         while (std::chrono::steady_clock::now() < deadline) {

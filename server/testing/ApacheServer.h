@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/ChildProcess.h"
+#include "server/testing/ServerFolder.h"
 
 namespace talvo::testing {
 
@@ -23,7 +24,7 @@ public:
     };
 
     explicit CApacheServer(Options options);
-    // Stops the server and removes the temporary folder.
+    // Stops the server; the temporary folder goes with it.
     ~CApacheServer();
     CApacheServer(const CApacheServer&) = delete;
     CApacheServer& operator=(const CApacheServer&) = delete;
@@ -41,8 +42,8 @@ public:
     // "https://127.0.0.1:<port>", the host setting of a manager using this server.
     std::string Host() const;
     // The certificate authority that signed the server's certificate ([CLOUD] CAFILE).
-    std::string CaFile() const { return m_root + "/tls/ca.pem"; }
-    std::string StorageDir() const { return m_root + "/storage"; }
+    std::string CaFile() const { return m_folder.Root() + "/tls/ca.pem"; }
+    std::string StorageDir() const { return m_folder.StorageDir(); }
     // Writes a stored file of the code as the server's own user would have.
     void PutFile(const std::string& code, const std::string& name, const std::string& content) const;
     std::string ErrorLog() const;
@@ -50,7 +51,7 @@ public:
 
 private:
     Options m_options;
-    std::string m_root;
+    CServerFolder m_folder{"talvo-apache"};
     uint16_t m_port = 0;
     CChildProcess m_apache;
     bool m_running = false;

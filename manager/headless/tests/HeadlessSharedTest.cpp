@@ -56,6 +56,14 @@ protected:
     }
     void TearDown() override { m_simulator.Stop(); }
 
+    // The program's lines until the room reports connected; false when it did not in time.
+    bool ReadUntilConnected(CChildProcess& program, std::vector<std::string>& output) const {
+        for (std::string line; program.ReadLine(line, kWait);) {
+            output.push_back(line);
+            if (line.find("Main / A / 101 (" + m_room + ")  Connection: Connected") != std::string::npos) return true;
+        }
+        return false;
+    }
     void PutOnServer(const std::string& name, const std::string& content) const {
         std::filesystem::create_directories(m_server->StorageDir() + "/" + kCode);
         std::ofstream(m_server->StorageDir() + "/" + kCode + "/" + name, std::ios::binary) << content;
@@ -178,12 +186,7 @@ TEST_F(HeadlessShared, TheProgramReopensTheLastSharedProjectFromItsSettings) {
                                {"--data", dir.file("data"), "--log", dir.file("log"), "--seconds", "30"}, &error))
         << error;
     std::vector<std::string> output;
-    bool connected = false;
-    for (std::string line; !connected && headless.ReadLine(line, kWait);) {
-        output.push_back(line);
-        connected = line.find("Main / A / 101 (" + m_room + ")  Connection: Connected") != std::string::npos;
-    }
-    EXPECT_TRUE(connected);
+    EXPECT_TRUE(ReadUntilConnected(headless, output));
     EXPECT_TRUE(Contains(output, "Program: Project opened: /rooms.xml"));
     ASSERT_TRUE(headless.Signal(SIGINT));
     for (std::string line; headless.ReadLine(line, kWait);) output.push_back(line);
@@ -244,12 +247,7 @@ TEST_F(HeadlessShared, TheProgramSealsAHandWrittenCodeWithAKeyInItsStateFolder) 
     ::unsetenv("TALVO_DATA_DIR");
     ASSERT_TRUE(started) << error;
     std::vector<std::string> output;
-    bool connected = false;
-    for (std::string line; !connected && headless.ReadLine(line, kWait);) {
-        output.push_back(line);
-        connected = line.find("Main / A / 101 (" + m_room + ")  Connection: Connected") != std::string::npos;
-    }
-    EXPECT_TRUE(connected);
+    EXPECT_TRUE(ReadUntilConnected(headless, output));
     const std::string key = state + "/talvo-machine.key";
     EXPECT_TRUE(Contains(output, "access code in " + settings + " is now sealed with the machine key " + key));
     ASSERT_TRUE(headless.Signal(SIGINT));

@@ -93,7 +93,8 @@ grep -F "is now sealed with the machine key $trusted/state/talvo-machine.key" "$
   || fail "the access code was not sealed at the first start"
 grep -qF "$code" "$trusted/state/talvomon.ini" && fail "the access code is still in clear in talvomon.ini"
 grep -q "cannot be reached" "$WORK/trusted.txt" && fail "the trusted server was reported unreachable"
-[ -f "$trusted/state/temp/campus.xml" ] || fail "no copy of the shared project in the state folder"
+# The project is open at once; its copy arrives with the download.
+wait_for_file "$trusted/state/temp/campus.xml" 30 || fail "no copy of the shared project in the state folder"
 kill -TERM "$SERVICE_PID"
 wait_gone "$SERVICE_PID" 30 || fail "talvomon-headless did not end on SIGTERM"
 

@@ -36,7 +36,9 @@ for name in talvo-common talvomon talvomon-headless talvoset talvo-server; do
 done
 
 echo "== install"
-in_root dpkg -i /tmp/debs/*.deb >"$work/install.txt" 2>&1 || { cat "$work/install.txt"; fail "dpkg -i"; finish; }
+inside=()
+for deb in "$new"/tmp/debs/*.deb; do inside+=("${deb#"$new"}"); done
+in_root dpkg -i "${inside[@]}" >"$work/install.txt" 2>&1 || { cat "$work/install.txt"; fail "dpkg -i"; finish; }
 grep -E '^(Setting up|talvo)' "$work/install.txt"
 
 [ -d "$new/var/lib/talvomon" ] || fail "the service's folder /var/lib/talvomon does not exist after install"

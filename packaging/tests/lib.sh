@@ -126,6 +126,16 @@ start_service() {
   STARTED+=("$SERVICE_PID")
 }
 
+# Waits up to N seconds for the file to exist; false when it did not.
+wait_for_file() {
+  local file=$1 seconds=$2 i
+  for ((i = 0; i < seconds * 10; i++)); do
+    [ -f "$file" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # A project of one site at the address: write_project FILE ADDRESS
 write_project() {
   cat >"$1" <<XML

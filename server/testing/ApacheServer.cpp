@@ -81,6 +81,15 @@ std::string CApacheServer::ErrorLog() const { return m_folder.Read("logs/error.l
 
 std::string CApacheServer::AccessLog() const { return m_folder.Read("logs/access.log"); }
 
+bool CApacheServer::WaitForAccessLog(const std::string& part, std::chrono::milliseconds timeout) const {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (AccessLog().find(part) == std::string::npos) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
 void CApacheServer::PutFile(const std::string& code, const std::string& name, const std::string& content) const {
     const std::string folder = StorageDir() + "/" + code;
     std::filesystem::create_directories(folder);

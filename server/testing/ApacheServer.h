@@ -4,6 +4,7 @@
 // writes its configuration, a certificate authority made for the run and the certificates),
 // with its own settings, codes list and storage in a temporary folder. Started and stopped by
 // its process id; no system service is touched. For tests.
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -48,6 +49,9 @@ public:
     void PutFile(const std::string& code, const std::string& name, const std::string& content) const;
     std::string ErrorLog() const;
     std::string AccessLog() const;
+    // Apache writes a request's log line after it answered: waits (bounded) until the access
+    // log holds the text; false when it did not in time.
+    bool WaitForAccessLog(const std::string& part, std::chrono::milliseconds timeout) const;
 
 private:
     Options m_options;

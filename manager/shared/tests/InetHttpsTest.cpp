@@ -129,7 +129,9 @@ TEST_F(InetHttpsTest, EveryPeerThatIsNotTheVerifiedServerIsRefusedWithItsReason)
         EXPECT_FALSE(ServerAnswers(exchange));
     }
     // Nothing went to the host the redirect named, and no request was read in clear from a
-    // client that asked for HTTPS.
+    // client that asked for HTTPS. Apache logs a request after answering it.
+    EXPECT_TRUE(s_server->WaitForAccessLog("127.0.0.3 127.0.0.1 POST ", 10s));
+    EXPECT_TRUE(s_server->WaitForAccessLog("127.0.0.3 127.0.0.1 \\x16", 10s)) << "the TLS greeting sent to plain HTTP";
     const std::string log = s_server->AccessLog();
     EXPECT_EQ(log.find("127.0.0.2 127.0.0.1 POST"), std::string::npos) << log;
     std::size_t plainPosts = 0;

@@ -2,6 +2,7 @@
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -122,7 +123,8 @@ grid::GridSelection CStatusGridView::Selection() const {
 bool CStatusGridView::SelectKey(uint32_t key) {
     QModelIndex at = m_model->FindRow(key);
     if (!at.isValid()) return false;
-    scrollTo(at);
+    // The key column is hidden at the far right: the view scrolls to the site's name instead.
+    scrollTo(at.siblingAtColumn(grid::kColSite));
     setCurrentIndex(at);
     return true;
 }
@@ -134,12 +136,47 @@ QMenu* CStatusGridView::BuildContextMenu(QWidget* parent) {
     return menu;
 }
 
+grid::GridTarget CStatusGridView::Target() const {
+    const grid::GridSelection s = Selection();
+    grid::GridTarget target;
+    target.kind = s.kind;
+    target.tab = m_model->TabName();
+    const QModelIndex current = currentIndex();
+    if (s.kind == grid::GridSelection::Tab) return target;
+    if (const keldra::SiteRow* info = m_model->SiteInfo(current)) {
+        target.group = info->group;
+        if (s.kind == grid::GridSelection::Site) target.site = info->site;
+    } else {
+        target.group = m_model->data(current, CStatusGridModel::TitleRole).toString().toStdString();
+    }
+    return target;
+}
+
 void CStatusGridView::contextMenuEvent(QContextMenuEvent* event) {
-    QMenu* menu = BuildContextMenu(this);
-    QAction* chosen = menu->exec(event->globalPos());
-    int command = chosen ? chosen->data().toInt() : 0;
-    delete menu;
-    if (command) emit commandRequested(command);
+    // Below the rows nothing is chosen: the menu is the tab's (new group, new tab).
+    if (event->reason() == QContextMenuEvent::Mouse && !indexAt(viewport()->mapFromGlobal(event->globalPos())).isValid()) {
+        selectionModel()->clear();
+    }
+    emit menuRequested(event->globalPos());
+}
+
+void CStatusGridView::keyPressEvent(QKeyEvent* event) {
+    grid::GridKey key = grid::GridKey::Other;
+    if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+        switch (event->key()) {
+        case Qt::Key_Delete: key = grid::GridKey::Delete; break;
+        case Qt::Key_F2: key = grid::GridKey::F2; break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: key = grid::GridKey::Enter; break;
+        default: break;
+        }
+    }
+    if (const int command = grid::CommandForKey(key)) {
+        event->accept();
+        emit commandRequested(command);
+        return;
+    }
+    QTreeView::keyPressEvent(event);
 }
 
 void CStatusGridView::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -151,6 +188,11 @@ void CStatusGridView::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void CStatusGridView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTreeView::currentChanged(current, previous);
+    emit selectedRowChanged();
+}
+
+void CStatusGridView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+    QTreeView::selectionChanged(selected, deselected);
     emit selectedRowChanged();
 }
 

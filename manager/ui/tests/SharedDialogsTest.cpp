@@ -249,10 +249,10 @@ private slots:
             QVERIFY(OpenThroughDialog(*app, QStringLiteral("plan.xml")));
             QTRY_VERIFY_WITH_TIMEOUT(WindowShows(*app, QStringLiteral("101")), 10000);
             for (const QString& shown : {app->frame()->pathPaneText(), app->frame()->pathPaneToolTip(),
-                                         app->frame()->statusBar()->currentMessage()}) {
+                                         app->frame()->statusMessage()}) {
                 QVERIFY2(!shown.contains(QString::fromStdString(kCode)), qPrintable(shown));
             }
-            QVERIFY(app->frame()->pathPaneToolTip().contains(QStringLiteral("/#CLOUD#/plan.xml")));
+            QCOMPARE(app->frame()->pathPaneToolTip(), QStringLiteral("Project: plan.xml (shared server)"));
         }
         const std::string traced = TempFolder::read(trace);
         QVERIFY2(traced.find("index.php") != std::string::npos, "the trace shows the requests");
@@ -311,7 +311,7 @@ private slots:
             if (entry.path().filename().string().rfind("plan-conflict-", 0) == 0) conflict = entry.path().filename();
         QVERIFY2(!conflict.empty(), "the edit went up under a conflict name");
         QVERIFY2(box->text().contains(QString::fromStdString(conflict)), qPrintable(box->text()));
-        QVERIFY(app->frame()->statusBar()->currentMessage().contains(QString::fromStdString(conflict)));
+        QVERIFY(app->frame()->statusMessage().contains(QString::fromStdString(conflict)));
         QVERIFY(TempFolder::read(ServerFile(conflict)).find("name=\"104\"") != std::string::npos);
         const std::string plan = TempFolder::read(ServerFile("plan.xml"));
         QVERIFY(plan.find("name=\"102\"") != std::string::npos);
@@ -354,7 +354,7 @@ private slots:
         QVERIFY(!std::filesystem::exists(ServerFile("plan.xml")));
         QVERIFY2(!WindowShows(*app, QStringLiteral("101")), "the view is empty");
         QCOMPARE(app->core()->Data().openFile.openPath, std::string("/plan.xml"));
-        QVERIFY(app->frame()->pathPaneToolTip().contains(QStringLiteral("/#CLOUD#/plan.xml")));
+        QCOMPARE(app->frame()->pathPaneToolTip(), QStringLiteral("Project: plan.xml (shared server)"));
         QVERIFY(!app->core()->IsPollTimerRunning());
     }
 
@@ -375,7 +375,7 @@ private slots:
         const std::string kept = app->core()->SharedStore().KeptEditPath();
         QVERIFY(!kept.empty());
         QVERIFY(box->text().contains(QString::fromStdString(kept)));
-        QCOMPARE(app->frame()->statusBar()->currentMessage(), QString::fromStdString(kept));
+        QCOMPARE(app->frame()->statusMessage(), QString::fromStdString(kept));
         QVERIFY(TempFolder::read(kept).find("Typed anyway") != std::string::npos);
         QCOMPARE(TempFolder::read(ServerFile("plan.xml")), std::string("not a project at all"));
         box->close();

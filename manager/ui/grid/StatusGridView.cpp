@@ -51,10 +51,7 @@ CStatusGridView::CStatusGridView(CStatusGridModel* model, const ManagerSettings&
     head->setStretchLastSection(false);
     head->setSectionsMovable(true);
     for (int column = 0; column < grid::kColumnCount; ++column) {
-        resizeColumnToContents(column);
-        int width = grid::ColumnWidth(column);
-        if (column == grid::kColConnection) width += 3 * indentation(); // room for the tree above the site rows
-        head->resizeSection(column, width);
+        head->resizeSection(column, FittedWidth(column));
         head->setSectionHidden(column, !grid::ColumnShown(column, settings));
     }
     // The hidden key, tab, group and state columns stay in the model; out of the way, the
@@ -67,6 +64,22 @@ CStatusGridView::CStatusGridView(CStatusGridModel* model, const ManagerSettings&
     connect(model, &QAbstractItemModel::modelReset, this, &CStatusGridView::ShowAllRows);
     connect(model, &QAbstractItemModel::layoutChanged, this, &CStatusGridView::ShowAllRows);
     ShowAllRows();
+}
+
+int CStatusGridView::FittedWidth(int column) const {
+    constexpr int kCellPadding = 12;  // the cell's margins and the section's edge
+    constexpr int kImageGap = 4;
+    const int image = grid::ColumnHasImage(column) ? iconSize().width() + kImageGap : 0;
+    int width = grid::ColumnWidth(column);
+    if (column == grid::kColConnection) width = std::max(width, image) + 3 * indentation();  // the tree above the site rows
+    if (column < grid::kColConnection || column > grid::kColInfo) return width;  // never shown
+    const QFontMetrics text(font());
+    const QFontMetrics title(header()->font());
+    width = std::max(width, title.horizontalAdvance(m_model->headerData(column, Qt::Horizontal).toString()) +
+                                2 * kCellPadding);
+    for (const std::string& sample : grid::ColumnSamples(column, m_model->Texts()))
+        width = std::max(width, image + text.horizontalAdvance(QString::fromStdString(sample)) + kCellPadding);
+    return width;
 }
 
 CStatusGridView::~CStatusGridView() {

@@ -52,6 +52,8 @@ protected:
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
+    // A column's width as created: its least width, or what its title and texts need.
+    int FittedWidth(int column) const;
     void ExpandGroups(const QModelIndex& parent, int first, int last);
 
     CStatusGridModel* m_model;

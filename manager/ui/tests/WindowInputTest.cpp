@@ -89,6 +89,30 @@ class WindowInputTest : public QObject {
 
     std::string Room(int index) const { return "127.0.0.1:" + std::to_string(m_sim->GetPort(index)); }
 
+    // A manager on the project "North" > "Floor 1" with rooms 101 and 102, its grid shown.
+    struct Campus {
+        Home home;
+        std::string project;
+        std::unique_ptr<CMainApp> app;
+        CStatusGridView* view = nullptr;
+        // Another version of the project arrives, as the shared-server poll reloads it.
+        std::string Reload(const std::vector<std::pair<std::string, std::string>>& sites) {
+            WriteProject(project, sites);
+            app->core()->Project().OpenProject(project);
+            return ReadFile(project);
+        }
+    };
+    std::unique_ptr<Campus> OpenCampus() {
+        auto c = std::make_unique<Campus>();
+        AppOptions options = c->home.options();
+        c->project = WriteProject(c->home.dir.file("campus.xml"), {{"101", Room(0)}, {"102", Room(1)}});
+        options.projectPath = c->project;
+        c->app = StartManager(options);
+        if (!c->app || !WaitFor([&] { return Grid(*c->app, "North") != nullptr; }, 5000)) return nullptr;
+        c->view = Grid(*c->app, "North");
+        return c;
+    }
+
 private slots:
     void init() {
         sim::KeldraSimOptions options;
@@ -214,14 +238,9 @@ private slots:
     }
 
     void deleteF2AndEnterRunTheEditCommandsOfTheChosenRow() {
-        Home home;
-        AppOptions options = home.options();
-        const std::string project = WriteProject(home.dir.file("campus.xml"), {{"101", Room(0)}, {"102", Room(1)}});
-        options.projectPath = project;
-        auto app = StartManager(options);
-        QVERIFY(app);
-        QTRY_VERIFY_WITH_TIMEOUT(Grid(*app, "North"), 5000);
-        CStatusGridView* view = Grid(*app, "North");
+        auto campus = OpenCampus();
+        QVERIFY(campus);
+        auto& [home, project, app, view] = *campus;
         Click(view->viewport(), RowPoint(view, MakeSiteKey(0, 0, 0)));
 
         QString shownName;
@@ -316,21 +335,15 @@ private slots:
     // A reload arrives while the grid's menu is open (the sites shifted: 100 came before 102);
     // the properties chosen afterwards are 102's, and the edit lands on it.
     void aReloadUnderTheOpenGridMenuKeepsTheGridAndEditsTheChosenSite() {
-        Home home;
-        AppOptions options = home.options();
-        const std::string project = WriteProject(home.dir.file("campus.xml"), {{"101", Room(0)}, {"102", Room(1)}});
-        options.projectPath = project;
-        auto app = StartManager(options);
-        QVERIFY(app);
-        QTRY_VERIFY_WITH_TIMEOUT(Grid(*app, "North"), 5000);
-        CStatusGridView* view = Grid(*app, "North");
+        auto campus = OpenCampus();
+        QVERIFY(campus);
+        auto& [home, project, app, view] = *campus;
         QString shownName;
         CModalScript script;
         script
             .then(CModalScript::Named("IDR_VIEWLISTKELDRA_MENU"),
                   [&](QWidget* menu) {
-                      WriteProject(project, {{"100", "127.0.0.1:9"}, {"101", Room(0)}, {"102", Room(1)}});
-                      app->core()->Project().OpenProject(project);  // what the shared-server poll does
+                      campus->Reload({{"100", "127.0.0.1:9"}, {"101", Room(0)}, {"102", Room(1)}});
                       ChooseWithKeys(qobject_cast<QMenu*>(menu), QStringLiteral("IDM_VIEWLISTKELDRA_PROPERTIES"));
                   })
             .then(CModalScript::Named("IDD_PROPERTIES"), [&](QWidget* dlg) {
@@ -352,20 +365,14 @@ private slots:
     // The remove question is open when a reload puts another site where the chosen one was:
     // yes removes the chosen site, by name.
     void aReloadUnderTheRemoveQuestionRemovesTheChosenSite() {
-        Home home;
-        AppOptions options = home.options();
-        const std::string project = WriteProject(home.dir.file("campus.xml"), {{"101", Room(0)}, {"102", Room(1)}});
-        options.projectPath = project;
-        auto app = StartManager(options);
-        QVERIFY(app);
-        QTRY_VERIFY_WITH_TIMEOUT(Grid(*app, "North"), 5000);
-        CStatusGridView* view = Grid(*app, "North");
+        auto campus = OpenCampus();
+        QVERIFY(campus);
+        auto& [home, project, app, view] = *campus;
         CModalScript script;
         script
             .then(CModalScript::Named("IDR_VIEWLISTKELDRA_MENU"), ChooseEntry("IDM_VIEWLISTKELDRA_REMOVE"))
             .then(CModalScript::Named("IDS_MSG_REMOVE_SITE"), [&](QWidget* box) {
-                WriteProject(project, {{"100", "127.0.0.1:9"}, {"101", Room(0)}, {"102", Room(1)}});
-                app->core()->Project().OpenProject(project);
+                campus->Reload({{"100", "127.0.0.1:9"}, {"101", Room(0)}, {"102", Room(1)}});
                 AnswerBox(QMessageBox::Yes)(box);
             });
         QCOMPARE(script.run([&] { RightClick(view->viewport(), RowPoint(view, MakeSiteKey(0, 0, 0))); }), QString());
@@ -378,14 +385,9 @@ private slots:
     // The site's dialog is open when a reload takes the site away: OK tells the operator and
     // changes nothing.
     void aReloadUnderThePropertyDialogThatRemovedTheSiteIsToldAndChangesNothing() {
-        Home home;
-        AppOptions options = home.options();
-        const std::string project = WriteProject(home.dir.file("campus.xml"), {{"101", Room(0)}, {"102", Room(1)}});
-        options.projectPath = project;
-        auto app = StartManager(options);
-        QVERIFY(app);
-        QTRY_VERIFY_WITH_TIMEOUT(Grid(*app, "North"), 5000);
-        CStatusGridView* view = Grid(*app, "North");
+        auto campus = OpenCampus();
+        QVERIFY(campus);
+        auto& [home, project, app, view] = *campus;
         Click(view->viewport(), RowPoint(view, MakeSiteKey(0, 0, 1)));
         std::string reloaded;
         QString told;
@@ -393,8 +395,7 @@ private slots:
         script
             .then(CModalScript::Named("IDD_PROPERTIES"),
                   [&](QWidget* dlg) {
-                      reloaded = ReadFile(WriteProject(project, {{"101", Room(0)}}));
-                      app->core()->Project().OpenProject(project);
+                      reloaded = campus->Reload({{"101", Room(0)}});
                       TypeInto(dlg, "IDC_PROPERTIES_EDIT_SITENAME", "102b");
                       ClickButton(dlg, "IDOK");
                   })

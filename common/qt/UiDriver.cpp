@@ -63,15 +63,6 @@ void PressKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers) {
     QTest::keyClick(widget, Qt::Key(key), modifiers);
 }
 
-void PressKeyInWindow(QWidget* widget, int key, Qt::KeyboardModifiers modifiers) {
-    QWindow* window = widget->window()->windowHandle();
-    if (!window) {
-        qWarning("PressKeyInWindow: the widget's window is not shown");
-        return;
-    }
-    QTest::keyClick(window, Qt::Key(key), modifiers);
-}
-
 void PressCloseBox(QWidget* window) {
     // A top-level window's close goes through the window system interface, as the close box's.
     if (QWindow* handle = window->window()->windowHandle())

@@ -36,11 +36,9 @@ void DoubleClick(QWidget* widget, QPoint at = QPoint());
 // which turns the press into a context-menu event for the widget under the point. A menu it
 // opens runs until it is answered (by a CModalScript), inside this call.
 void RightClick(QWidget* widget, QPoint at = QPoint());
-// A key press and release on the widget.
+// A key press and release on the widget (the window's shortcuts see it first, as they see
+// the keyboard's).
 void PressKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
-// A key press and release as the window system delivers it to the focused widget of the
-// widget's window (shortcuts of the window take their keys this way).
-void PressKeyInWindow(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // The window system's close request for a top-level window (its close box, Alt+F4).
 void PressCloseBox(QWidget* window);
 

@@ -187,6 +187,18 @@ private slots:
         QCOMPARE(site.run([&] { RightClick(north->viewport(), groupRow); }), QString());
         QVERIFY(Has(ReadFile(project), "<site name=\"101\" addr=\"" + Room(0) + "\""));
         QTRY_VERIFY_WITH_TIMEOUT(m_sim->GetReceived(0).size() > 0, 10000);
+
+        // With the site chosen, a right-click below the rows is still about the tab.
+        Click(north->viewport(), RowPoint(north, MakeSiteKey(0, 0, 0)));
+        newSiteOffered = true;
+        CModalScript below;
+        below.then(CModalScript::Named("IDR_VIEWLISTKELDRA_MENU"), [&](QWidget* w) {
+            auto* site = w->findChild<QAction*>(QStringLiteral("IDM_VIEWLISTKELDRA_NEWSITE"));
+            newSiteOffered = !site || site->isEnabled();
+            QTest::keyClick(w, Qt::Key_Escape);
+        });
+        QCOMPARE(below.run([&] { RightClick(north->viewport(), testhome::BelowRows(north)); }), QString());
+        QVERIFY2(!newSiteOffered, "the menu below the rows is the tab's, not the chosen site's");
     }
 
     void theFileMenuOffersANewTabOnceAProjectIsOpen() {

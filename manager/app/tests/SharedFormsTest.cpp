@@ -177,6 +177,20 @@ TEST_F(SharedForms, ARightCodeConnectsStoresHostAndSealedCodeAndDisconnectTurnsT
     EXPECT_EQ(SettingsBytes(), stored) << "disconnecting keeps the settings";
 }
 
+TEST_F(SharedForms, ConnectingKeepsTheLogFolderGivenAtStartOutOfTheSettingsFile) {
+    const std::string logFolder = m_dir.file("log");
+    ASSERT_EQ(core->Data().settings.logPath, logFolder) << "the manager logs where it was told";
+    SettingView view;
+    CInetSettingForm form(*core, view);
+    ASSERT_TRUE(Idle());
+    ASSERT_TRUE(form.Connect(m_server->Host(), kCode));
+    ASSERT_TRUE(RunUntil([&] { return view.state.disconnect; }));
+    const std::string stored = SettingsBytes();
+    EXPECT_NE(stored.find("HOST=" + m_server->Host()), std::string::npos) << "the connection was stored";
+    EXPECT_EQ(stored.find(logFolder), std::string::npos) << "[LOG] PATH keeps the file's folder:\n" << stored;
+    EXPECT_EQ(core->Data().settings.logPath, logFolder) << "and the manager still logs there";
+}
+
 TEST(InetFileRows, ListRepliesBecomeSortedRowsWithGroupedSizes) {
     const std::vector<std::string> items = {
         "plan.xml|2026-12-14 03:00:00|1234567", " Annex.xml | yesterday | 12 ", "four|fields|1|2", "two|fields", "",

@@ -123,7 +123,7 @@ int CSharedProjectStore::OpenSharedProject(CProjectFile& project, const std::str
     if (UsesWorker()) {
         // The download starts off this thread; the project is open meanwhile, empty and
         // never uploaded until its file was loaded (the state of a pending download).
-        project.SetOpenFile(slashName);
+        project.SetOpenFile(slashName, true);
         data.openFile.serverStamp.clear();
     }
     auto result = std::make_shared<int>(0);
@@ -157,7 +157,7 @@ int CSharedProjectStore::DownloadStarted(CProjectFile& project, const std::strin
         return 0;
     }
     if (!UsesWorker()) {
-        project.SetOpenFile(slashName);
+        project.SetOpenFile(slashName, true);
         // Unknown until the loaded file is checked; a poll after a failed transfer then reopens.
         data.openFile.serverStamp.clear();
     }

@@ -53,6 +53,12 @@ bool IsCommandEnabled(int command, const GridSelection& selection);
 inline constexpr uint32_t kMinimumSetupVersion = 0x01040901;
 bool CanLaunchSetup(bool connected, uint32_t version);
 
+// The status bar's word after a control command (412 to 422): the command as its menu item
+// names it, how many rooms its write went to, and the rooms among them that were not
+// connected (the first five by name, then how many more).
+std::string CommandStatusText(int command, int sent, const std::vector<std::string>& notConnected,
+                              const TextLookup& lookup = nullptr);
+
 // A yes/no question: the key's message with "$NAME$" replaced by the name, and its caption.
 struct Question {
     std::string textKey;

@@ -174,7 +174,10 @@ void CTabHost::RunCommand(CStatusGridView* view, int command) {
     const grid::GridSelection selection = view->Selection();
     if (!grid::IsCommandEnabled(command, selection)) return;
     if (command >= grid::kCmdFirstControl && command <= grid::kCmdLastControl) {
-        keldra::SendCommandToRows(command, selection.key, view->GridModel()->CommandRows());
+        const keldra::CommandOutcome outcome =
+            keldra::SendCommandToRows(command, selection.key, view->GridModel()->CommandRows());
+        emit statusMessage(
+            QString::fromStdString(grid::CommandStatusText(command, outcome.sent, outcome.notConnected)));
         return;
     }
     switch (command) {

@@ -65,6 +65,10 @@ public:
     // The tab strip's menu (command 401), or null while no project is open.
     QMenu* BuildTabStripMenu(QWidget* parent);
 
+signals:
+    // A word for the status bar (what a control command reached).
+    void statusMessage(const QString& text);
+
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 

@@ -20,13 +20,8 @@ namespace {
 // A reply longer than this is not one of the server's short texts.
 constexpr std::size_t kMaxReplyBytes = 16u << 20;
 
-struct ReplySink {
-    std::string text;
-    bool overflow = false;
-};
-
 size_t AppendReply(char* data, size_t size, size_t count, void* sinkPointer) {
-    auto* sink = static_cast<ReplySink*>(sinkPointer);
+    auto* sink = static_cast<CInetFile::ReplySink*>(sinkPointer);
     size_t length = size * count;
     if (sink->text.size() + length > kMaxReplyBytes) {
         sink->overflow = true;
@@ -72,6 +67,42 @@ std::string CInetFile::PostFileContent(const std::string& url, const std::string
     return Exchange(url, head + content + InetClosingBody());
 }
 
+void CInetFile::SetReplyOptions(CURL* curl, ReplySink& sink) {
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &AppendReply);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_timeouts.connect.count()));
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(m_timeouts.idle.count())));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(m_timeouts.request.count()));
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &AbortIfAsked);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &m_aborted);
+}
+
+int CInetFile::GetContent(const std::string& url, std::string& content) {
+    content.clear();
+    std::string target = UrlHost(url).empty() ? std::string() : UrlWithoutCredentials(url);
+    if (target.empty() || m_aborted) return 0;
+    if (!m_post) m_post = NewCurlEasy(m_timeouts);
+    if (!m_post) return 0;
+    CURL* curl = m_post.get();
+    ReplySink sink;
+    curl_easy_setopt(curl, CURLOPT_URL, target.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+    SetReplyOptions(curl, sink);
+    CURLcode result = curl_easy_perform(curl);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    if (result != CURLE_OK) {
+        Trace("CInetFile: download failed: %s\n", curl_easy_strerror(result));
+        return 0;
+    }
+    if (sink.overflow) return 0;
+    content = std::move(sink.text);
+    return static_cast<int>(status);
+}
+
 std::string CInetFile::Exchange(const std::string& url, const std::string& body) {
     std::string target = UrlHost(url).empty() ? std::string() : UrlWithoutCredentials(url);
     if (target.empty() || m_aborted) return std::string();
@@ -85,14 +116,7 @@ std::string CInetFile::Exchange(const std::string& url, const std::string& body)
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &AppendReply);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_timeouts.connect.count()));
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(m_timeouts.idle.count())));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(m_timeouts.request.count()));
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &AbortIfAsked);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &m_aborted);
+    SetReplyOptions(curl, sink);
     CURLcode result = curl_easy_perform(curl);
     // The options point at this call's locals; none may outlive it.
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);

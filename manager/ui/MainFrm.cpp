@@ -101,7 +101,8 @@ QActionGroup* CMainFrm::radioGroup(int id) {
 
 QAction* CMainFrm::addCommand(QMenu* menu, int id) {
     const frame::CommandInfo* info = frame::FindCommand(id);
-    QAction* action = menu->addAction(info ? QString::fromLatin1(info->textKey) : QString::number(id));
+    // The text comes from the language (English when a file lacks it), never the key.
+    QAction* action = menu->addAction(QString());
     action->setObjectName(info ? QString::fromLatin1(info->textKey) : QString::number(id));
     action->setData(id);
     frame::CommandState state = frame::StateOf(id, frame::FrameState{});
@@ -321,6 +322,9 @@ void CMainFrm::showOpenPath(const std::string& path, bool sharedProject) {
     m_pathPane->setToolTip(display);
     m_pathPane->setMaximumWidth(kPathWidthOpen);
 }
+
+void CMainFrm::showStatusMessage(const QString& text) { statusBar()->showMessage(text); }
+QString CMainFrm::statusMessage() const { return statusBar()->currentMessage(); }
 
 QString CMainFrm::pathPaneText() const { return m_pathPane->text(); }
 QString CMainFrm::pathPaneToolTip() const { return m_pathPane->toolTip(); }

@@ -56,6 +56,9 @@ public:
 
     // The path pane: the display text of the open project, or the closed state when empty.
     void showOpenPath(const std::string& path, bool sharedProject);
+    // A word for the operator in the status bar; it stays until the next one replaces it.
+    void showStatusMessage(const QString& text);
+    QString statusMessage() const;
     QString pathPaneText() const;
     QString pathPaneToolTip() const;
     QString versionPaneText() const;

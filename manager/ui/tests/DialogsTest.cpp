@@ -33,10 +33,12 @@
 #include "manager/ui/grid/StatusGridView.h"
 #include "manager/ui/grid/TabHost.h"
 #include "manager/ui/tests/ManagerTestHome.h"
+#include "manager/ui/tests/WindowInput.h"
 
 using namespace talvo;
 using namespace talvo::ui;
 using talvo::ui::testhome::CountLogRows;
+using namespace talvo::ui::input;
 
 namespace {
 
@@ -61,130 +63,6 @@ struct Home : testhome::Home {
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Answers the modal windows (dialogs, message boxes, menus) the code under test opens, in
-// order: each step waits for a window it matches, then acts on it. A step that sees no such
-// window within 10 s fails the script and closes whatever modal window is up.
-class ModalScript {
-public:
-    using Match = std::function<bool(QWidget*)>;
-    using Act = std::function<void(QWidget*)>;
-
-    static Match Named(const QString& name) {
-        return [name](QWidget* w) { return w->objectName() == name; };
-    }
-    template <class W>
-    static Match Is() {
-        return [](QWidget* w) { return qobject_cast<W*>(w) != nullptr; };
-    }
-
-    ModalScript& then(Match match, Act act) {
-        m_steps.push_back({std::move(match), std::move(act)});
-        return *this;
-    }
-    // Runs the action that opens the first window and waits until every step ran: the
-    // failure, or "" when each window came and was answered.
-    QString run(const std::function<void()>& open) {
-        m_clock.start();
-        schedule();
-        open();
-        if (!QTest::qWaitFor([this] { return m_steps.empty(); }, 15000)) return QStringLiteral("steps left undone");
-        return m_failure;
-    }
-
-private:
-    // The context object drops a pending tick when the script goes.
-    void schedule() { QTimer::singleShot(10, &m_context, [this] { tick(); }); }
-    void tick() {
-        QWidget* w = QApplication::activePopupWidget();
-        if (!w) w = QApplication::activeModalWidget();
-        if (!m_failure.isEmpty()) {
-            // A failed script closes every window that is still waiting, so the test goes on.
-            if (w) w->close();
-            schedule();
-            return;
-        }
-        if (m_steps.empty()) {
-            // Every step ran; a window that stays up after that would hold the test forever.
-            if (!w) return;
-            if (m_clock.elapsed() > 10000) m_failure = QStringLiteral("window left open: ") + w->objectName();
-            schedule();
-            return;
-        }
-        if (w && w->isVisible() && m_steps.front().match(w)) {
-            Step step = std::move(m_steps.front());
-            m_steps.pop_front();
-            m_clock.restart();
-            schedule(); // the act may open a window of its own and wait in it
-            step.act(w);
-            return;
-        }
-        if (m_clock.elapsed() > 10000) {
-            m_failure = QStringLiteral("no window for step; modal window up: ") + (w ? w->objectName() : "none");
-            m_steps.clear();
-            schedule();
-            return;
-        }
-        schedule();
-    }
-
-    struct Step {
-        Match match;
-        Act act;
-    };
-    std::deque<Step> m_steps;
-    QElapsedTimer m_clock;
-    QString m_failure;
-    QObject m_context;
-};
-
-template <class W>
-W* Child(QWidget* form, const char* name) {
-    W* w = form->findChild<W*>(QString::fromLatin1(name));
-    if (!w) qWarning("no control %s", name);
-    return w;
-}
-
-// A check box is clicked on its box (its row may be wider than its text); a button in its middle.
-void Click(QWidget* form, const char* name) {
-    QAbstractButton* button = Child<QAbstractButton>(form, name);
-    const QPoint at = qobject_cast<QCheckBox*>(button) ? QPoint(6, button->height() / 2) : button->rect().center();
-    QTest::mouseClick(button, Qt::LeftButton, {}, at);
-}
-
-void Type(QWidget* form, const char* name, const QString& text) {
-    QLineEdit* edit = Child<QLineEdit>(form, name);
-    edit->selectAll();
-    edit->del();
-    QTest::keyClicks(edit, text);
-}
-
-// Closes a message box with its first button (OK), or with the button of that role.
-ModalScript::Act Answer(QMessageBox::StandardButton button = QMessageBox::Ok) {
-    return [button](QWidget* w) {
-        auto* box = qobject_cast<QMessageBox*>(w);
-        QTest::mouseClick(box->button(button), Qt::LeftButton);
-    };
-}
-
-// Chooses the command from the grid's context menu (opening its submenu first) with the keyboard.
-ModalScript::Act Choose(const char* textKey) {
-    return [key = QString::fromLatin1(textKey)](QWidget* w) {
-        auto* top = qobject_cast<QMenu*>(w);
-        QAction* action = top->findChild<QAction*>(key);
-        auto* menu = action ? qobject_cast<QMenu*>(action->parent()) : nullptr;
-        if (!action || !action->isEnabled() || !menu) {
-            top->close();
-            return;
-        }
-        if (menu != top) {
-            top->setActiveAction(menu->menuAction());
-            QTest::keyClick(top, Qt::Key_Right);
-        }
-        menu->setActiveAction(action);
-        QTest::keyClick(menu, Qt::Key_Return);
-    };
 }
 
 // The file dialog's name field (selectFile leaves it alone while it has the focus).
@@ -397,10 +275,11 @@ private slots:
                     Child<QCheckBox>(dlg, "IDC_OPTIONS_CHECK_MOTORLOG")->isEnabled();
             Click(dlg, "IDC_OPTIONS_CHECK_SHUTDOWNDAY3");
             Click(dlg, "IDC_OPTIONS_CHECK_ERRORPROJ");
-            // The retry period moves by its arrows; typed digits do not reach its field.
+            // The retry period takes typed digits and moves by its arrows.
             auto* term = Child<QSpinBox>(dlg, "IDC_OPTIONS_SPIN_SHUTDOWNTERM");
             term->setFocus();
-            QTest::keyClicks(term, "9");
+            QTest::keyClick(term, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(term, "90");
             QTest::keyClick(term, Qt::Key_Up);
             Click(dlg, "IDOK");
         });
@@ -410,7 +289,7 @@ private slots:
 
         QVERIFY2(!std::filesystem::exists(home.autostart()), "APP_STARTUP off removes the logon entry");
         const std::string ini = ReadFile(home.settingsFile());
-        for (const char* line : {"APP_STARTUP=0", "TRAY_STARTUP=1", "TERM=31", "TIME=23:59:59 ~ 23:59:59",
+        for (const char* line : {"APP_STARTUP=0", "TRAY_STARTUP=1", "TERM=91", "TIME=23:59:59 ~ 23:59:59",
                                  "DAYOFWEEK=0,0,0,1,0,0,0", "[ERROR]\nPAD=1\nPROJ=1"})
             QVERIFY2(ini.find(line) != std::string::npos, line);
         QVERIFY2(app->core()->Data().settings.shutdownUsed, "the settings in memory changed too");

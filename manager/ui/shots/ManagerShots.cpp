@@ -122,8 +122,8 @@ qt::ShotResult MainWindowWithProject(const std::string& dataFolder) {
     return {std::move(app), target, kMainSize};
 }
 
-// The main window with its project after System Power Off went to the first floor of the
-// first hall: the status bar says where it went and which rooms were not connected. One room
+// The main window with its project after System Power Off went to the first hall: the status
+// bar says where it went and which rooms were not connected. One room
 // has a name the campus's name server does not know, and the error pane says so.
 qt::ShotResult MainWindowAfterCommand(const std::string& dataFolder) {
     // The pictures look nothing up: every name is unknown here.
@@ -135,11 +135,12 @@ qt::ShotResult MainWindowAfterCommand(const std::string& dataFolder) {
     model.AddSite(0, 0, "104 Lecture", "room104.hanbit.campus:5000", "", "");
     app->core()->Project().SaveProject();
     app->core()->Project().OpenProject(app->core()->Data().openFile.openPath);
+    // The start-up's own open and the rows' links run once the loop runs.
+    qt::SettleWidgets();
     CTabHost* host = app->tabHost();
     if (!host || host->ViewCount() == 0) return shot;
-    CStatusGridView* view = host->View(0);
-    view->SelectKey(MakeSiteKey(0, 0, -1));
-    host->RunCommand(view, keldra::kCommandSystemOff);
+    // Nothing selected: the command goes to every room of the tab.
+    host->RunCommand(host->View(0), keldra::kCommandSystemOff);
     qt::SettleWidgets();
     SetHostResolver(nullptr);
     return shot;

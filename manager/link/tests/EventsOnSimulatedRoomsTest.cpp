@@ -109,6 +109,9 @@ TEST_F(EventsOnSimulatedRooms, ASiteWhoseNameStopsResolvingIsInTheErrorPaneWithT
     StartSimulator();
     // The campus's names, as this test's resolver knows them (no lookup leaves the machine).
     auto known = std::make_shared<std::atomic<bool>>(true);
+    struct ResolverGuard {
+        ~ResolverGuard() { talvo::SetHostResolver(nullptr); }
+    } guard;
     talvo::SetHostResolver([known](const std::string& host, in_addr& address) {
         if (host != "room101.campus.test" || !known->load()) return EAI_NONAME;
         address.s_addr = htonl(INADDR_LOOPBACK);
@@ -146,5 +149,4 @@ TEST_F(EventsOnSimulatedRooms, ASiteWhoseNameStopsResolvingIsInTheErrorPaneWithT
     sim->Apply(0, SimAction{ActionKind::Speak});
     ASSERT_TRUE(loop.RunUntil([&] { return pane.updates.back().state == -1; }, std::chrono::milliseconds(20000)));
     EXPECT_EQ(pane.updates.back().reason, "");
-    talvo::SetHostResolver(nullptr);
 }

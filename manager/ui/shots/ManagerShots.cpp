@@ -7,9 +7,6 @@
 #include <QMessageBox>
 #include <QPainter>
 
-#include <netdb.h>
-
-#include "common/HostResolver.h"
 #include "common/LanguageText.h"
 #include "manager/frame/AppLook.h"
 #include "manager/frame/FrameCommands.h"
@@ -126,8 +123,6 @@ qt::ShotResult MainWindowWithProject(const std::string& dataFolder) {
 // bar says where it went and which rooms were not connected. One room
 // has a name the campus's name server does not know, and the error pane says so.
 qt::ShotResult MainWindowAfterCommand(const std::string& dataFolder) {
-    // The pictures look nothing up: every name is unknown here.
-    SetHostResolver([](const std::string&, in_addr&) { return EAI_NONAME; });
     qt::ShotResult shot = MainWindowWithProject(dataFolder);
     auto* app = static_cast<CMainApp*>(shot.owner.get());
     if (!app) return shot;
@@ -142,7 +137,6 @@ qt::ShotResult MainWindowAfterCommand(const std::string& dataFolder) {
     // Nothing selected: the command goes to every room of the tab.
     host->RunCommand(host->View(0), keldra::kCommandSystemOff);
     qt::SettleWidgets();
-    SetHostResolver(nullptr);
     return shot;
 }
 

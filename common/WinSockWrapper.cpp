@@ -22,6 +22,8 @@ struct CWinSockWrapper::ReceiveContext {
     std::thread thread;
 };
 
+int ResolveIpv4(const std::string& host, in_addr* address) { return talvo::ResolveIpv4(host, *address); }
+
 CWinSockWrapper::CWinSockWrapper() = default;
 
 CWinSockWrapper::~CWinSockWrapper() {

@@ -140,7 +140,9 @@ void CInetFilesForm::AskIfTaken(const std::string& path, std::function<void()> t
             m_view.ShowErrorBox("IDS_MSG_INET_SAVEFAILED");
         }
     });
-    if (!asked) SetBusy(false);
+    if (asked) return;
+    SetBusy(false);
+    m_view.ShowErrorBox("IDS_MSG_INET_SAVEFAILED");
 }
 
 void CInetFilesForm::New(const std::string& path) {
@@ -157,7 +159,10 @@ void CInetFilesForm::Open(const std::string& path) {
         else
             m_view.ShowErrorBox("IDS_MSG_INET_DOWNFAILED");
     });
-    if (!asked) SetBusy(false);
+    if (asked) return;
+    // Not connected (any more), or another download runs: nothing was asked of the server.
+    SetBusy(false);
+    m_view.ShowErrorBox("IDS_MSG_INET_DOWNFAILED");
 }
 
 void CInetFilesForm::SaveAs(const std::string& path) {
@@ -171,7 +176,9 @@ void CInetFilesForm::SaveAs(const std::string& path) {
             m_view.ShowErrorBox("IDS_MSG_INET_SAVEFAILED");
         return true;
     });
-    if (!asked) SetBusy(false);
+    if (asked) return;
+    SetBusy(false);
+    m_view.ShowErrorBox("IDS_MSG_INET_SAVEFAILED");
 }
 
 void CInetFilesForm::Delete(const std::string& path) {

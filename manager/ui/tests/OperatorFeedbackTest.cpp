@@ -250,15 +250,18 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(app->opened(), 5000);
         app->frame()->show();
         QVERIFY(QTest::qWaitForWindowExposed(app->frame()));
-        // A click at the start of the field; the keys then go where the focus is, as typed keys do.
-        auto clickInto = [](QWidget* box) {
+        // A click at the start of the field gives its box the focus; typed keys go there.
+        bool focused = true;
+        auto clickInto = [&](QWidget* box) {
             QLineEdit* field = box->findChild<QLineEdit*>();
             QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(3, field->height() / 2));
-            return QApplication::focusWidget();
+            focused = focused && QTest::qWaitFor([box] { return box->hasFocus(); }, 5000);
+            return box;
         };
         QString shown;
         ModalScript script;
         script.then(ModalScript::Named("IDD_OPTIONS"), [&](QWidget* dlg) {
+            focused = QTest::qWaitForWindowActive(dlg);
             Click(dlg, "IDC_OPTIONS_CHECK_SHUTDOWNUSED");
             QWidget* term = clickInto(Child<QSpinBox>(dlg, "IDC_OPTIONS_SPIN_SHUTDOWNTERM"));
             QTest::keyClick(term, Qt::Key_A, Qt::ControlModifier);
@@ -275,6 +278,7 @@ private slots:
                                       app->frame()->commandAction(frame::kCmdAppOptions)));
         }),
                  QString());
+        QVERIFY2(focused, "each field took the focus when clicked");
         QCOMPARE(shown, QStringLiteral("120|22:00:00|23:30:00"));
         const ManagerSettings& s = app->core()->Data().settings;
         QCOMPARE(s.shutdownTerm, 120);

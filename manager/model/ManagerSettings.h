@@ -48,6 +48,14 @@ struct ManagerSettings {
     std::array<uint8_t, 7> dayOfWeek{}; // Sunday first
     std::string shutdownTime;           // "hh:mm:ss ~ hh:mm:ss"
     int shutdownTerm = 60;              // seconds between shutdown attempts
+    // [ALERTS]: desktop notifications and sound for new alarms, and the weekly quiet hours
+    bool notifyErrors = true;   // rooms that go unreachable or report an error
+    bool notifyEvents = false;  // every other recorded event of a room
+    bool soundUsed = true;
+    int soundRepeat = 5;        // minutes between repeats while alarms are unacknowledged; 0 once
+    bool quietUsed = false;
+    std::array<uint8_t, 7> quietDays{}; // Sunday first
+    std::string quietTime;              // "hh:mm:ss ~ hh:mm:ss"; an end before the start is the next day's
     // [LISTSHOW]: status grid columns
     bool listShowSystem = true;
     bool listShowPc = true;

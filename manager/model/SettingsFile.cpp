@@ -94,6 +94,14 @@ void ReadSettings(const CProfileFile& file, const std::string& dataFolder, const
     out.shutdownTime = r.Text("SHUTDOWN", "TIME", kShutdownTimeCapacity);
     out.shutdownTerm = r.Number("SHUTDOWN", "TERM", 60);
 
+    out.notifyErrors = r.Flag("ALERTS", "NOTIFY_ERROR", true);
+    out.notifyEvents = r.Flag("ALERTS", "NOTIFY_EVENT", false);
+    out.soundUsed = r.Flag("ALERTS", "SOUND", true);
+    out.soundRepeat = r.Number("ALERTS", "SOUND_REPEAT", 5);
+    out.quietUsed = r.Flag("ALERTS", "QUIET_USED", false);
+    out.quietDays = ReadDayOfWeek(file.GetString("ALERTS", "QUIET_DAYOFWEEK"));
+    out.quietTime = r.Text("ALERTS", "QUIET_TIME", kShutdownTimeCapacity);
+
     out.listShowSystem = r.Flag("LISTSHOW", "SYSTEM", true);
     out.listShowPc = r.Flag("LISTSHOW", "PC", true);
     out.listShowProj = r.Flag("LISTSHOW", "PROJ", true);
@@ -129,6 +137,14 @@ bool WriteSettings(CProfileFile& file, const ManagerSettings& in, const CCodePro
     w.Text("SHUTDOWN", "DAYOFWEEK", FormatDayOfWeek(in.dayOfWeek));
     w.Text("SHUTDOWN", "TIME", in.shutdownTime);
     w.Number("SHUTDOWN", "TERM", in.shutdownTerm);
+
+    w.Flag("ALERTS", "NOTIFY_ERROR", in.notifyErrors);
+    w.Flag("ALERTS", "NOTIFY_EVENT", in.notifyEvents);
+    w.Flag("ALERTS", "SOUND", in.soundUsed);
+    w.Number("ALERTS", "SOUND_REPEAT", in.soundRepeat);
+    w.Flag("ALERTS", "QUIET_USED", in.quietUsed);
+    w.Text("ALERTS", "QUIET_DAYOFWEEK", FormatDayOfWeek(in.quietDays));
+    w.Text("ALERTS", "QUIET_TIME", in.quietTime);
 
     w.Flag("LISTSHOW", "SYSTEM", in.listShowSystem);
     w.Flag("LISTSHOW", "PC", in.listShowPc);

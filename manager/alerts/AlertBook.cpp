@@ -76,8 +76,10 @@ const Maintenance* CAlertBook::ActiveMaintenance(const RoomName& room, Seconds n
 }
 
 bool CAlertBook::ShutdownSkips(const RoomName& room, Seconds now) const {
-    const Maintenance* m = ActiveMaintenance(room, now);
-    return m && !m->shutDownAnyway;
+    // Any window in force that did not ask for the shutdown holds the room back.
+    for (const Maintenance& m : m_maintenance)
+        if (m.ActiveAt(now) && m.scope.Covers(room) && !m.shutDownAnyway) return true;
+    return false;
 }
 
 std::string CAlertBook::NewId(const std::string& by, Seconds now) {

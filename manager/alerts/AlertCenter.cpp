@@ -75,6 +75,7 @@ void CAlertCenter::SetCompanion(std::unique_ptr<ICompanionStore> store) {
     m_store = std::move(store);
     m_book = CAlertBook();
     m_failureTold = false;
+    m_loaded = false;
     Reassess();
     Sync();
 }
@@ -94,8 +95,11 @@ void CAlertCenter::Loaded(uint64_t generation, bool ok, const std::string& conte
     std::string error;
     if (!content.empty() && !ReadCompanion(content, stored, error))
         return Failed(m_store->Name() + ": " + error); // never written over: it may be a colleague's newer format
-    for (const AlertChange& change : m_book.Merge(stored))
-        Record(change, true);
+    for (const AlertChange& change : m_book.Merge(stored)) {
+        if (m_loaded) Record(change, true);
+        else if (m_frontEnd) m_frontEnd->KnownAtOpen(change);
+    }
+    m_loaded = true;
     Reassess();
     if (m_book.HasNewerThan(stored)) Save();
     else m_failureTold = false;

@@ -30,6 +30,8 @@ public:
     virtual void MarksChanged() {}
     // A change of the book, this operator's (colleague false) or one that came in a merge.
     virtual void ChangeRecorded(const AlertChange&, bool /*colleague*/) {}
+    // What the companion file held when the project opened (not logged: nothing changed).
+    virtual void KnownAtOpen(const AlertChange&) {}
     // The companion file could not be read or written (why says so); told once per failure streak.
     virtual void CompanionFailed(const std::string& /*why*/) {}
 };
@@ -99,6 +101,8 @@ public:
     CAlertBook& BookForTests() { return m_book; }
     Seconds Now() const { return EpochOf(m_clock.Now()); }
     bool HasCompanion() const { return m_store != nullptr; }
+    // New alarms are being gathered for a notification (its burst has not ended yet).
+    bool BurstPending() const { return m_burstTimer != 0; }
 
 private:
     void Record(const AlertChange& change, bool colleague);
@@ -118,6 +122,7 @@ private:
     std::string m_operator;
     std::unique_ptr<ICompanionStore> m_store;
     uint64_t m_generation = 0; // a load for an earlier companion is stale
+    bool m_loaded = false;     // the companion file was read since it was set
     bool m_failureTold = false;
     CAlertBook m_book;
     CRoomAlarms m_rooms;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "common/LanguageText.h"
+#include "manager/alerts/CompanionFile.h"
 #include "common/StartupUtils.h"
 #include "manager/frame/FileChoice.h"
 #include "manager/frame/FrameCommands.h"
@@ -47,6 +48,8 @@ std::vector<InetFileRow> InetFileRows(const std::vector<std::string>& items) {
     for (const std::string& item : items) {
         std::vector<std::string> fields;
         if (SplitText(item, "|", true, fields) != 3) continue;
+        // A project's companion file (acknowledgements, maintenance) is no project to open.
+        if (alerts::IsCompanionName(fields[0])) continue;
         // The size as a decimal integer; what is no number reads as 0.
         const long long size = std::strtoll(fields[2].c_str(), nullptr, 10);
         rows.push_back(InetFileRow{fields[0], fields[1], GroupDigits(size)});

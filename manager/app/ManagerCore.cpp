@@ -1,6 +1,9 @@
 #include "manager/app/ManagerCore.h"
 
 #include "common/StartupUtils.h"
+#include "manager/alerts/CompanionFile.h"
+#include "manager/app/SharedCompanion.h"
+#include "manager/model/ModelRecords.h"
 #include "manager/model/ProjectPaths.h"
 
 namespace talvo {
@@ -13,15 +16,19 @@ CManagerCore::CManagerCore(IDispatcher& dispatcher, ManagerCoreOptions options, 
       m_eventSettings(m_data.settings), m_log(clock, this), m_recorder(m_eventSettings, m_errorWatch, clock),
       m_shutdown(
           dispatcher, m_data.settings, [this] { m_frontEnd.ShutDownAll(); }, clock),
-      m_serv(m_options.inetTimeouts), m_store(dispatcher, m_serv, m_options.sharedRequestsOnWorker),
-      m_project(m_data, ProjectServices{&m_frontEnd, this, &m_recorder, &m_frontEnd, &m_store}) {
+      m_alerts(dispatcher, m_data.settings, clock), m_serv(m_options.inetTimeouts),
+      m_store(dispatcher, m_serv, m_options.sharedRequestsOnWorker),
+      m_project(m_data, ProjectServices{this, this, &m_recorder, &m_frontEnd, &m_store}) {
     m_recorder.SetEventLog(this);
+    m_recorder.SetSiteAlarms(this);
+    m_alerts.SetChangeLog([this](const alerts::RoomScope& scope, const std::string& text) { LogAlertChange(scope, text); });
     m_store.SetProject(&m_project);
     m_store.SetStateListener([this] { m_frontEnd.OnSharedStateChanged(); });
 }
 
 CManagerCore::~CManagerCore() {
     Exit();
+    m_recorder.SetSiteAlarms(nullptr);
     *m_alive = false;
     // No request result may reach the project or the front end from here on.
     m_store.SetStateListener(nullptr);
@@ -68,6 +75,8 @@ void CManagerCore::Exit() {
     m_started = false;
     StopPollTimer();
     m_shutdown.Stop();
+    if (m_alertsTimer) m_dispatcher.stopTimer(m_alertsTimer);
+    m_alertsTimer = 0;
     // The site rows and their links go first, so no site event follows the exit event.
     m_frontEnd.ClearView();
     m_recorder.RecordProgramEvent("IDS_LOG_APPEXIT");
@@ -129,6 +138,57 @@ void CManagerCore::Write(const LocalTime& at, const std::string& tab, const std:
     RecordedEvent event{at, tab, group, site, address, category, text};
     m_log.Write(at, tab, group, site, address, category, text);
     m_frontEnd.OnEventRecorded(event);
+}
+
+void CManagerCore::ClearView() {
+    m_frontEnd.ClearView();
+    m_alerts.ForgetRooms();
+}
+
+void CManagerCore::RebuildView() {
+    m_alerts.ForgetRooms();
+    m_frontEnd.RebuildView();
+}
+
+void CManagerCore::ShowOpenPath(const std::string& path) {
+    m_frontEnd.ShowOpenPath(path);
+    if (path == m_alertsPath) return;
+    m_alertsPath = path;
+    if (m_alertsTimer) m_dispatcher.stopTimer(m_alertsTimer);
+    m_alertsTimer = 0;
+    if (path.empty()) {
+        m_alerts.SetCompanion(nullptr);
+        return;
+    }
+    const std::string name = alerts::CompanionNameOf(path);
+    if (IsSharedProjectPath(path))
+        m_alerts.SetCompanion(std::make_unique<CSharedCompanion>(m_store, name));
+    else
+        m_alerts.SetCompanion(std::make_unique<alerts::CLocalCompanion>(name));
+    // A colleague's change shows within one poll period.
+    m_alertsTimer = m_dispatcher.startTimer(m_options.pollInterval, true, [this] { m_alerts.Sync(); });
+}
+
+bool CManagerCore::SiteFault(const keldra::SiteRow& row, int state, uint8_t errorBits) {
+    const uint32_t fault = state == 0 ? alerts::kFaultUnreachable : state == 1 ? errorBits : 0;
+    return m_alerts.SiteFault(alerts::RoomName{row.tab, row.group, row.site}, fault);
+}
+
+void CManagerCore::SiteEvent(const keldra::SiteRow& row, const keldra::SiteEvent&, const std::string& text) {
+    m_alerts.SiteEvent(alerts::RoomName{row.tab, row.group, row.site}, text);
+}
+
+void CManagerCore::LogAlertChange(const alerts::RoomScope& scope, const std::string& text) {
+    std::string address;
+    if (!scope.site.empty()) {
+        // The room's address as its row shows it, when the room is in the open project.
+        for (const MODELINFO& tab : m_data.model.Models())
+            for (const GROUPINFO& group : tab.groups)
+                for (const SITEINFO& site : group.sites)
+                    if (tab.name == scope.tab && group.name == scope.group && site.name == scope.site)
+                        address = site.addr;
+    }
+    m_recorder.RecordAlertEvent(scope.tab, scope.group, scope.site, address, text);
 }
 
 void CManagerCore::OnLogError(const std::string& message) {

@@ -30,6 +30,7 @@
 
 #include "common/Dispatcher.h"
 #include "common/LanguageText.h"
+#include "manager/alerts/AlertCenter.h"
 #include "manager/link/AutoShutdown.h"
 #include "manager/link/ErrorWatchSettings.h"
 #include "manager/link/EventRecorder.h"
@@ -87,6 +88,8 @@ struct ManagerCoreOptions {
 };
 
 class CManagerCore : private IFrameTimers,
+                     private IProjectView,
+                     private keldra::ISiteAlarms,
                      private IEventLogWriter,
                      private ILogErrorSink,
                      private ILanguageNameStore {
@@ -152,6 +155,10 @@ public:
     keldra::CErrorWatchSettings& ErrorWatch() { return m_errorWatch; }
     keldra::CManagerEventSettings& EventSettings() { return m_eventSettings; }
     keldra::CShutdownTimer& ShutdownTimer() { return m_shutdown; }
+    // Acknowledgements, maintenance, notifications and sound; its companion file follows the
+    // open project and is read again every poll period.
+    alerts::CAlertCenter& Alerts() { return m_alerts; }
+    const alerts::CAlertCenter& Alerts() const { return m_alerts; }
     CLog& Log() { return m_log; }
     IDispatcher& Dispatcher() { return m_dispatcher; }
     const ManagerCoreOptions& Options() const { return m_options; }
@@ -165,6 +172,15 @@ private:
     void StopScheduleTimer() override { m_shutdown.Stop(); }
     void RestartPollTimer() override;
     void StopPollTimer() override;
+    // The project view is the front end's; the alerts follow the open project and its rooms.
+    void ClearView() override;
+    void RebuildView() override;
+    void ShowOpenPath(const std::string& path) override;
+    // The recorder's site refreshes go to the alert center by the rooms' names.
+    bool SiteFault(const keldra::SiteRow& row, int state, uint8_t errorBits) override;
+    void SiteEvent(const keldra::SiteRow& row, const keldra::SiteEvent& event, const std::string& text) override;
+    // An alert change is logged as an event of its room (with its address) or group or tab.
+    void LogAlertChange(const alerts::RoomScope& scope, const std::string& text);
     // Each recorded event: a row of the event log, then the front end hears of it, both with
     // the event's one time.
     void Write(const LocalTime& at, const std::string& tab, const std::string& group, const std::string& site,
@@ -186,6 +202,9 @@ private:
     CLog m_log;
     keldra::CEventRecorder m_recorder;
     keldra::CShutdownTimer m_shutdown;
+    alerts::CAlertCenter m_alerts;
+    std::string m_alertsPath; // the project path whose companion file the alerts use
+    TimerId m_alertsTimer = 0;
     CInetServ m_serv;
     CSharedProjectStore m_store;
     CProjectFile m_project;

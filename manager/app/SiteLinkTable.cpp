@@ -38,11 +38,12 @@ void CSiteLinkTable::RefreshRow(CKELDRA& site) {
     m_recorder.Refresh(*site.GetLink(), m_rows[site.GetRow()].info);
 }
 
-int CSiteLinkTable::ShutDownAll() {
+int CSiteLinkTable::ShutDownAll(const std::function<bool(const keldra::CommandRow&)>& skip) {
     std::vector<keldra::CommandRow> rows;
     for (const Row& row : m_rows)
-        rows.push_back({row.key, false, row.link ? row.link->GetLink() : nullptr, row.info.site});
-    return keldra::ShutDownAll(rows);
+        rows.push_back({row.key, false, row.link ? row.link->GetLink() : nullptr, row.info.site, row.info.tab,
+                        row.info.group});
+    return keldra::ShutDownAll(rows, skip);
 }
 
 } // namespace talvo

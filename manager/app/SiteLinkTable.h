@@ -10,6 +10,7 @@
 #include "manager/link/ErrorWatchSettings.h"
 #include "manager/link/EventRecorder.h"
 #include "manager/link/KELDRA.h"
+#include "manager/link/SiteCommands.h"
 #include "manager/model/SiteModel.h"
 
 namespace talvo {
@@ -23,8 +24,9 @@ public:
     void Clear() { m_rows.clear(); }
     // One row per site of the model, in model order; each link is created and connected.
     void Build(const CSiteModel& model);
-    // System power off to every row with a link; the number of sites it went to.
-    int ShutDownAll();
+    // System power off to every row with a link that skip does not leave out; the number of
+    // sites it went to.
+    int ShutDownAll(const std::function<bool(const keldra::CommandRow&)>& skip = nullptr);
     std::size_t Size() const { return m_rows.size(); }
 
     void RefreshRow(CKELDRA& site) override;

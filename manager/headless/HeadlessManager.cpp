@@ -24,6 +24,7 @@ CHeadlessManager::CHeadlessManager(IDispatcher& dispatcher, HeadlessOptions opti
     : m_sink(std::move(sink)), m_retryInterval(options.pollInterval),
       m_core(dispatcher, CoreOptions(options), *this, clock),
       m_links(dispatcher, m_core.Recorder(), m_core.ErrorWatch()) {
+    m_core.Alerts().SetFrontEnd(this);
     m_core.SharedStore().SetReachListener(
         [this](bool reachable, const std::string& failure) { ReachChanged(reachable, failure); });
 }
@@ -31,6 +32,7 @@ CHeadlessManager::CHeadlessManager(IDispatcher& dispatcher, HeadlessOptions opti
 CHeadlessManager::~CHeadlessManager() {
     Stop();
     m_core.SharedStore().SetReachListener(nullptr);
+    m_core.Alerts().SetFrontEnd(nullptr);
 }
 
 bool CHeadlessManager::Start(const SettingsAdjustment& adjust) {
@@ -127,7 +129,11 @@ void CHeadlessManager::ShowOpenPath(const std::string& path) {
 }
 
 int CHeadlessManager::ShutDownAll() {
-    int sent = m_links.ShutDownAll();
+    // Rooms in maintenance are left alone unless the operator ticked that they are switched off too.
+    alerts::CAlertCenter& alerts = m_core.Alerts();
+    int sent = m_links.ShutDownAll([&alerts](const keldra::CommandRow& row) {
+        return alerts.ShutdownSkips(alerts::RoomName{row.tab, row.group, row.name});
+    });
     m_sink(FormatLogTime(m_core.Clock().Now()) + "  auto-shutdown: system power off to " + std::to_string(sent) +
            " sites");
     return sent;
@@ -145,7 +151,28 @@ void CHeadlessManager::OnEventRecorded(const RecordedEvent& e) {
     std::string line = FormatLogTime(e.time) + "  ";
     if (!e.site.empty() || !e.tab.empty())
         line += e.tab + " / " + e.group + " / " + e.site + " (" + (e.address.empty() ? "no address" : e.address) + ")  ";
-    m_sink(line + e.category + ": " + e.text);
+    m_sink(line + e.category + ": " + e.text + AlarmMark(e));
+}
+
+std::string CHeadlessManager::AlarmMark(const RecordedEvent& e) const {
+    if (e.site.empty()) return std::string();
+    const alerts::CAlertCenter& alerts = m_core.Alerts();
+    const alerts::RoomName room{e.tab, e.group, e.site};
+    if (alerts.MaintenanceOf(room)) return "  [" + LoadText("IDS_ALERT_MARK_MAINT") + "]";
+    if (alerts.Mark(room) == alerts::RoomMark::Acknowledged) return "  [" + LoadText("IDS_ALERT_MARK_ACK") + "]";
+    return std::string();
+}
+
+void CHeadlessManager::KnownAtOpen(const alerts::AlertChange& change) {
+    const alerts::RoomScope& s = change.scope;
+    std::string where = s.tab;
+    if (!s.group.empty()) where += " / " + s.group;
+    if (!s.site.empty()) where += " / " + s.site;
+    m_sink("alerts: " + where + ": " + alerts::DescribeChange(change));
+}
+
+void CHeadlessManager::CompanionFailed(const std::string& why) {
+    m_sink("alerts: the companion file cannot be used: " + why);
 }
 
 void CHeadlessManager::OnLogError(const std::string& message) {

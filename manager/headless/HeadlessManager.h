@@ -28,7 +28,7 @@ struct HeadlessOptions {
     InetTimeouts inetTimeouts;
 };
 
-class CHeadlessManager : private IManagerFrontEnd {
+class CHeadlessManager : private IManagerFrontEnd, private alerts::IAlertFrontEnd {
 public:
     using LineSink = std::function<void(const std::string&)>;
     using SettingsAdjustment = CManagerCore::SettingsAdjustment;
@@ -70,6 +70,12 @@ private:
     void UnreadableProjectKept(const std::string& path, const std::string& keptPath) override;
     void OnEventRecorded(const RecordedEvent& event) override;
     void OnLogError(const std::string& message) override;
+    // Acknowledgements and maintenance changes, this manager's or a colleague's, print as the
+    // logged events they are; a companion file that cannot be read or written is a line.
+    void CompanionFailed(const std::string& why) override;
+    void KnownAtOpen(const alerts::AlertChange& change) override;
+    // " [acknowledged]" or " [maintenance]" after an event line of such a room.
+    std::string AlarmMark(const RecordedEvent& event) const;
     // The connection's result for the project path: a shared project that could not be
     // opened is tried again after the poll period.
     void ConnectResult(const std::string& path, bool connected);

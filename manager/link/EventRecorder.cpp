@@ -56,10 +56,12 @@ bool CEventRecorder::Refresh(StatusRecord previous, StatusRecord current, bool c
         current[0] = kMarkerNone;
     }
     if (clearMarkers) *clearMarkers = detected.clearMarkers;
+    const int state = ComputeSiteState(connected, current, watched);
+    // The alarms hear the site's state first, so that an acknowledged fault raises no pop-up.
+    const bool quiet = m_alarms && m_alarms->SiteFault(row, state, state == 1 ? current[kOffErr] & watched : 0);
     for (const SiteEvent& event : detected.events)
-        Record(event, recentEvents, row);
+        Record(event, recentEvents, row, quiet);
 
-    int state = ComputeSiteState(connected, current, watched);
     const std::string shownReason = state == 0 ? reason : std::string();
     if (state == row.state && shownReason == row.reason) return false;
     row.state = state;
@@ -69,7 +71,8 @@ bool CEventRecorder::Refresh(StatusRecord previous, StatusRecord current, bool c
     return true;
 }
 
-void CEventRecorder::Record(const SiteEvent& event, std::vector<std::string>& recentEvents, const SiteRow& row) {
+void CEventRecorder::Record(const SiteEvent& event, std::vector<std::string>& recentEvents, const SiteRow& row,
+                            bool quiet) {
     std::string text = Text(event.textKey);
     std::string category = Text(event.categoryKey);
     if (!m_settings.IsRecorded(event.category)) return;
@@ -79,7 +82,14 @@ void CEventRecorder::Record(const SiteEvent& event, std::vector<std::string>& re
     if (recentEvents.size() >= CSockKELDRA::kMaxRecentEvents)
         recentEvents.erase(recentEvents.end() - 2, recentEvents.end());
     recentEvents.insert(recentEvents.begin(), {RecentTime(at), text});
-    if (m_popup && m_settings.PopsUp()) m_popup->BringUp();
+    if (m_alarms && event.category != EventCategory::Error && event.category != EventCategory::Connection)
+        m_alarms->SiteEvent(row, event, text);
+    if (m_popup && m_settings.PopsUp() && !quiet) m_popup->BringUp();
+}
+
+void CEventRecorder::RecordAlertEvent(const std::string& tab, const std::string& group, const std::string& site,
+                                      const std::string& address, const std::string& text) {
+    if (m_log) m_log->Write(m_clock.Now(), tab, group, site, address, Text("IDS_LOG_SORT_ALERTINFO"), text);
 }
 
 void CEventRecorder::RecordProgramEvent(const std::string& textKey) {

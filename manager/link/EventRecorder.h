@@ -45,6 +45,18 @@ struct SiteRow {
     std::string reason; // why the address cannot be reached, as the error pane shows it
 };
 
+// The alarms' view of the sites (the manager's alert center implements it).
+class ISiteAlarms {
+public:
+    virtual ~ISiteAlarms() = default;
+    // After each refresh, before its events are recorded: the site's state (-1, 0, 1) and
+    // its watched ERR bits. True when the site raises no pop-up now (its fault is
+    // acknowledged or it is in maintenance).
+    virtual bool SiteFault(const SiteRow& row, int state, uint8_t errorBits) = 0;
+    // A recorded event of the site that is no fault itself (power, motors).
+    virtual void SiteEvent(const SiteRow& row, const SiteEvent& event, const std::string& text) = 0;
+};
+
 class CEventRecorder : public IAppEventLog {
 public:
     using TextLookup = std::function<std::string(const std::string& key)>;
@@ -56,6 +68,7 @@ public:
     void SetEventLog(IEventLogWriter* log) { m_log = log; }
     void SetPopup(IMainWindowPopup* popup) { m_popup = popup; }
     void SetErrorPane(IErrorPane* pane) { m_errorPane = pane; }
+    void SetSiteAlarms(ISiteAlarms* alarms) { m_alarms = alarms; }
 
     // The refresh of a site row: events, then the site state. True when the state changed (the
     // grid then reloads the log pane if the row is selected).
@@ -71,12 +84,16 @@ public:
     // for the argument. Logged only when APP_INFO is on.
     void RecordProgramEvent(const std::string& textKey);
     void RecordProgramEvent(const std::string& textKey, const std::string& argument);
+    // An operator's decision about a room, group or tab (acknowledgement, maintenance): always
+    // logged, under the alerts' category, with the text as it is.
+    void RecordAlertEvent(const std::string& tab, const std::string& group, const std::string& site,
+                          const std::string& address, const std::string& text);
     void LogAppEvent(const std::string& textKey, const std::string& argument) override {
         RecordProgramEvent(textKey, argument);
     }
 
 private:
-    void Record(const SiteEvent& event, std::vector<std::string>& recentEvents, const SiteRow& row);
+    void Record(const SiteEvent& event, std::vector<std::string>& recentEvents, const SiteRow& row, bool quiet);
     std::string Text(const std::string& key) const;
 
     const IEventSettings& m_settings;
@@ -86,6 +103,7 @@ private:
     IEventLogWriter* m_log = nullptr;
     IMainWindowPopup* m_popup = nullptr;
     IErrorPane* m_errorPane = nullptr;
+    ISiteAlarms* m_alarms = nullptr;
 };
 
 } // namespace talvo::keldra

@@ -97,10 +97,10 @@ CommandOutcome SendCommandToRows(int command, uint32_t selection, const std::vec
     return outcome;
 }
 
-int ShutDownAll(const std::vector<CommandRow>& rows) {
+int ShutDownAll(const std::vector<CommandRow>& rows, const std::function<bool(const CommandRow&)>& skip) {
     int sent = 0;
     for (const CommandRow& row : rows) {
-        if (row.groupRow || !row.link) continue;
+        if (row.groupRow || !row.link || (skip && skip(row))) continue;
         SiteKeyParts key = SplitSiteKey(row.key);
         Trace("전원제어 _id=%d, _m=%d, _g=%d, _s=%d\n", key.type, key.model, key.group, key.site);
         row.link->QueueMemoryWrite(kAddrSystemPower, 0);

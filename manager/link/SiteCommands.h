@@ -3,6 +3,7 @@
 // site, queued on the site's link whether or not the link is up; and "Shut down all", the
 // system-power-off write to every site that has a link.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,7 @@ struct CommandRow {
     bool groupRow = false;       // group rows are never sent to
     CSockKELDRA* link = nullptr; // none for placeholder rows and sites without a link
     std::string name;            // the site's name as the row shows it
+    std::string tab, group;      // its tab's and group's names
 };
 
 // What a command reached: the sites whose link got the write, and the names of those among
@@ -64,6 +66,7 @@ bool SelectionCovers(uint32_t selection, uint32_t rowKey);
 CommandOutcome SendCommandToRows(int command, uint32_t selection, const std::vector<CommandRow>& rows);
 // Queues system power off on every site row with a link (the rows of every tab), writing each
 // to the debug trace; the number sent.
-int ShutDownAll(const std::vector<CommandRow>& rows);
+// skip (optional) leaves a row out (a room in maintenance).
+int ShutDownAll(const std::vector<CommandRow>& rows, const std::function<bool(const CommandRow&)>& skip = nullptr);
 
 } // namespace talvo::keldra

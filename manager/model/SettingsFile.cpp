@@ -138,13 +138,22 @@ bool WriteSettings(CProfileFile& file, const ManagerSettings& in, const CCodePro
     w.Text("SHUTDOWN", "TIME", in.shutdownTime);
     w.Number("SHUTDOWN", "TERM", in.shutdownTerm);
 
-    w.Flag("ALERTS", "NOTIFY_ERROR", in.notifyErrors);
-    w.Flag("ALERTS", "NOTIFY_EVENT", in.notifyEvents);
-    w.Flag("ALERTS", "SOUND", in.soundUsed);
-    w.Number("ALERTS", "SOUND_REPEAT", in.soundRepeat);
-    w.Flag("ALERTS", "QUIET_USED", in.quietUsed);
-    w.Text("ALERTS", "QUIET_DAYOFWEEK", FormatDayOfWeek(in.quietDays));
-    w.Text("ALERTS", "QUIET_TIME", in.quietTime);
+    // The alerts' section appears once it holds something other than the defaults, so a file
+    // that never used them keeps exactly the sections it had.
+    const ManagerSettings defaults;
+    const bool alertsSet = in.notifyErrors != defaults.notifyErrors || in.notifyEvents != defaults.notifyEvents ||
+                           in.soundUsed != defaults.soundUsed || in.soundRepeat != defaults.soundRepeat ||
+                           in.quietUsed != defaults.quietUsed || in.quietDays != defaults.quietDays ||
+                           in.quietTime != defaults.quietTime;
+    if (alertsSet || file.HasSection("ALERTS")) {
+        w.Flag("ALERTS", "NOTIFY_ERROR", in.notifyErrors);
+        w.Flag("ALERTS", "NOTIFY_EVENT", in.notifyEvents);
+        w.Flag("ALERTS", "SOUND", in.soundUsed);
+        w.Number("ALERTS", "SOUND_REPEAT", in.soundRepeat);
+        w.Flag("ALERTS", "QUIET_USED", in.quietUsed);
+        w.Text("ALERTS", "QUIET_DAYOFWEEK", FormatDayOfWeek(in.quietDays));
+        w.Text("ALERTS", "QUIET_TIME", in.quietTime);
+    }
 
     w.Flag("LISTSHOW", "SYSTEM", in.listShowSystem);
     w.Flag("LISTSHOW", "PC", in.listShowPc);

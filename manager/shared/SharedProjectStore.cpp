@@ -592,4 +592,27 @@ bool CSharedProjectStore::ListFiles(std::function<void(int status, std::vector<s
     return true;
 }
 
+void CSharedProjectStore::FetchCompanion(const std::string& name,
+                                         std::function<void(int status, std::string content)> done) {
+    Submit(SharedRequest::Companion, [this, name, done = std::move(done)]() -> std::function<void()> {
+        std::string content;
+        const int status = m_serv.IsConnected() ? m_serv.FetchFile(name, content) : kInetNotConnected;
+        return [status, content = std::move(content), done] {
+            if (done) done(status, content);
+        };
+    });
+}
+
+void CSharedProjectStore::UploadCompanion(const std::string& name, std::string content,
+                                          std::function<void(int status)> done) {
+    Submit(SharedRequest::Companion, [this, name, content = std::move(content), done = std::move(done)]()
+                                         -> std::function<void()> {
+        std::string stamp;
+        const int status = m_serv.IsConnected() ? m_serv.UploadContent(name, content, stamp) : kInetNotConnected;
+        return [status, done] {
+            if (done) done(status);
+        };
+    });
+}
+
 }  // namespace talvo

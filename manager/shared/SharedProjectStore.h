@@ -29,7 +29,7 @@
 namespace talvo {
 
 // The kinds of shared-server request.
-enum class SharedRequest { Connect, Check, List, Upload, Delete, Download, Count };
+enum class SharedRequest { Connect, Check, List, Upload, Delete, Download, Companion, Count };
 
 class CSharedProjectStore : public ISharedProjectHandler {
 public:
@@ -94,6 +94,13 @@ public:
     // Whether the server holds "/name": done(kInetOk) it does, kInetRefused it does not, any
     // other status when the server could not tell.
     bool CheckExists(const std::string& slashName, std::function<void(int status)> done);
+
+    // The open project's companion file (acknowledgements, maintenance) by its server name,
+    // in the queue's order with the project's own requests. Fetch: done(kInetOk, content),
+    // done(kInetRefused, "") when the server has no such file yet, any other status when it
+    // could not be read. Upload: done(kInetOk) once the server holds it.
+    void FetchCompanion(const std::string& name, std::function<void(int status, std::string content)> done);
+    void UploadCompanion(const std::string& name, std::string content, std::function<void(int status)> done);
 
     bool IsRunning(SharedRequest kind) const { return m_running[static_cast<int>(kind)] > 0; }
     bool UsesWorker() const { return m_queue.UsesWorker(); }

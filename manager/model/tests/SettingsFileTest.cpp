@@ -419,3 +419,25 @@ TEST(SettingsFile, TheDefaultKeyFileLivesInTheMachineDataFolder) {
     EXPECT_FALSE(protection.Unprotect("not base64 !", plain));
     EXPECT_FALSE(protection.Unprotect("", plain));
 }
+
+TEST(SettingsFile, TheAlertsSectionIsWrittenOnceSetAndReadBack) {
+    Fixture f;
+    f.data.LoadSettings();
+    f.data.settings.quietUsed = true;
+    f.data.settings.quietDays = {1, 0, 0, 0, 0, 0, 1};
+    f.data.settings.quietTime = "22:00:00 ~ 07:00:00";
+    f.data.settings.soundRepeat = 0;
+    f.data.settings.notifyEvents = true;
+    EXPECT_TRUE(f.data.SaveSettings());
+    EXPECT_NE(f.SettingsText().find("[ALERTS]\r\nNOTIFY_ERROR=1\r\nNOTIFY_EVENT=1\r\nSOUND=1\r\nSOUND_REPEAT=0\r\n"
+                                    "QUIET_USED=1\r\nQUIET_DAYOFWEEK=1,0,0,0,0,0,1\r\nQUIET_TIME=22:00:00 ~ 07:00:00\r\n"),
+              std::string::npos)
+        << f.SettingsText();
+    f.data.settings = ManagerSettings();
+    f.data.LoadSettings();
+    EXPECT_TRUE(f.data.settings.quietUsed);
+    EXPECT_EQ(f.data.settings.quietDays, (std::array<uint8_t, 7>{1, 0, 0, 0, 0, 0, 1}));
+    EXPECT_EQ(f.data.settings.quietTime, "22:00:00 ~ 07:00:00");
+    EXPECT_EQ(f.data.settings.soundRepeat, 0);
+    EXPECT_TRUE(f.data.settings.notifyEvents);
+}

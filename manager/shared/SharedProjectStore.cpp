@@ -8,6 +8,7 @@
 #include "manager/model/ProjectPaths.h"
 #include "manager/model/ProjectReader.h"
 #include "manager/shared/InetMultipart.h"
+#include "manager/shared/InetUrl.h"
 
 namespace talvo {
 
@@ -608,7 +609,9 @@ void CSharedProjectStore::UploadCompanion(const std::string& name, std::string c
     Submit(SharedRequest::Companion, [this, name, content = std::move(content), done = std::move(done)]()
                                          -> std::function<void()> {
         std::string stamp;
-        const int status = m_serv.IsConnected() ? m_serv.UploadContent(name, content, stamp) : kInetNotConnected;
+        // The upload names the file alone ("rooms.xml.alerts"); the server refuses a path.
+        const int status =
+            m_serv.IsConnected() ? m_serv.UploadContent(ServerFileName(name), content, stamp) : kInetNotConnected;
         return [status, done] {
             if (done) done(status);
         };

@@ -25,6 +25,8 @@
 #include "manager/frame/SetupUtility.h"
 #include "manager/frame/ShellRules.h"
 #include "manager/model/ProjectPaths.h"
+#include "manager/ui/AlertDesk.h"
+#include "manager/ui/AlertDialogs.h"
 #include "manager/ui/grid/ErrorPane.h"
 #include "manager/ui/grid/LogPane.h"
 #include "manager/ui/grid/TabHost.h"
@@ -90,6 +92,7 @@ CMainApp::~CMainApp() {
         m_core->Recorder().SetPopup(nullptr);
     }
     m_siteView = nullptr;
+    m_alertDesk.reset();
     m_plainRows.reset();
     m_frame.reset();
     m_core.reset();
@@ -198,11 +201,15 @@ void CMainApp::buildSiteViews() {
     m_core->Recorder().SetPopup(m_popup.get());
 
     m_gridTexts = grid::LoadGridTexts();
-    TabHostContext context{GridServices{m_dispatcher, m_core->Recorder(), m_core->ErrorWatch(), m_gridTexts},
-                           m_core->Data(),
-                           [this] { return m_core->Project().SaveProject(); },
-                           nullptr,
-                           [](const std::string& address) { return frame::LaunchSetupUtility(address, GetExeFolder()); }};
+    m_alertDialogs = std::make_unique<CAlertDialogs>(m_frame.get());
+    TabHostContext context{
+        GridServices{m_dispatcher, m_core->Recorder(), m_core->ErrorWatch(), m_gridTexts, &m_core->Alerts()},
+        m_core->Data(),
+        [this] { return m_core->Project().SaveProject(); },
+        nullptr,
+        [](const std::string& address) { return frame::LaunchSetupUtility(address, GetExeFolder()); },
+        &m_core->Alerts(),
+        m_alertDialogs.get()};
     m_tabHost = new CTabHost(context, m_errorPane, m_logPane);
     m_tabHost->setObjectName(QStringLiteral("TabHost"));
     m_tabHost->setFont(m_uiFont);
@@ -213,6 +220,8 @@ void CMainApp::buildSiteViews() {
     m_tabView = std::make_unique<CTabHostView>(m_tabHost);
     m_siteView = m_tabView.get();
     m_frame->setCommandHandler(frame::kCmdNewTab, [this] { m_tabHost->NewTab(); });
+    m_errorPane->SetAlerts(&m_core->Alerts(), m_alertDialogs.get());
+    m_alertDesk = std::make_unique<CAlertDesk>(m_core->Alerts(), m_frame.get(), m_tabHost, m_errorPane);
 }
 
 void CMainApp::setSiteView(ISiteView* view) { m_siteView = view; }

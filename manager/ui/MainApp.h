@@ -28,6 +28,8 @@ class CErrorPane;
 class CLogPane;
 class CWindowPopup;
 class CPropertyDialogs;
+class CAlertDialogs;
+class CAlertDesk;
 
 // The part of the window that shows the project's sites (the tab host with its grids): it
 // owns the site rows and their links.
@@ -64,6 +66,7 @@ public:
     CManagerCore* core() const { return m_core.get(); }
     CQtDispatcher& dispatcher() { return m_dispatcher; }
     CTabHost* tabHost() const { return m_tabHost; }
+    CAlertDesk* alertDesk() const { return m_alertDesk.get(); }
     CErrorPane* errorPane() const { return m_errorPane; }
     CLogPane* logPane() const { return m_logPane; }
     const QFont& uiFont() const { return m_uiFont; }
@@ -116,6 +119,8 @@ private:
     CLogPane* m_logPane = nullptr;
     std::unique_ptr<CWindowPopup> m_popup;
     std::unique_ptr<CPropertyDialogs> m_propertyDialogs;
+    std::unique_ptr<CAlertDialogs> m_alertDialogs;
+    std::unique_ptr<CAlertDesk> m_alertDesk;
     std::unique_ptr<ISiteView> m_tabView;
     QFont m_uiFont;
     QFont m_uiBoldFont;

@@ -2,8 +2,10 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPainter>
 #include <QSystemTrayIcon>
 
+#include "manager/alerts/AlertCommands.h"
 #include "manager/frame/FrameCommands.h"
 #include "manager/frame/ShellRules.h"
 #include "manager/ui/AppIcon.h"
@@ -42,6 +44,24 @@ CTrayCtrl::~CTrayCtrl() {
 }
 
 bool CTrayCtrl::shown() const { return m_icon && m_icon->isVisible() && QSystemTrayIcon::isSystemTrayAvailable(); }
+
+void CTrayCtrl::ShowAlarms(const alerts::AlarmCounts& counts) {
+    if (!m_icon) return;
+    const alerts::TrayLook look = alerts::TrayLookOf(counts, m_frame->windowTitle().toStdString());
+    const QColor colour = look.colour == alerts::TrayColour::Red     ? QColor(210, 40, 40)
+                          : look.colour == alerts::TrayColour::Amber ? QColor(230, 160, 20)
+                                                                     : QColor(40, 160, 60);
+    QPixmap pixmap = AppIcon().pixmap(32, 32);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::white, 2));
+    p.setBrush(colour);
+    p.drawEllipse(QRectF(17, 17, 14, 14));
+    p.end();
+    m_icon->setIcon(QIcon(pixmap));
+    m_icon->setToolTip(QString::fromStdString(look.tooltip));
+    m_colour = int(look.colour);
+}
 
 void CTrayCtrl::activated(int reason) {
     const frame::TrayUse use = reason == QSystemTrayIcon::Trigger       ? frame::TrayUse::Click

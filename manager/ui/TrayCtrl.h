@@ -4,6 +4,8 @@
 // only single clicks). The icon comes back by itself when the tray host restarts.
 #include <QObject>
 
+#include "manager/alerts/RoomAlarms.h"
+
 class QMenu;
 class QSystemTrayIcon;
 
@@ -21,6 +23,11 @@ public:
     bool shown() const;
     QMenu* menu() const { return m_menu; }
     QSystemTrayIcon* icon() const { return m_icon; }
+    // The worst unacknowledged state in the icon (green, amber for acknowledged or maintained
+    // rooms only, red) and the counts in its tooltip.
+    void ShowAlarms(const alerts::AlarmCounts& counts);
+    // The colour shown last (alerts::TrayColour), for tests and pictures.
+    int colour() const { return m_colour; }
 
 private:
     void updateTexts();
@@ -29,6 +36,7 @@ private:
     CMainFrm* m_frame;
     QSystemTrayIcon* m_icon = nullptr;
     QMenu* m_menu = nullptr;
+    int m_colour = 0;
 };
 
 }  // namespace talvo::ui

@@ -17,6 +17,7 @@
 #include "common/StartupUtils.h"
 #include "common/tests/TempFolder.h"
 #include "manager/headless/tests/PrintedLines.h"
+#include "manager/app/InetFilesForm.h"
 #include "manager/headless/HeadlessManager.h"
 #include "manager/model/CodeProtection.h"
 #include "server/testing/ApacheServer.h"
@@ -316,4 +317,67 @@ TEST(HeadlessHttps, TheMonitorOpensAProjectOverHttpsWithTheCampusAuthorityAndSay
     EXPECT_TRUE(Contains(with, "Program: Project opened: /rooms.xml"));
     EXPECT_FALSE(Contains(with, "certificate")) << Joined(with);
     simulator.Stop();
+}
+
+TEST_F(HeadlessShared, TwoManagersAcknowledgingDifferentRoomsAtOnceBothKeepTheirsWithinAPoll) {
+    sim::KeldraSimOptions simOptions;
+    simOptions.count = 2;
+    sim::CKeldraSimulator rooms(simOptions);
+    std::string error;
+    ASSERT_TRUE(rooms.Start(&error)) << error;
+    for (int i = 0; i < 2; ++i) {
+        sim::SimAction silent;
+        silent.kind = sim::ActionKind::Silent;
+        rooms.Apply(i, silent);
+    }
+    PutOnServer("rooms.xml", Plan({{"101", "127.0.0.1:" + std::to_string(rooms.GetPort(0))},
+                                   {"102", "127.0.0.1:" + std::to_string(rooms.GetPort(1))}}));
+    auto kim = NewManager();
+    options.dataFolder = dir.file("data-lee") + "/";
+    options.machineKeyPath = dir.file("data-lee/machine.key");
+    auto lee = NewManager();
+    for (CHeadlessManager* m : {kim.get(), lee.get()}) {
+        ASSERT_TRUE(m->Start([this](ManagerSettings& s) { Cloud(s); }));
+        m->ConnectAndOpen("/rooms.xml");
+    }
+    kim->Core().Alerts().SetOperator("kim");
+    lee->Core().Alerts().SetOperator("lee");
+    const alerts::RoomName r101{"Main", "A", "101"}, r102{"Main", "A", "102"};
+    ASSERT_TRUE(RunUntil([&] {
+        for (CHeadlessManager* m : {kim.get(), lee.get()})
+            if (m->Core().Alerts().Mark(r101) != alerts::RoomMark::Alarm ||
+                m->Core().Alerts().Mark(r102) != alerts::RoomMark::Alarm)
+                return false;
+        return true;
+    })) << Joined(lines);
+
+    // In the same turn of the loop: neither has seen the other's file.
+    EXPECT_EQ(kim->Core().Alerts().Acknowledge({r101}, "amplifier ordered", 0), 1);
+    EXPECT_EQ(lee->Core().Alerts().Acknowledge({r102}, "cable cut", 8), 1);
+    ASSERT_TRUE(RunUntil([&] {
+        for (CHeadlessManager* m : {kim.get(), lee.get()})
+            if (m->Core().Alerts().Mark(r101) != alerts::RoomMark::Acknowledged ||
+                m->Core().Alerts().Mark(r102) != alerts::RoomMark::Acknowledged)
+                return false;
+        return true;
+    })) << Joined(lines);
+    // The server's companion file holds both, and the file list does not show it.
+    const std::string stored = TempFolder::read(m_server->StorageDir() + "/" + kCode + "/rooms.xml.alerts");
+    EXPECT_NE(stored.find("note=\"amplifier ordered\""), std::string::npos) << stored;
+    EXPECT_NE(stored.find("note=\"cable cut\""), std::string::npos) << stored;
+    EXPECT_TRUE(Contains(lines, "Main / A / 102 (127.0.0.1:" + std::to_string(rooms.GetPort(1)) +
+                                    ")  Alerts: Acknowledged by lee until"));
+    bool listed = true, onServer = false, answered = false;
+    ASSERT_TRUE(kim->Core().ListSharedFiles([&](int, std::vector<std::string> names) {
+        answered = true;
+        listed = false;
+        for (const std::string& item : names) onServer = onServer || item.rfind("rooms.xml.alerts|", 0) == 0;
+        for (const InetFileRow& row : InetFileRows(names)) listed = listed || row.name == "rooms.xml.alerts";
+    }));
+    ASSERT_TRUE(RunUntil([&] { return answered; }));
+    EXPECT_TRUE(onServer);
+    EXPECT_FALSE(listed) << "the file dialogs do not list the companion file";
+    kim->Stop();
+    lee->Stop();
+    rooms.Stop();
 }

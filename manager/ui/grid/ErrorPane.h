@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "manager/alerts/AlertCommands.h"
 #include "manager/grid/ErrorTree.h"
 #include "manager/link/EventRecorder.h"
 
@@ -27,6 +28,12 @@ public:
     // A tab, group or site was renamed; key is the one it had before.
     void Rename(uint32_t key, const std::string& text) { m_items.Rename(key, text); }
 
+    // Rooms' alarms: each faulty room's line says what is wrong since when and whether it is
+    // acknowledged or in maintenance; its menu (right-click) acknowledges and plans maintenance.
+    void SetAlerts(alerts::CAlertCenter* center, alerts::IAlertDialogs* dialogs);
+    // The rooms' marks changed: every site line is drawn again.
+    void ShowAlarms();
+    bool HidesKnown() const { return m_hideKnown; }
     QTreeWidget* Tree() const { return m_tree; }
     const grid::CErrorTree& Items() const { return m_items; }
     // The tree item with this key, or null.
@@ -46,11 +53,18 @@ private:
     void SetItemText(uint32_t key, const std::string& text) override;
     void ExpandItem(uint32_t key) override;
     void ClearItems() override;
+    // The item's room, or its tab or group, and the rooms under it.
+    alerts::AlertChoice ChoiceOf(uint32_t key) const;
+    void Decorate(QTreeWidgetItem* item);
+    void RunMenu(const QPoint& pos);
 
     const CSiteModel& m_model;
     QTreeWidget* m_tree;
     grid::CErrorTree m_items;
     QHash<uint32_t, QTreeWidgetItem*> m_byKey;
+    alerts::CAlertCenter* m_alerts = nullptr;
+    alerts::IAlertDialogs* m_alertDialogs = nullptr;
+    bool m_hideKnown = false;
 };
 
 } // namespace talvo::ui

@@ -327,11 +327,24 @@ QModelIndex CStatusGridModel::FindRow(uint32_t key) const {
     return QModelIndex();
 }
 
+void CStatusGridModel::AlarmMarksChanged() {
+    const QModelIndex tab = TabIndexRow();
+    const int groups = rowCount(tab);
+    for (int g = 0; g < groups; ++g) {
+        const QModelIndex group = index(g, 0, tab);
+        const int children = rowCount(group);
+        if (children > 0)
+            emit dataChanged(index(0, grid::kColConnection, group), index(children - 1, grid::kColConnection, group),
+                             {Qt::DecorationRole});
+    }
+}
+
 std::vector<keldra::CommandRow> CStatusGridModel::CommandRows() const {
     std::vector<keldra::CommandRow> rows;
     for (const auto& group : m_groups)
         for (const auto& row : group->rows)
-            rows.push_back({row->key, false, row->site ? row->site->GetLink() : nullptr, row->info.site});
+            rows.push_back({row->key, false, row->site ? row->site->GetLink() : nullptr, row->info.site,
+                            row->info.tab, row->info.group});
     return rows;
 }
 
@@ -443,7 +456,12 @@ QVariant CStatusGridModel::data(const QModelIndex& i, int role) const {
         }
     }
     if (role == Qt::DecorationRole && !row->placeholder) {
-        if (column == grid::kColConnection) return StatusIcon(row->cells.connectionImage);
+        if (column == grid::kColConnection) {
+            const QIcon& icon = StatusIcon(row->cells.connectionImage);
+            if (!m_services.alerts) return icon;
+            const alerts::RoomName room{row->info.tab, row->info.group, row->info.site};
+            return MarkedIcon(icon, static_cast<int>(m_services.alerts->Mark(room)));
+        }
         if (column >= grid::kColSystem && column <= grid::kColInfo) {
             const QIcon& icon = StatusIcon(row->cells.At(column).image);
             return icon.isNull() ? QVariant() : QVariant(icon);

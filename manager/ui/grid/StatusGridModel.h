@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/Dispatcher.h"
+#include "manager/alerts/AlertCenter.h"
 #include "manager/grid/GridCells.h"
 #include "manager/link/EventRecorder.h"
 #include "manager/link/KELDRA.h"
@@ -26,6 +27,8 @@ struct GridServices {
     keldra::CEventRecorder& recorder;
     const keldra::IErrorWatchSettings& errorWatch;
     const grid::GridTexts& texts;
+    // The rooms' alarm marks (acknowledged, in maintenance) drawn over the link image; may be null.
+    const alerts::CAlertCenter* alerts = nullptr;
 };
 
 class CStatusGridModel : public QAbstractItemModel, public IKeldraRowView {
@@ -82,6 +85,8 @@ public:
 
     // IKeldraRowView: events, site state and error pane, then this row's cells.
     void RefreshRow(CKELDRA& site) override;
+    // The alarm marks changed: every site row's link image is drawn again.
+    void AlarmMarksChanged();
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& child) const override;

@@ -128,6 +128,27 @@ QPixmap StatusImageStrip() {
     return strip;
 }
 
+QIcon MarkedIcon(const QIcon& base, int mark) {
+    // 2: acknowledged, 3: maintenance (alerts::RoomMark).
+    if (mark != 2 && mark != 3) return base;
+    QPixmap pixmap = base.pixmap(kImageSize, kImageSize);
+    if (pixmap.isNull()) {
+        pixmap = QPixmap(kImageSize, kImageSize);
+        pixmap.fill(Qt::transparent);
+    }
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (mark == 2) {
+        p.drawPixmap(6, 6, 10, 10, Check(kGreen).scaled(10, 10, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    } else {
+        p.setPen(Qt::NoPen);
+        p.setBrush(kAmber);
+        p.drawRect(0, 11, kImageSize, 5);
+    }
+    p.end();
+    return QIcon(pixmap);
+}
+
 const QIcon& PaneIcon(int index) {
     static const std::array<QIcon, 5> icons = {QIcon(Folder(kAmber)), QIcon(Stack(kBlue)), QIcon(Circle(kGrey, kDarkGrey)),
                                                QIcon(Circle(kRed, kDarkRed)), QIcon(Check(kGreen))};

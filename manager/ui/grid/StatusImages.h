@@ -13,6 +13,9 @@ inline constexpr int kImageSize = 16;
 const QIcon& StatusIcon(int index);
 // The whole strip, 18 images side by side, for the screenshots and tests.
 QPixmap StatusImageStrip();
+// The link image with a room's alarm mark drawn over it: a check for an acknowledged fault,
+// an amber bar for maintenance (mark: the value of alerts::RoomMark; others give the image).
+QIcon MarkedIcon(const QIcon& base, int mark);
 // The error pane image at an index (see ErrorPaneImage); a null icon outside 0 to 4.
 const QIcon& PaneIcon(int index);
 

@@ -203,10 +203,49 @@ void CTabHost::RunGridMenu(CStatusGridView* view, const QPoint& globalPos) {
     grid::CViewReloadGate::Scope hold(m_gate);
     const Chosen chosen = ChosenIn(view);
     std::unique_ptr<QMenu> menu(view->BuildContextMenu(nullptr));
+    alerts::AlertChoice alertChoice;
+    if (m_context.alerts && m_context.alertDialogs) {
+        alertChoice = AlertChoiceIn(view, chosen);
+        menu->addSeparator();
+        for (const alerts::AlertMenuEntry& e : alerts::AlertMenu()) {
+            QAction* item = menu->addAction(QString::fromStdString(LoadText(e.textKey)));
+            item->setData(e.id);
+            item->setObjectName(e.textKey);
+            item->setEnabled(alerts::IsAlertCommandEnabled(e.id, alertChoice, *m_context.alerts));
+        }
+    }
     QAction* action = menu->exec(globalPos);
     const int command = action ? action->data().toInt() : 0;
     menu.reset();
+    if (command >= alerts::kCmdAcknowledge && command <= alerts::kCmdEndMaintenance) {
+        alerts::RunAlertCommand(command, alertChoice, *m_context.alerts, *m_context.alertDialogs);
+        return;
+    }
     if (command) RunCommand(view, command, chosen);
+}
+
+alerts::AlertChoice CTabHost::AlertChoiceIn(CStatusGridView* view, const Chosen& chosen) const {
+    alerts::AlertChoice choice;
+    choice.scope = alerts::RoomScope{chosen.target.tab, chosen.target.group, chosen.target.site};
+    for (const keldra::CommandRow& row : view->GridModel()->CommandRows())
+        if (!row.groupRow && keldra::SelectionCovers(chosen.selection.key, row.key) && !row.name.empty())
+            choice.rooms.push_back(alerts::RoomName{row.tab, row.group, row.name});
+    return choice;
+}
+
+void CTabHost::AlarmMarksChanged() {
+    for (int i = 0; i < count(); ++i)
+        if (CStatusGridView* v = View(i)) v->GridModel()->AlarmMarksChanged();
+}
+
+bool CTabHost::SelectRoom(const alerts::RoomName& room) {
+    for (int i = 0; i < count(); ++i) {
+        CStatusGridView* v = View(i);
+        if (!v) continue;
+        for (const keldra::CommandRow& row : v->GridModel()->CommandRows())
+            if (row.tab == room.tab && row.group == room.group && row.name == room.site) return SelectSite(row.key);
+    }
+    return false;
 }
 
 void CTabHost::RunCommand(CStatusGridView* view, int command) {

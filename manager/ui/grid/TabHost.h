@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "manager/alerts/AlertCommands.h"
 #include "manager/grid/GridCommands.h"
 #include "manager/grid/GridDialogs.h"
 #include "manager/grid/ViewReloadGate.h"
@@ -36,6 +37,9 @@ struct TabHostContext {
     grid::IGridDialogs* dialogs = nullptr;
     // Starts the setup program for a site's address (1 when it started); may be empty.
     std::function<int(const std::string& address)> launchSetup;
+    // Acknowledgements and maintenance from the grid's menu; without them it offers none.
+    alerts::CAlertCenter* alerts = nullptr;
+    alerts::IAlertDialogs* alertDialogs = nullptr;
 };
 
 class CTabHost : public QTabWidget {
@@ -67,6 +71,10 @@ public:
     bool SelectSite(uint32_t key);
     // System power off to every site of every tab that has a link; the number of sites.
     int ShutDownAll();
+    // The rooms' alarm marks changed: the grids draw them again.
+    void AlarmMarksChanged();
+    // Selects a room's row by its names (a notification's action); false when it is not there.
+    bool SelectRoom(const alerts::RoomName& room);
     // Runs a grid command for the view's selection now.
     void RunCommand(CStatusGridView* view, int command);
 
@@ -117,6 +125,8 @@ private:
     void Remove(CStatusGridView* view, const Chosen& chosen);
     void Properties(CStatusGridView* view, const Chosen& chosen);
     void LaunchSetup(CStatusGridView* view, const Chosen& chosen);
+    // The rooms the view's choice covers, for the alert commands.
+    alerts::AlertChoice AlertChoiceIn(CStatusGridView* view, const Chosen& chosen) const;
 
     TabHostContext m_context;
     // The panes may be gone first when the frame is torn down.

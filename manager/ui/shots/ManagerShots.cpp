@@ -7,6 +7,9 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
+#include <QSystemTrayIcon>
+#include <QToolTip>
+#include <QHBoxLayout>
 
 #include "common/LanguageText.h"
 #include "manager/frame/AppLook.h"
@@ -15,6 +18,7 @@
 #include "manager/link/SiteCommands.h"
 #include "manager/model/SiteKey.h"
 #include "manager/ui/AboutDlg.h"
+#include "manager/ui/AlertDialogs.h"
 #include "manager/ui/InetFilesDlg.h"
 #include "manager/ui/InetMessageBox.h"
 #include "manager/ui/InetSettingDlg.h"
@@ -263,7 +267,66 @@ qt::ShotResult InetFiles(const std::string& dataFolder, int mode) {
 
 }  // namespace
 
+// The project with rooms that cannot be reached: one acknowledged with a note, a group of the
+// second hall in maintenance; the error pane shows each room's reason, since when and its mark.
+qt::ShotResult MainWindowWithAlerts(const std::string& dataFolder) {
+    qt::ShotResult shot = MainWindowWithProject(dataFolder);
+    auto* app = static_cast<CMainApp*>(shot.owner.get());
+    if (!app) return shot;
+    alerts::CAlertCenter& center = app->core()->Alerts();
+    for (int turn = 0; turn < 500 && center.Counts().alarms < 12; ++turn)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    center.SetOperator("kim");
+    center.Acknowledge({alerts::RoomName{"Hanbit Hall", "1F", "102 Lecture"}}, "amplifier ordered", 0);
+    const alerts::Seconds now = center.Now();
+    center.AddMaintenance(alerts::RoomScope{"Saebyeol Hall", "2F", ""}, now, now + 4 * 3600, "wiring", false);
+    QApplication::processEvents();
+    return shot;
+}
+
+// The tray icon as the alarms colour it, with its tooltip.
+qt::ShotResult TrayTooltip(const std::string& dataFolder) {
+    qt::ShotResult shot = MainWindowWithAlerts(dataFolder);
+    auto* app = static_cast<CMainApp*>(shot.owner.get());
+    if (!app || !app->frame()->tray()) return {};
+    QSystemTrayIcon* icon = app->frame()->tray()->icon();
+    auto* tip = new QLabel();
+    tip->setObjectName(QStringLiteral("TrayTooltip"));
+    tip->setAutoFillBackground(true);
+    tip->setPalette(QToolTip::palette());
+    tip->setMargin(6);
+    tip->setTextFormat(Qt::PlainText);
+    tip->setText(icon->toolTip());
+    auto* box = new QWidget();
+    auto* layout = new QHBoxLayout(box);
+    auto* picture = new QLabel(box);
+    picture->setPixmap(icon->icon().pixmap(32, 32));
+    layout->addWidget(picture, 0, Qt::AlignTop);
+    tip->setParent(box);
+    layout->addWidget(tip);
+    box->adjustSize();
+    // The picture's widget owns the manager it shows.
+    shot.owner.release()->setParent(box);
+    return qt::ShotResult{std::unique_ptr<QObject>(box), box, {}};
+}
+
 void AddManagerShots(qt::CShotBook& book, const std::string& dataFolder) {
+    book.add("main-alerts", [dataFolder] { return MainWindowWithAlerts(dataFolder); });
+    book.add("tray-tooltip", [dataFolder] { return TrayTooltip(dataFolder); });
+    book.add("alert-acknowledge", [] {
+        alerts::AckFields fields;
+        fields.note = "amplifier ordered";
+        return qt::ShotResult{std::make_unique<CAcknowledgeDlg>("Hanbit Hall / 1F / 102 Lecture", fields), nullptr, {}};
+    });
+    book.add("alert-maintenance", [] {
+        alerts::MaintenanceFields fields;
+        fields.note = "new projectors";
+        fields.fromNow = false;
+        fields.start = alerts::EpochOf(LocalTime{2026, 12, 21, 1, 8, 0, 0});
+        fields.end = alerts::EpochOf(LocalTime{2026, 12, 21, 1, 17, 0, 0});
+        return qt::ShotResult{std::make_unique<CMaintenanceDlg>("Saebyeol Hall / 2F", fields, fields.start - 86400),
+                              nullptr, {}};
+    });
     book.add("main", [dataFolder] { return MainWindow(dataFolder); });
     book.add("main-empty-project", [dataFolder] { return MainWindowEmptyProject(dataFolder); });
     book.add("main-project", [dataFolder] { return MainWindowWithProject(dataFolder); });

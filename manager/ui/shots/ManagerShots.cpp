@@ -1,6 +1,7 @@
 #include "manager/ui/shots/ManagerShots.h"
 
 #include <QApplication>
+#include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -15,7 +16,9 @@
 #include "manager/frame/AppLook.h"
 #include "manager/frame/FrameCommands.h"
 #include "manager/grid/GridCommands.h"
+#include "manager/link/KeldraProtocol.h"
 #include "manager/link/SiteCommands.h"
+#include "manager/model/ModelRecords.h"
 #include "manager/model/SiteKey.h"
 #include "manager/ui/AboutDlg.h"
 #include "manager/ui/AlertDialogs.h"
@@ -27,6 +30,7 @@
 #include "manager/ui/PropertiesDlg.h"
 #include "manager/ui/TrayCtrl.h"
 #include "manager/model/SiteKey.h"
+#include "manager/ui/grid/ErrorPane.h"
 #include "manager/ui/grid/LogPane.h"
 #include "manager/ui/grid/StatusGridView.h"
 #include "manager/ui/grid/TabHost.h"
@@ -274,12 +278,26 @@ qt::ShotResult MainWindowWithAlerts(const std::string& dataFolder) {
     auto* app = static_cast<CMainApp*>(shot.owner.get());
     if (!app) return shot;
     alerts::CAlertCenter& center = app->core()->Alerts();
-    for (int turn = 0; turn < 500 && center.Counts().alarms < 12; ++turn)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    // The rooms' links would take a while to give up on the addresses nobody answers at: the
+    // picture tells the recorder's two listeners at once what the refresh would tell them.
+    const char* halls[] = {"Hanbit Hall", "Saebyeol Hall"};
+    const char* floors[][3] = {{"101", "102", "103"}, {"201", "202", "203"}};
+    for (int m = 0; m < 2; ++m)
+        for (int g = 0; g < 2; ++g)
+            for (int site = 0; site < 3; ++site) {
+                if (m == 0 && g == 1) continue; // the first hall's second floor is fine
+                const std::string name = std::string(floors[g][site]) + (m ? " Seminar" : " Lecture");
+                const bool amplifier = m == 0 && site == 2;
+                center.SiteFault(alerts::RoomName{halls[m], std::to_string(g + 1) + "F", name},
+                                 amplifier ? keldra::kErrAmplifier : alerts::kFaultUnreachable);
+                app->errorPane()->UpdateSite(m, MODEL_TYPE_KELDRA, g, site, amplifier ? 1 : 0, "");
+            }
     center.SetOperator("kim");
     center.Acknowledge({alerts::RoomName{"Hanbit Hall", "1F", "102 Lecture"}}, "amplifier ordered", 0);
     const alerts::Seconds now = center.Now();
     center.AddMaintenance(alerts::RoomScope{"Saebyeol Hall", "2F", ""}, now, now + 4 * 3600, "wiring", false);
+    // Wide enough for each room's reason, since when and mark.
+    app->frame()->resizeDocks({app->frame()->errorDock()}, {560}, Qt::Horizontal);
     QApplication::processEvents();
     return shot;
 }

@@ -63,6 +63,9 @@ public:
     uint8_t GetSlot() const { return m_slot; }
     bool IsSilent(Clock::time_point now) const { return now < m_silentUntil; }
     int GetLossPercent() const { return m_lossPercent; }
+    // How much later replies and pushes leave: a fixed part and the most a random part adds.
+    std::chrono::milliseconds GetDelay() const { return m_delay; }
+    std::chrono::milliseconds GetJitter() const { return m_jitter; }
     double GetActivityPerMinute() const { return m_activityPerMinute; }
 
 private:
@@ -84,6 +87,8 @@ private:
     ReplyFault m_fault = ReplyFault::None;
     int m_faultCount = -1;
     int m_lossPercent = 0;
+    std::chrono::milliseconds m_delay{0};
+    std::chrono::milliseconds m_jitter{0};
     double m_activityPerMinute = 0;
 };
 

@@ -1,0 +1,32 @@
+#pragma once
+// Helpers for the metrics tests: Prometheus's own checker and a bare HTTP client on loopback.
+#include <string>
+
+namespace metricstest {
+
+struct CheckResult {
+    bool ran = false;  // false: promtool is not installed
+    int status = 0;    // promtool's exit status
+    std::string output;
+};
+
+// Runs `promtool check metrics` on the text.
+CheckResult PromtoolCheckMetrics(const std::string& text);
+
+struct HttpReply {
+    int status = 0; // 0: no answer
+    std::string headers;
+    std::string body;
+};
+
+// One request to 127.0.0.1:port over a fresh connection; authorization is sent as given.
+HttpReply HttpRequest(int port, const std::string& method, const std::string& path,
+                      const std::string& authorization = "");
+// A loopback TCP port that was free a moment ago, for a server the test starts.
+int FreeTcpPort();
+// Percent-encoding for a query string.
+std::string UrlEncode(const std::string& text);
+// "Basic " and base64 of user:password.
+std::string BasicAuthorization(const std::string& user, const std::string& password);
+
+} // namespace metricstest

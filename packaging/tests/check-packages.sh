@@ -55,6 +55,9 @@ expect_file talvomon-headless /usr/bin/talvomon-headless
 expect_file talvomon-headless /lib/systemd/system/talvomon-headless.service
 expect_file talvomon-headless /usr/share/man/man1/talvomon-headless.1.gz
 expect_file talvomon-headless /etc/default/talvomon-headless
+for example in prometheus.yml talvo-alerts.yml alertmanager.yml grafana-talvo-campus.json; do
+  expect_file talvomon-headless "/usr/share/doc/talvomon-headless/examples/$example"
+done
 expect_file talvo-server /usr/share/talvo-server/www/index.php
 expect_file talvo-server /etc/talvo-server/config.ini
 expect_file talvo-server /usr/share/doc/talvo-server/examples/nginx.conf
@@ -121,6 +124,31 @@ XML
 start_text=$(grep -h -m1 '^IDS_LOG_APPSTART=' "$source"/resources/language/manager/{Korean,English}.ini | cut -d= -f2-)
 grep -qF "$start_text" "$work/run.txt" \
   || { cat "$work/run.txt"; fail "talvomon-headless did not print the language file's start event ($start_text)"; }
+
+# The installed monitor serves its metrics, and its shipped examples pass the stack's checks.
+"$root/usr/bin/talvomon-headless" "$work/one.xml" --data "$work/data/h" --log "$work/log" --seconds 10 \
+  --metrics 127.0.0.1:0 >"$work/metrics-run.txt" 2>&1 &
+monitor=$!
+port=""
+for _ in $(seq 100); do
+  port=$(grep -o 'metrics on http://127\.0\.0\.1:[0-9]*' "$work/metrics-run.txt" | grep -o '[0-9]*$')
+  [ -n "$port" ] && break
+  kill -0 "$monitor" 2>/dev/null || break
+  sleep 0.1
+done
+if [ -z "$port" ]; then
+  cat "$work/metrics-run.txt"
+  fail "the installed talvomon-headless named no metrics port"
+else
+  scrape=$( (exec 3<>"/dev/tcp/127.0.0.1/$port" && printf 'GET /metrics HTTP/1.0\r\n\r\n' >&3 && timeout 10 cat <&3) 2>&1)
+  grep -q '^talvo_sites 0' <<<"$scrape" || { echo "$scrape" | head -20; fail "the installed monitor's metrics"; }
+fi
+kill -TERM "$monitor" 2>/dev/null
+wait "$monitor"
+if command -v promtool >/dev/null; then
+  promtool check config "$root/usr/share/doc/talvomon-headless/examples/prometheus.yml" >/dev/null \
+    || fail "promtool check config on the installed example"
+fi
 
 # The window programs under the offscreen platform: they must still be running after a few
 # seconds (no missing file or library ends them), and the manager keeps today's event workbook

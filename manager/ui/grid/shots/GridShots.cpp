@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <memory>
 
@@ -39,15 +40,17 @@ struct Room {
     int lift;
     int fault;      // 0 none, 1 silent, 2 refuses
     const char* note;
+    int delayMs = 0;       // replies this much later (a slow link)
+    double silentAt = 0;   // falls silent this many seconds after the start (its link turns weak)
 };
 
 // Buildings, floors and rooms of the demo campus.
 const Room kRooms[] = {
     {"Hanbit Hall", "1F", "101 Lecture", 0x07, 0, 2, 0, 0, "Projector lamp replaced 2026-11-02\\nhttps://helpdesk.example.test/rooms/101"},
-    {"Hanbit Hall", "1F", "102 Seminar", 0x01, 0, 0, 1, 0, "Key at the front desk"},
+    {"Hanbit Hall", "1F", "102 Seminar", 0x01, 0, 0, 1, 0, "Key at the front desk", 0, 8},
     {"Hanbit Hall", "1F", "103 Lab", 0x05, 0x04, 0, 0, 0, ""},
     {"Hanbit Hall", "2F", "201 Lecture", 0x00, 0, 0, 0, 0, ""},
-    {"Hanbit Hall", "2F", "202 Lecture", 0x03, 0x02, 1, 2, 0, ""},
+    {"Hanbit Hall", "2F", "202 Lecture", 0x03, 0x02, 1, 2, 0, "", 300},
     {"Hanbit Hall", "2F", "203 Studio", 0, 0, 0, 0, 1, "Controller moved to the new rack"},
     {"Hanbit Hall", "3F", "301 Hall", 0, 0, 0, 0, 2, ""},
     {"Saebyeol Hall", "B1", "B101 Auditorium", 0x07, 0x11, 0, 0, 0, ""},
@@ -72,6 +75,11 @@ std::vector<ScriptEntry> Script() {
         if (r.lift) add(i, ActionKind::Motor, 2, r.lift == 1 ? MotorCommand::Up : MotorCommand::Down);
         if (r.fault == 1) add(i, ActionKind::Silent, 0);
         if (r.fault == 2) add(i, ActionKind::Refuse, 10);
+        if (r.delayMs) add(i, ActionKind::Delay, r.delayMs);
+        if (r.silentAt > 0) {
+            add(i, ActionKind::Silent, 0);
+            script.back().atSeconds = r.silentAt;
+        }
     }
     return script;
 }
@@ -192,8 +200,50 @@ std::vector<std::string> WriteGridShots(const std::string& folder, const std::st
     control->hide();
     menu->hide();
 
+    // Link health: the column shown, a room whose link turned weak (it fell silent and is still
+    // connected), its tooltip and the log pane's header line.
+    for (int v = 0; v < host->ViewCount(); ++v)
+        host->View(v)->ShowLinkHealthColumn(true);
+    const uint32_t weakKey = MakeSiteKey(0, 0, 1);
+    const QModelIndex weakRow = view->GridModel()->FindRow(weakKey);
+    const qint64 weakImage = StatusIcon(grid::kImageWeakLink).cacheKey();
+    WaitFor(
+        [&] {
+            return view->GridModel()->data(weakRow.siblingAtColumn(grid::kColConnection), Qt::DecorationRole)
+                       .value<QIcon>()
+                       .cacheKey() == weakImage;
+        },
+        25000);
+    view->SelectKey(weakKey);
+    logPane->RefreshHealth();
+    QTest::qWait(50);
+    Save(window.grab(), folder + "/talvomon-grid-linkhealth" + suffix, written);
+    Save(logPane->grab(), folder + "/talvomon-log-pane-linkhealth" + suffix, written);
+    const QRect cell = view->visualRect(weakRow.siblingAtColumn(grid::kColSite));
+    const QPoint tipAt = view->viewport()->mapToGlobal(cell.center());
+    QToolTip::showText(tipAt, view->GridModel()->data(weakRow, Qt::ToolTipRole).toString(), view->viewport());
+    QTest::qWait(50);
+    for (QWidget* tip : QApplication::topLevelWidgets()) {
+        if (!tip->inherits("QTipLabel") || !tip->isVisible()) continue;
+        QPixmap scene = window.grab();
+        {
+            QPainter p(&scene);
+            p.drawPixmap(window.mapFromGlobal(tip->pos()), tip->grab());
+        }
+        Save(scene, folder + "/talvomon-grid-tooltip" + suffix, written);
+    }
+    QToolTip::hideText();
+
     QPixmap strip = StatusImageStrip().scaled(StatusImageStrip().size() * 3);
     Save(strip, folder + "/talvomon-grid-images" + suffix, written);
+    QPixmap bars(kImageSize * grid::kLinkQualityCount, kImageSize);
+    bars.fill(Qt::white);
+    {
+        QPainter p(&bars);
+        for (int q = 0; q < grid::kLinkQualityCount; ++q)
+            p.drawPixmap(q * kImageSize, 0, LinkQualityIcon(q).pixmap(kImageSize, kImageSize));
+    }
+    Save(bars.scaled(bars.size() * 3), folder + "/talvomon-grid-link-quality" + suffix, written);
     window.close();
     return written;
 }

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolTip>
 #include <QTreeWidget>
@@ -40,14 +41,13 @@ struct Room {
     int lift;
     int fault;      // 0 none, 1 silent, 2 refuses
     const char* note;
-    int delayMs = 0;       // replies this much later (a slow link)
-    double silentAt = 0;   // falls silent this many seconds after the start (its link turns weak)
+    int delayMs = 0; // replies this much later (a slow link)
 };
 
 // Buildings, floors and rooms of the demo campus.
 const Room kRooms[] = {
     {"Hanbit Hall", "1F", "101 Lecture", 0x07, 0, 2, 0, 0, "Projector lamp replaced 2026-11-02\\nhttps://helpdesk.example.test/rooms/101"},
-    {"Hanbit Hall", "1F", "102 Seminar", 0x01, 0, 0, 1, 0, "Key at the front desk", 0, 8},
+    {"Hanbit Hall", "1F", "102 Seminar", 0x01, 0, 0, 1, 0, "Key at the front desk"},
     {"Hanbit Hall", "1F", "103 Lab", 0x05, 0x04, 0, 0, 0, ""},
     {"Hanbit Hall", "2F", "201 Lecture", 0x00, 0, 0, 0, 0, ""},
     {"Hanbit Hall", "2F", "202 Lecture", 0x03, 0x02, 1, 2, 0, "", 300},
@@ -76,10 +76,6 @@ std::vector<ScriptEntry> Script() {
         if (r.fault == 1) add(i, ActionKind::Silent, 0);
         if (r.fault == 2) add(i, ActionKind::Refuse, 10);
         if (r.delayMs) add(i, ActionKind::Delay, r.delayMs);
-        if (r.silentAt > 0) {
-            add(i, ActionKind::Silent, 0);
-            script.back().atSeconds = r.silentAt;
-        }
     }
     return script;
 }
@@ -200,10 +196,14 @@ std::vector<std::string> WriteGridShots(const std::string& folder, const std::st
     control->hide();
     menu->hide();
 
-    // Link health: the column shown, a room whose link turned weak (it fell silent and is still
-    // connected), its tooltip and the log pane's header line.
+    // Link health: the column shown, a room whose link turned weak (102 falls silent now and
+    // is still connected a while), its tooltip and the log pane's header line.
+    sim::SimAction silent;
+    silent.kind = ActionKind::Silent;
+    simulator.Apply(1, silent);
     for (int v = 0; v < host->ViewCount(); ++v)
         host->View(v)->ShowLinkHealthColumn(true);
+    window.resize(1580, 720); // room for the column
     const uint32_t weakKey = MakeSiteKey(0, 0, 1);
     const QModelIndex weakRow = view->GridModel()->FindRow(weakKey);
     const qint64 weakImage = StatusIcon(grid::kImageWeakLink).cacheKey();
@@ -215,6 +215,7 @@ std::vector<std::string> WriteGridShots(const std::string& folder, const std::st
         },
         25000);
     view->SelectKey(weakKey);
+    view->horizontalScrollBar()->setValue(0);
     logPane->RefreshHealth();
     QTest::qWait(50);
     Save(window.grab(), folder + "/talvomon-grid-linkhealth" + suffix, written);

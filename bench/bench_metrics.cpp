@@ -1,9 +1,10 @@
 // Metrics benchmark: talvomon-headless with N sites (default 10,000) against keldra-sim, both
-// as child processes on loopback, scraped on its Prometheus endpoint the way Prometheus does.
-// It prints one scrape's time (median, p99, max) and size, the monitor's CPU per scrape and
-// the extra CPU that a scrape every 15 s costs, the monitor's CPU with and without scrapes at
-// that interval, and the links' round trips (p99 over the sites) without scrapes and right
-// after back-to-back scrapes. The last line: `metrics p99 <ms> ms bytes <n> cpu <percent> %`.
+// as child processes on loopback, scraped on its Prometheus endpoint as Prometheus scrapes
+// (gzip accepted). It prints one scrape's time (median, p99, max), its size as text and on the
+// wire, the monitor's CPU per scrape and the extra CPU of a scrape every 15 s, the monitor's
+// CPU with and without scrapes at that interval, and the links' round trips (p99 over the
+// sites) without scrapes, with a scrape every interval and right after back-to-back scrapes.
+// The last line: `metrics p99 <ms> ms bytes <n> cpu <percent> %`.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -16,6 +17,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <zlib.h>
 
 #include "MetricsTestSupport.h"
 #include "common/AtomicFile.h"
@@ -83,16 +86,38 @@ std::vector<double> Values(const std::string& body, const std::string& name) {
     return out;
 }
 
+std::string Gunzip(const std::string& packed) {
+    z_stream stream{};
+    if (inflateInit2(&stream, 15 + 16) != Z_OK) return {};
+    std::string out;
+    char buffer[1 << 16];
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+    stream.avail_in = static_cast<uInt>(packed.size());
+    int result = Z_OK;
+    while (result == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef*>(buffer);
+        stream.avail_out = sizeof(buffer);
+        result = inflate(&stream, Z_NO_FLUSH);
+        out.append(buffer, sizeof(buffer) - stream.avail_out);
+    }
+    inflateEnd(&stream);
+    return result == Z_STREAM_END ? out : std::string();
+}
+
 struct Scrape {
     int status = 0;
     double seconds = 0;
+    size_t sent = 0; // bytes on the wire
     std::string body;
 };
 
+// As Prometheus asks: gzip accepted. The time is until the last byte arrived.
 Scrape Get(int port) {
     const Clock::time_point start = Clock::now();
-    metricstest::HttpReply reply = metricstest::HttpRequest(port, "GET", "/metrics");
-    return {reply.status, std::chrono::duration<double>(Clock::now() - start).count(), std::move(reply.body)};
+    metricstest::HttpReply reply = metricstest::HttpRequest(port, "GET", "/metrics", "", "Accept-Encoding: gzip\r\n");
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const bool packed = reply.headers.find("Content-Encoding: gzip") != std::string::npos;
+    return {reply.status, seconds, reply.body.size(), packed ? Gunzip(reply.body) : std::move(reply.body)};
 }
 
 } // namespace
@@ -186,17 +211,18 @@ int main(int argc, char** argv) {
 
     // A scrape every interval, as Prometheus scrapes.
     std::vector<double> times;
-    size_t bytes = afterQuiet.body.size();
+    size_t bytes = afterQuiet.body.size(), sent = afterQuiet.sent;
     cpu0 = CpuSeconds(pid);
     t0 = Clock::now();
     const auto every = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(args.interval));
     for (Clock::time_point next = t0; Clock::now() - t0 < window; next += every) {
         std::this_thread::sleep_until(next);
         Scrape s = Get(port);
-        if (s.status == 200) times.push_back(s.seconds), bytes = s.body.size();
+        if (s.status == 200) times.push_back(s.seconds), bytes = s.body.size(), sent = s.sent;
     }
     std::this_thread::sleep_until(t0 + window);
     const double intervalRate = (CpuSeconds(pid) - cpu0) / std::chrono::duration<double>(Clock::now() - t0).count();
+    const double rttInterval = Percentile(Values(Get(port).body, "talvo_site_link_rtt_seconds"), 0.99);
 
     // Back to back, for the cost of one scrape.
     cpu0 = CpuSeconds(pid);
@@ -216,14 +242,16 @@ int main(int argc, char** argv) {
     const double extra = 100.0 * perScrape / args.interval;
     std::printf("scrape time: median %.1f ms, p99 %.1f ms, max %.1f ms over %zu scrapes (goal: at most 100 ms)\n",
                 Percentile(times, 0.5) * 1000, p99, Percentile(times, 1.0) * 1000, times.size());
-    std::printf("scrape size: %zu bytes (%.0f bytes a site)\n", bytes, double(bytes) / args.sites);
+    std::printf("scrape size: %zu bytes of text (%.0f a site), %zu bytes gzip-packed on the wire\n", bytes,
+                double(bytes) / args.sites, sent);
     std::printf("monitor CPU per scrape: %.1f ms\n", perScrape * 1000);
     std::printf("extra CPU at a scrape every %.0f s: %.2f %% of a core (goal: at most 1 %%)\n", args.interval, extra);
     std::printf("monitor CPU: %.2f %% of a core without scrapes, %.2f %% with a scrape every %.0f s over %.0f s\n",
                 100 * baseRate, 100 * intervalRate, args.interval, args.seconds);
-    std::printf("link round trip p99 over the sites: %.2f ms without scrapes, %.2f ms after %d back-to-back scrapes\n",
-                rttQuiet * 1000, rttBusy * 1000, args.burst);
-    std::printf("metrics p99 %.1f ms bytes %zu cpu %.2f %%\n", p99, bytes, extra);
+    std::printf("link round trip p99 over the sites: %.2f ms without scrapes, %.2f ms with a scrape every %.0f s, "
+                "%.2f ms after %d back-to-back scrapes\n",
+                rttQuiet * 1000, rttInterval * 1000, args.interval, rttBusy * 1000, args.burst);
+    std::printf("metrics p99 %.1f ms bytes %zu cpu %.2f %%\n", p99, sent, extra);
     std::string cleanup = "rm -rf '" + dir + "'";
     if (std::system(cleanup.c_str()) != 0) std::fprintf(stderr, "bench_metrics: %s was not removed\n", folder);
     return 0;

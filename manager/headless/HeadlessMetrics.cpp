@@ -73,6 +73,7 @@ metrics::MonitorSample CHeadlessMetrics::Sample() {
         auto counted = counts.eventsByKey.find(event.textKey);
         s.events.push_back({event, counted == counts.eventsByKey.end() ? 0 : counted->second});
     }
+    s.watchedErrors = m_manager.Core().ErrorWatch().WatchedErrorBits();
     s.engineRounds = m_engine->GetRounds();
     s.workbookRows = counts.workbookRows;
     s.autoShutdownWrites = counts.autoShutdownWrites;

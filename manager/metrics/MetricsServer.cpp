@@ -8,6 +8,7 @@
 #include <string>
 
 #include "manager/metrics/Exposition.h"
+#include "manager/metrics/Gzip.h"
 
 namespace talvo::metrics {
 
@@ -112,7 +113,15 @@ int CMetricsServer::Answer(mg_connection* connection) {
         return status;
     }
     m_scrapes.fetch_add(1);
-    Reply(connection, 200, "OK", "", body, kExpositionContentType, !head);
+    if (AcceptsGzip(mg_get_header(connection, "Accept-Encoding"))) {
+        std::string packed = GzipCompress(body);
+        if (!packed.empty()) {
+            Reply(connection, 200, "OK", "Content-Encoding: gzip\r\nVary: Accept-Encoding\r\n", packed,
+                  kExpositionContentType, !head);
+            return 200;
+        }
+    }
+    Reply(connection, 200, "OK", "Vary: Accept-Encoding\r\n", body, kExpositionContentType, !head);
     return 200;
 }
 

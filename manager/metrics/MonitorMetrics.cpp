@@ -48,15 +48,19 @@ void WriteSites(CExpositionWriter& w, const MonitorSample& s) {
                    w.Sample("talvo_site_motor_state", l, MotorState(site.motors >> 4), "motor", "lift");
                });
 
+    // Only the kinds the operator watches: an unwatched bit is always cleared, and a 0 for it
+    // would read as "no error".
+    const std::pair<uint8_t, const char*> kinds[] = {{keldra::kErrProjector, "projector"},
+                                                      {keldra::kErrAmplifier, "amplifier"},
+                                                      {keldra::kErrKeypad, "keypad"},
+                                                      {keldra::kErrMemory, "memory"}};
     SiteFamily(w, s, "talvo_site_error",
-               "1 when the controller reports the error (projector, amplifier, keypad, memory) and the operator "
-               "watches it; only while a status record is known.",
+               "1 when the controller reports the error (projector, amplifier, keypad, memory); only for the kinds "
+               "the operator watches and while a status record is known.",
                G::Gauge, [&](const SiteSample& site, const std::string& l) {
                    if (!site.hasRecord) return;
-                   w.Sample("talvo_site_error", l, (site.errors & keldra::kErrProjector) != 0, "kind", "projector");
-                   w.Sample("talvo_site_error", l, (site.errors & keldra::kErrAmplifier) != 0, "kind", "amplifier");
-                   w.Sample("talvo_site_error", l, (site.errors & keldra::kErrKeypad) != 0, "kind", "keypad");
-                   w.Sample("talvo_site_error", l, (site.errors & keldra::kErrMemory) != 0, "kind", "memory");
+                   for (const auto& [bit, kind] : kinds)
+                       if (s.watchedErrors & bit) w.Sample("talvo_site_error", l, (site.errors & bit) != 0, "kind", kind);
                });
 
     SiteFamily(w, s, "talvo_site_link_rtt_seconds", "Round trip of the last reply the link waited for.", G::Gauge,
@@ -81,14 +85,10 @@ void WriteSites(CExpositionWriter& w, const MonitorSample& s) {
                    if (site.health.hasReply)
                        w.Sample("talvo_site_last_reply_age_seconds", l, site.health.secondsSinceReply);
                });
-    SiteFamily(w, s, "talvo_site_reconnects_total", "Times the link came up again after its first connection.",
-               G::Counter, [&](const SiteSample& site, const std::string& l) {
-                   w.Sample("talvo_site_reconnects_total", l, static_cast<double>(site.health.reconnects));
-               });
-    SiteFamily(w, s, "talvo_site_commands_sent_total",
-               "Control commands (memory writes) sent to the controller.", G::Counter,
+    SiteFamily(w, s, "talvo_site_reconnects_total",
+               "Times the link came up again after its first connection, since the project was opened.", G::Counter,
                [&](const SiteSample& site, const std::string& l) {
-                   w.Sample("talvo_site_commands_sent_total", l, static_cast<double>(site.health.commandsSent));
+                   w.Sample("talvo_site_reconnects_total", l, static_cast<double>(site.health.reconnects));
                });
 }
 
@@ -99,6 +99,13 @@ void WriteMonitor(CExpositionWriter& w, const MonitorSample& s) {
         const std::string labels = LabelSet({{"category", EventCategoryLabel(e.event.category)}});
         w.Sample("talvo_events_total", labels, static_cast<double>(e.count), "kind", EventKindLabel(e.event.textKey));
     }
+    uint64_t commands = 0;
+    for (const SiteSample& site : s.sites)
+        commands += site.health.commandsSent;
+    w.Family("talvo_commands_sent_total",
+             "Control commands (memory writes) sent to the controllers since the project was opened.",
+             MetricType::Counter);
+    w.Sample("talvo_commands_sent_total", "", static_cast<double>(commands));
     w.Family("talvo_autoshutdown_writes_total", "System-power-off writes the weekly auto-shutdown queued.",
              MetricType::Counter);
     w.Sample("talvo_autoshutdown_writes_total", "", static_cast<double>(s.autoShutdownWrites));

@@ -1,8 +1,8 @@
 #pragma once
 // What the headless monitor tells a Prometheus server: per site (labelled tab, group, site and
-// address) whether it is up, its power, screen and lift, its error bits and its link health;
-// counters of events by kind, reconnects, commands sent and auto-shutdown writes; and figures
-// of the monitor itself. A sample of everything is taken at once on the monitor's own thread;
+// address) whether it is up, its power, screen and lift, the error bits the operator watches
+// and its link health with its reconnects; counters of events by kind, commands sent and
+// auto-shutdown writes; and figures of the monitor itself. A sample of everything is taken at once on the monitor's own thread;
 // writing the text from it can then happen on any thread.
 #include <cstdint>
 #include <memory>
@@ -33,6 +33,7 @@ struct EventCount {
 struct MonitorSample {
     std::vector<SiteSample> sites;
     std::vector<EventCount> events; // every kind, counted or not
+    uint8_t watchedErrors = 0;      // ERR bits the operator watches: only these are reported
     uint64_t engineRounds = 0;
     uint64_t workbookRows = 0;
     uint64_t autoShutdownWrites = 0;

@@ -133,6 +133,7 @@ MonitorSample TwoRooms() {
     s.workbookRows = 17;
     s.autoShutdownWrites = 2;
     s.version = "1.2.3";
+    s.watchedErrors = talvo::keldra::kErrAmplifier | talvo::keldra::kErrKeypad | talvo::keldra::kErrProjector;
     return s;
 }
 
@@ -163,7 +164,7 @@ TEST(MonitorMetrics, EverySiteFigureIsASampleLabelledWithTheSite) {
         "talvo_site_last_reply_age_seconds{ROOM} 1.5",
         "talvo_site_reconnects_total{ROOM} 3",
         "talvo_site_reconnects_total{OTHER} 0",
-        "talvo_site_commands_sent_total{ROOM} 7",
+        "talvo_commands_sent_total 7",
         "talvo_events_total{category=\"connection\",kind=\"disconnected\"} 5",
         "talvo_events_total{category=\"error\",kind=\"amp_recovery\"} 0",
         "talvo_sites 2",
@@ -180,6 +181,8 @@ TEST(MonitorMetrics, EverySiteFigureIsASampleLabelledWithTheSite) {
             if (size_t at = line.find(from); at != std::string::npos) line.replace(at, from.size(), to);
         EXPECT_TRUE(Has(out, line)) << line;
     }
+    EXPECT_EQ(out.find("kind=\"memory\""), std::string::npos) << "memory errors are not watched";
+    EXPECT_TRUE(Has(out, "talvo_site_error{" + room + ",kind=\"keypad\"} 0"));
     // A site without a status record or replies has no power, motor, error or link figures.
     for (const char* family : {"talvo_site_power_on{", "talvo_site_motor_state{", "talvo_site_error{",
                                "talvo_site_link_rtt_seconds{", "talvo_site_link_loss_ratio{",

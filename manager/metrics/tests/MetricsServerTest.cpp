@@ -44,6 +44,28 @@ TEST(MetricsServer, ServesTheRenderedTextOnGetAndHead) {
     EXPECT_EQ(renders.load(), 2) << "only the metrics requests rendered";
 }
 
+TEST(MetricsServer, AScraperThatAcceptsGzipGetsTheTextPacked) {
+    CMetricsServer server;
+    std::string text;
+    for (int i = 0; i < 500; ++i)
+        text += "talvo_site_up{site=\"Room " + std::to_string(i) + "\"} 1\n";
+    std::string error;
+    ASSERT_TRUE(server.Start(AnyPort(), {}, [&](std::string& body) {
+        body = text;
+        return 200;
+    }, &error)) << error;
+    auto packed = HttpRequest(server.Port(), "GET", "/metrics", "", "Accept-Encoding: gzip\r\n");
+    EXPECT_EQ(packed.status, 200);
+    EXPECT_NE(packed.headers.find("Content-Encoding: gzip"), std::string::npos) << packed.headers;
+    EXPECT_LT(packed.body.size(), text.size() / 4);
+    std::optional<std::string> unpacked = metricstest::GunzipWithTool(packed.body);
+    ASSERT_TRUE(unpacked.has_value());
+    EXPECT_EQ(*unpacked, text);
+    auto plain = HttpRequest(server.Port(), "GET", "/metrics", "", "Accept-Encoding: identity\r\n");
+    EXPECT_EQ(plain.headers.find("Content-Encoding"), std::string::npos);
+    EXPECT_EQ(plain.body, text);
+}
+
 TEST(MetricsServer, WithCredentialsOnlyTheRightOnesGetTheMetrics) {
     CMetricsServer server;
     std::atomic<int> renders{0};

@@ -37,7 +37,8 @@ CheckResult PromtoolCheckMetrics(const std::string& text) {
     return result;
 }
 
-HttpReply HttpRequest(int port, const std::string& method, const std::string& path, const std::string& authorization) {
+HttpReply HttpRequest(int port, const std::string& method, const std::string& path, const std::string& authorization,
+                      const std::string& extraHeaders) {
     HttpReply reply;
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return reply;
@@ -52,7 +53,7 @@ HttpReply HttpRequest(int port, const std::string& method, const std::string& pa
     // HTTP/1.0: the answer comes whole, never in chunks, and ends with the connection.
     std::string request = method + " " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n";
     if (!authorization.empty()) request += "Authorization: " + authorization + "\r\n";
-    request += "\r\n";
+    request += extraHeaders + "\r\n";
     if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
         close(fd);
         return reply;
@@ -73,6 +74,26 @@ HttpReply HttpRequest(int port, const std::string& method, const std::string& pa
     reply.headers = all.substr(0, end);
     reply.body = all.substr(end + 4);
     return reply;
+}
+
+std::optional<std::string> GunzipWithTool(const std::string& data) {
+    char path[] = "/tmp/talvo-gzip-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0) return std::nullopt;
+    close(fd);
+    { std::ofstream(path, std::ios::binary) << data; }
+    FILE* pipe = popen((std::string("gzip -dc < ") + path + " 2>/dev/null").c_str(), "r");
+    std::string out;
+    if (pipe) {
+        char buffer[65536];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+            out.append(buffer, n);
+    }
+    const int status = pipe ? pclose(pipe) : -1;
+    unlink(path);
+    if (status != 0) return std::nullopt;
+    return out;
 }
 
 int FreeTcpPort() {

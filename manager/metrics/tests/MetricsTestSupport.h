@@ -1,5 +1,6 @@
 #pragma once
 // Helpers for the metrics tests: Prometheus's own checker and a bare HTTP client on loopback.
+#include <optional>
 #include <string>
 
 namespace metricstest {
@@ -19,9 +20,13 @@ struct HttpReply {
     std::string body;
 };
 
-// One request to 127.0.0.1:port over a fresh connection; authorization is sent as given.
+// One request to 127.0.0.1:port over a fresh connection; authorization is sent as given, and
+// extraHeaders (whole "Name: value\r\n" lines) after it.
 HttpReply HttpRequest(int port, const std::string& method, const std::string& path,
-                      const std::string& authorization = "");
+                      const std::string& authorization = "", const std::string& extraHeaders = "");
+// The data unpacked by gzip(1), an implementation other than the endpoint's; nullopt when it
+// refuses the data.
+std::optional<std::string> GunzipWithTool(const std::string& data);
 // A loopback TCP port that was free a moment ago, for a server the test starts.
 int FreeTcpPort();
 // Percent-encoding for a query string.

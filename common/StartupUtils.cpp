@@ -141,7 +141,10 @@ std::string GetExeFolder() {
 }
 
 std::string GetResourceFolder() {
-    std::string exe = GetExeFolder();
+    return ResourceFolderFor(GetExeFolder());
+}
+
+std::string ResourceFolderFor(const std::string& exe) {
     auto isFolder = [](const std::string& path) {
         struct stat st{};
         return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);

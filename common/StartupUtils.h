@@ -38,6 +38,8 @@ std::string GetExeFolder();
 // executable's folder in a build tree, "<prefix>/share/talvo" for a program installed as
 // "<prefix>/bin/<name>".
 std::string GetResourceFolder();
+// The same for a program whose executable lies in exeFolder.
+std::string ResourceFolderFor(const std::string& exeFolder);
 
 // Starts the program with its arguments directly (no shell) without waiting; 1 on success.
 int RunProgram(const std::string& program, const std::vector<std::string>& args);

@@ -2,11 +2,12 @@
 
 #include "common/LanguageText.h"
 #include "common/StartupUtils.h"
+#include "utility/form/UtilityFolders.h"
 
 namespace talvo {
 
 CUpdateForm::CUpdateForm(CMainFormLogic& form, IUpdatePageView* view)
-    : m_form(form), m_view(view), m_programFolder(GetExeFolder()) {
+    : m_form(form), m_view(view), m_dataFolder(GetDataFolder("talvoset")) {
     m_form.SetFirmwarePage(this);
     Finish();
 }
@@ -21,7 +22,7 @@ CUpdateForm::~CUpdateForm() {
 }
 
 std::string CUpdateForm::BrowseFolder() const {
-    return m_programFolder + "/" + kFirmwareFolder;
+    return FirmwareBrowseFolder(m_dataFolder);
 }
 
 std::string CUpdateForm::FileFilter() const {
@@ -65,6 +66,7 @@ bool CUpdateForm::Load(const std::string& path) {
 bool CUpdateForm::ChooseFile(const std::string& path) {
     if (m_upload.IsRunning() || m_network) return false;
     const bool loaded = Load(path);
+    if (loaded) RememberFirmwareFolder(path);
     Changed();
     if (!loaded && m_view)
         m_view->ShowMessage(true, TextBeforeLastBreak(kKeyFileError), TextAfterLastBreak(kKeyFileError));

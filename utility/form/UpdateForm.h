@@ -35,7 +35,6 @@ class CUpdateForm : public IFirmwarePage {
 public:
     static constexpr uint32_t kWatchdogTimerId = 10010;
     static constexpr const char* kModelName = "DUNVEL CONTROLLER";
-    static constexpr const char* kFirmwareFolder = "firmware";
 
     static constexpr const char* kKeyInfo = "IDC_FIRMWARE_STATIC_INFO2";
     static constexpr const char* kKeyFilter = "IDS_FILTER_FWFILE";
@@ -59,16 +58,20 @@ public:
     CUpdateForm& operator=(const CUpdateForm&) = delete;
 
     void SetView(IUpdatePageView* view) { m_view = view; }
-    // The folder the file chooser starts in is "firmware" below this one.
-    void SetProgramFolder(std::string folder) { m_programFolder = std::move(folder); }
+    // The user's data folder; the file chooser starts in its "firmware/" until a file was
+    // chosen elsewhere.
+    void SetDataFolder(std::string folder) { m_dataFolder = std::move(folder); }
     // Tests and the benchmark may tick the watchdog faster; the limit stays 41 ticks.
     void SetWatchdogPeriod(std::chrono::milliseconds period) { m_watchdogPeriod = period; }
 
+    // The folder the file chooser opens: the last one used, else "firmware/" in the data
+    // folder (made when missing).
     std::string BrowseFolder() const;
     // The file chooser's filter list, from the language file.
     std::string FileFilter() const;
 
-    // A file chosen with the browse button: loaded, or refused with the error message.
+    // A file chosen with the browse button: loaded (its folder is where the chooser opens
+    // next time), or refused with the error message.
     bool ChooseFile(const std::string& path);
     // The start button.
     void ClickStart();
@@ -115,7 +118,7 @@ private:
     IUpdatePageView* m_view;
     CAtmegaFw m_image;
     CFirmwareUpload m_upload{m_image};
-    std::string m_programFolder;
+    std::string m_dataFolder;
     std::chrono::milliseconds m_watchdogPeriod{CFirmwareUpload::kWatchdogMs};
     std::string m_path;
     bool m_network = false;

@@ -32,12 +32,12 @@ bool CUtilityLanguageStore::StoreLanguageName(const std::string& name) {
     return user.CreateKey(kUtilityLanguageKey) && user.WriteString(kUtilityLanguageValue, name);
 }
 
-void UseUtilityLanguage(ILanguageNameStore* store, const std::string& programFolder) {
+void UseUtilityLanguage(ILanguageNameStore* store, const std::string& resourceFolder) {
     LanguageSource source;
     source.subFolder = "utility";
     source.fallbackName = "";
     source.store = store;
-    source.baseFolder = programFolder;
+    source.baseFolder = resourceFolder;
     SetLanguageSource(source);
     SetLanguage();
 }

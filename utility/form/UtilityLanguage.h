@@ -1,7 +1,7 @@
 #pragma once
 // Where Talvoset keeps its language: the value "Language" under the machine key
 // "SOFTWARE\Velkoran Electronics\DunvelUtility", "Korean" when missing or empty. The files are
-// "<program folder>/language/utility/<name>.ini"; a key missing there gives the empty text
+// "<resource folder>/language/utility/<name>.ini"; a key missing there gives the empty text
 // (the utility has no fallback file).
 #include <optional>
 #include <string>
@@ -23,9 +23,9 @@ public:
     bool StoreLanguageName(const std::string& name) override;
 };
 
-// Points the lookup at the utility's language folder below programFolder and reads the
+// Points the lookup at the utility's language folder below resourceFolder and reads the
 // stored name.
-void UseUtilityLanguage(ILanguageNameStore* store, const std::string& programFolder);
+void UseUtilityLanguage(ILanguageNameStore* store, const std::string& resourceFolder);
 
 // The file name equal to the stored name ignoring case; none when no file matches.
 std::optional<std::string> MatchLanguageName(const std::vector<std::string>& names, const std::string& stored);

@@ -9,13 +9,13 @@
 #include "common/qt/QtDispatcher.h"
 #include "common/qt/UiFonts.h"
 #include "utility/firmware/page/TabPageUPDATE.h"
+#include "utility/form/UtilityFolders.h"
 #include "utility/ui/MainForm.h"
 #include "utility/ui/MainFrm.h"
 
 namespace talvo {
 
-CMainApp::CMainApp(std::string programFolder)
-    : m_programFolder(programFolder.empty() ? GetExeFolder() : std::move(programFolder)) {}
+CMainApp::CMainApp(std::string resourceFolder) : m_resourceFolder(std::move(resourceFolder)) {}
 
 CMainApp::~CMainApp() {
     // The form closes its links before the dispatcher they report to goes.
@@ -25,7 +25,9 @@ CMainApp::~CMainApp() {
 }
 
 bool CMainApp::InitInstance() {
-    m_dataFolder = GetDataFolder("talvoset");
+    const UtilityFolders folders = FindUtilityFolders(GetExeFolder(), GetDataFolder("talvoset"));
+    m_dataFolder = folders.data;
+    if (m_resourceFolder.empty()) m_resourceFolder = folders.resources;
     CreateDirectoryPath(m_dataFolder + "temp/");
     QApplication::setApplicationDisplayName(QString::fromLatin1(kTitle));
     QApplication::setApplicationName(QString::fromLatin1(kTitle));
@@ -39,11 +41,11 @@ bool CMainApp::InitInstance() {
     m_boldFont = qt::CreateUiFont(true, font.face);
     QApplication::setFont(m_normalFont);
 
-    UseUtilityLanguage(&m_languageStore, m_programFolder);
+    UseUtilityLanguage(&m_languageStore, m_resourceFolder);
 
     m_dispatcher = std::make_unique<CQtDispatcher>();
     m_frame = std::make_unique<CMainFrm>(*m_dispatcher);
-    m_frame->FirmwarePage()->Logic().SetProgramFolder(m_programFolder);
+    m_frame->FirmwarePage()->Logic().SetDataFolder(m_dataFolder);
     std::string address;
     std::optional<std::string> ip;
     if (GetSwitch("ip=", &address) > 0) ip = address;

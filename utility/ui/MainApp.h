@@ -1,5 +1,5 @@
 #pragma once
-// Talvoset's start-up and end: the program and data folders, the title, the framework's
+// Talvoset's start-up and end: the resource and data folders, the title, the framework's
 // registry key, the embedded font and the fonts made from it, the language, and the frame
 // with its form.
 #include <QFont>
@@ -21,21 +21,22 @@ public:
     // Face name and file name of the embedded font.
     static constexpr const char* kFontDescriptor = "나눔고딕코딩|f_ngc.tmp";
 
-    // The program folder holds "language/utility"; the executable's folder by default.
-    explicit CMainApp(std::string programFolder = std::string());
+    // The resource folder holds "language/utility": by default beside the program in a build
+    // tree, "<prefix>/share/talvo" when installed.
+    explicit CMainApp(std::string resourceFolder = std::string());
     ~CMainApp();
 
     // Needs the QApplication. Creates and shows the frame; false when the start failed.
     bool InitInstance();
 
-    const std::string& ProgramFolder() const { return m_programFolder; }
+    const std::string& ResourceFolder() const { return m_resourceFolder; }
     const std::string& DataFolder() const { return m_dataFolder; }
     const QFont& NormalFont() const { return m_normalFont; }
     const QFont& BoldFont() const { return m_boldFont; }
     CMainFrm* Frame() const { return m_frame.get(); }
 
 private:
-    std::string m_programFolder;
+    std::string m_resourceFolder;
     std::string m_dataFolder;
     QFont m_normalFont;
     QFont m_boldFont;

@@ -233,6 +233,7 @@ TEST(FirmwarePageUpload, TheSettingsAreSavedBeforeTheUploadStarts) {
 }
 
 TEST(FirmwarePage, AFileOf12345BytesGivesTheRange0To123AndARefusedFileDisablesStart) {
+    CPrivateStores stores;
     CTempFolder folder;
     CEventLoop loop;
     CHeadlessForm form(loop);
@@ -276,8 +277,8 @@ TEST(FirmwarePage, AFileOf12345BytesGivesTheRange0To123AndARefusedFileDisablesSt
     EXPECT_FALSE(form.Page().UploadRunning());
     EXPECT_EQ(form.Page().State(), UpdatePageState::Ready);
     EXPECT_TRUE(form.Logic().FormEnabled());
-    form.Page().SetProgramFolder("/opt/talvoset");
-    EXPECT_EQ(form.Page().BrowseFolder(), "/opt/talvoset/firmware");
+    // The chooser opens where the last file that loaded came from.
+    EXPECT_EQ(form.Page().BrowseFolder(), folder.Path());
 }
 
 TEST(FirmwarePage, ConnectedOverTheNetworkThePageShowsStageThreeWithEverythingDisabled) {

@@ -1,7 +1,10 @@
 #pragma once
 // Shared set-up of the tests that run the utility's links against simulated controllers:
 // an event loop, the headless form and the serial devices the port search may use.
+#include <stdlib.h>
+
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,35 @@
 #include "utility/link/tests/TempFolder.h"
 
 namespace talvo::testkit {
+
+// While it lives, the registry stores and the data folder (backups, firmware folder) are
+// folders of the test's own, never the user's.
+class CPrivateStores {
+public:
+    CPrivateStores() {
+        for (const char* name : kNames) {
+            const char* value = ::getenv(name);
+            m_saved.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+        }
+        ::setenv("TALVO_MACHINE_DIR", (m_folder.Path() + "/machine").c_str(), 1);
+        ::setenv("TALVO_USER_CONFIG_DIR", (m_folder.Path() + "/user").c_str(), 1);
+        ::setenv("TALVO_DATA_DIR", (m_folder.Path() + "/data").c_str(), 1);
+    }
+    ~CPrivateStores() {
+        for (size_t i = 0; i < m_saved.size(); ++i) {
+            if (m_saved[i])
+                ::setenv(kNames[i], m_saved[i]->c_str(), 1);
+            else
+                ::unsetenv(kNames[i]);
+        }
+    }
+    const std::string& Path() const { return m_folder.Path(); }
+
+private:
+    static constexpr const char* kNames[3] = {"TALVO_MACHINE_DIR", "TALVO_USER_CONFIG_DIR", "TALVO_DATA_DIR"};
+    CTempFolder m_folder;
+    std::vector<std::optional<std::string>> m_saved;
+};
 
 class CSimFixture {
 public:
@@ -44,6 +76,7 @@ public:
         return form->RunUntil([&] { return form->Session().IsConnected(); }, timeout);
     }
 
+    CPrivateStores stores; // before the form, which takes its backup folder from them
     CEventLoop loop;
     std::unique_ptr<CHeadlessForm> form = std::make_unique<CHeadlessForm>(loop);
 

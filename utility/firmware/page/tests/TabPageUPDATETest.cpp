@@ -62,6 +62,7 @@ private:
     std::vector<std::unique_ptr<sim::CDunvelSimulator>> m_sims;
     std::unique_ptr<CMainApp> m_app;
     std::string m_programFolder;
+    std::string m_browseFolder; // where the chooser should open
 
     sim::CDunvelSimulator& AddSimulator(bool serial = true) {
         sim::SimulatorOptions options;
@@ -79,15 +80,17 @@ private:
         }
         return *m_sims.back();
     }
-    // Talvoset from a program folder of its own: the built language files and a firmware
-    // folder holding the file.
+    // Talvoset from a resource folder of its own with the built language files; the file lies
+    // in a folder of the operator's. The chooser first opens "firmware/" in the data folder.
     std::string StartWithFirmware(const Bytes& file) {
         m_programFolder = m_state->Path() + "/program";
-        std::filesystem::create_directories(m_programFolder + "/firmware");
+        std::filesystem::create_directories(m_programFolder);
+        std::filesystem::create_directories(m_state->Path() + "/files");
         if (!std::filesystem::exists(m_programFolder + "/language"))
             std::filesystem::create_directory_symlink(GetExeFolder() + "/language", m_programFolder + "/language");
+        m_browseFolder = m_state->Path() + "/data/talvoset/firmware";
         testkit::CTempFolder scratch;
-        const std::string path = m_programFolder + "/firmware/dunvel.bin";
+        const std::string path = m_state->Path() + "/files/dunvel.bin";
         std::filesystem::copy_file(scratch.Write("f.bin", file), path,
                                    std::filesystem::copy_options::overwrite_existing);
         SetCommandLine({});
@@ -114,7 +117,8 @@ private:
         QTest::mouseClick(Child<QPushButton>("IDC_FIRMWARE_BUTTON_BROWSE"), Qt::LeftButton);
         QFileDialog* dialog = nullptr;
         QTRY_VERIFY((dialog = Page()->findChild<QFileDialog*>(QStringLiteral("firmwareFileDialog"))) != nullptr);
-        QCOMPARE(dialog->directory().absolutePath(), QString::fromStdString(m_programFolder + "/firmware"));
+        QCOMPARE(dialog->directory().absolutePath(), QString::fromStdString(m_browseFolder));
+        QVERIFY(QFileInfo(QString::fromStdString(m_browseFolder)).isDir());
         QCOMPARE(dialog->nameFilters().join(QStringLiteral(";;")), KeyText("IDS_FILTER_FWFILE"));
         dialog->selectFile(QString::fromStdString(path));
         static_cast<QDialog*>(dialog)->accept(); // the chooser's own accept checks the file

@@ -18,12 +18,12 @@
 #include "common/StartupUtils.h"
 #include "common/tests/TempFolder.h"
 #include "manager/model/ProjectWriter.h"
+#include "manager/shared/InetUrl.h"
 #include "sim/keldra/KeldraSimulator.h"
 
 using namespace talvo;
 using namespace std::chrono_literals;
 using metricstest::HttpRequest;
-using metricstest::UrlEncode;
 
 namespace {
 
@@ -148,7 +148,7 @@ protected:
     }
 
     std::string Query(const std::string& expression) {
-        return HttpRequest(prometheusPort, "GET", "/api/v1/query?query=" + UrlEncode(expression)).body;
+        return HttpRequest(prometheusPort, "GET", "/api/v1/query?query=" + PercentEncode(expression)).body;
     }
     // Asks until the answer satisfies pred or the time is up; the last answer.
     std::string AskUntil(const std::function<std::string()>& ask, const std::function<bool(const std::string&)>& pred,

@@ -29,8 +29,6 @@ HttpReply HttpRequest(int port, const std::string& method, const std::string& pa
 std::optional<std::string> GunzipWithTool(const std::string& data);
 // A loopback TCP port that was free a moment ago, for a server the test starts.
 int FreeTcpPort();
-// Percent-encoding for a query string.
-std::string UrlEncode(const std::string& text);
 // "Basic " and base64 of user:password.
 std::string BasicAuthorization(const std::string& user, const std::string& password);
 

@@ -195,6 +195,12 @@ std::vector<std::string> WriteGridShots(const std::string& folder, const std::st
     Save(both, folder + "/talvomon-grid-menu" + suffix, written);
     control->hide();
     menu->hide();
+    // The column titles' menu (a right-click on them).
+    std::unique_ptr<QMenu> headerMenu(view->BuildHeaderMenu(nullptr));
+    headerMenu->popup(QPoint(0, 0));
+    QTest::qWait(20);
+    Save(headerMenu->grab(), folder + "/talvomon-grid-header-menu" + suffix, written);
+    headerMenu->hide();
 
     // Link health: the column shown, a room whose link turned weak (102 falls silent now and
     // is still connected a while), its tooltip and the log pane's header line.

@@ -53,6 +53,21 @@ void MergeEntries(std::vector<Entry>& ours, const std::vector<Entry>& theirs, st
     }
 }
 
+// Withdraws every entry the test picks, as changed now (or just after its last change, so that
+// a manager whose clock is behind still makes a later change); by, when given, is who did it.
+template <class Entry, class Pick>
+bool Withdraw(std::vector<Entry>& entries, Pick pick, const std::string* by, Seconds now) {
+    bool any = false;
+    for (Entry& e : entries) {
+        if (e.cleared || !pick(e)) continue;
+        e.cleared = true;
+        if (by) e.by = *by;
+        e.changed = std::max(now, e.changed + 1);
+        any = true;
+    }
+    return any;
+}
+
 template <class Entry> bool LacksOrOlder(const std::vector<Entry>& ours, const std::vector<Entry>& theirs) {
     for (const Entry& mine : ours) {
         auto it = std::find_if(theirs.begin(), theirs.end(), [&](const Entry& e) { return e.id == mine.id; });
@@ -108,15 +123,7 @@ std::string CAlertBook::Acknowledge(const RoomName& room, uint32_t fault, const 
 }
 
 bool CAlertBook::ClearAck(const RoomName& room, const std::string& by, Seconds now) {
-    bool any = false;
-    for (Acknowledgement& a : m_acks) {
-        if (a.room != room || !AckActive(a, now)) continue;
-        a.cleared = true;
-        a.by = by;
-        a.changed = std::max(now, a.changed + 1);
-        any = true;
-    }
-    return any;
+    return Withdraw(m_acks, [&](const Acknowledgement& a) { return a.room == room && AckActive(a, now); }, &by, now);
 }
 
 std::string CAlertBook::AddMaintenance(const RoomScope& scope, Seconds start, Seconds end, const std::string& note,
@@ -135,26 +142,11 @@ std::string CAlertBook::AddMaintenance(const RoomScope& scope, Seconds start, Se
 }
 
 bool CAlertBook::EndMaintenance(const RoomScope& scope, const std::string& by, Seconds now) {
-    bool any = false;
-    for (Maintenance& m : m_maintenance) {
-        if (m.cleared || m.end <= now || !(m.scope == scope)) continue;
-        m.cleared = true;
-        m.by = by;
-        m.changed = std::max(now, m.changed + 1);
-        any = true;
-    }
-    return any;
+    return Withdraw(m_maintenance, [&](const Maintenance& m) { return m.end > now && m.scope == scope; }, &by, now);
 }
 
 bool CAlertBook::Fixed(const RoomName& room, Seconds now) {
-    bool any = false;
-    for (Acknowledgement& a : m_acks) {
-        if (a.room != room || a.until != 0 || a.cleared) continue;
-        a.cleared = true;
-        a.changed = std::max(now, a.changed + 1);
-        any = true;
-    }
-    return any;
+    return Withdraw(m_acks, [&](const Acknowledgement& a) { return a.room == room && a.until == 0; }, nullptr, now);
 }
 
 std::vector<RoomName> CAlertBook::Expire(Seconds now) {

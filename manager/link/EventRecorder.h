@@ -37,6 +37,14 @@ public:
     virtual void UpdateSite(int tab, int kind, int group, int site, int state, const std::string& reason) = 0;
 };
 
+// Hears of every event a site produced, whether or not its category is recorded (the
+// headless monitor counts them for its metrics).
+class ISiteEventCounter {
+public:
+    virtual ~ISiteEventCounter() = default;
+    virtual void CountSiteEvent(const SiteEvent& event) = 0;
+};
+
 // What a grid row holds for its site.
 struct SiteRow {
     std::string tab, group, site, address; // as shown in the row
@@ -69,6 +77,7 @@ public:
     void SetPopup(IMainWindowPopup* popup) { m_popup = popup; }
     void SetErrorPane(IErrorPane* pane) { m_errorPane = pane; }
     void SetSiteAlarms(ISiteAlarms* alarms) { m_alarms = alarms; }
+    void SetEventCounter(ISiteEventCounter* counter) { m_counter = counter; }
 
     // The refresh of a site row: events, then the site state. True when the state changed (the
     // grid then reloads the log pane if the row is selected).
@@ -104,6 +113,7 @@ private:
     IMainWindowPopup* m_popup = nullptr;
     IErrorPane* m_errorPane = nullptr;
     ISiteAlarms* m_alarms = nullptr;
+    ISiteEventCounter* m_counter = nullptr;
 };
 
 } // namespace talvo::keldra

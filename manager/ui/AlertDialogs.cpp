@@ -23,6 +23,14 @@ QString Q(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+// OK and Cancel close the dialog and carry the names the language files and tests know them by.
+void WireButtons(QDialog* dialog, QDialogButtonBox* buttons) {
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("IDOK"));
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("IDCANCEL"));
+}
+
 } // namespace
 
 CAcknowledgeDlg::CAcknowledgeDlg(const std::string& what, const alerts::AckFields& fields, QWidget* parent)
@@ -36,10 +44,7 @@ CAcknowledgeDlg::CAcknowledgeDlg(const std::string& what, const alerts::AckField
     m_ui->IDC_ACK_SPIN_HOURS->setValue(fields.hours);
     m_ui->IDC_ACK_SPIN_HOURS->setEnabled(!fields.untilFixed);
     connect(m_ui->IDC_ACK_RADIO_HOURS, &QRadioButton::toggled, m_ui->IDC_ACK_SPIN_HOURS, &QWidget::setEnabled);
-    connect(m_ui->IDC_ACK_BUTTONS, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(m_ui->IDC_ACK_BUTTONS, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    m_ui->IDC_ACK_BUTTONS->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("IDOK"));
-    m_ui->IDC_ACK_BUTTONS->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("IDCANCEL"));
+    WireButtons(this, m_ui->IDC_ACK_BUTTONS);
     m_ui->IDC_ACK_EDIT_NOTE->setFocus();
 }
 
@@ -74,10 +79,7 @@ CMaintenanceDlg::CMaintenanceDlg(const std::string& what, const alerts::Maintena
     m_ui->IDC_MAINT_CHECK_SHUTDOWN->setChecked(fields.shutDownAnyway);
     connect(m_ui->IDC_MAINT_RADIO_PLANNED, &QRadioButton::toggled, m_ui->IDC_MAINT_DATETIME_START,
             &QWidget::setEnabled);
-    connect(m_ui->IDC_MAINT_BUTTONS, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(m_ui->IDC_MAINT_BUTTONS, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    m_ui->IDC_MAINT_BUTTONS->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("IDOK"));
-    m_ui->IDC_MAINT_BUTTONS->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("IDCANCEL"));
+    WireButtons(this, m_ui->IDC_MAINT_BUTTONS);
     m_ui->IDC_MAINT_EDIT_NOTE->setFocus();
 }
 

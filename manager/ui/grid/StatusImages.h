@@ -16,6 +16,9 @@ QPixmap StatusImageStrip();
 // The link image with a room's alarm mark drawn over it: a check for an acknowledged fault,
 // an amber bar for maintenance (mark: the value of alerts::RoomMark; others give the image).
 QIcon MarkedIcon(const QIcon& base, int mark);
+// The link-health column's quality picture (see LinkQuality): three bars, of which the good
+// ones are coloured; a null icon for kQualityNone.
+const QIcon& LinkQualityIcon(int quality);
 // The error pane image at an index (see ErrorPaneImage); a null icon outside 0 to 4.
 const QIcon& PaneIcon(int index);
 

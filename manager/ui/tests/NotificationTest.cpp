@@ -12,6 +12,7 @@
 #include "common/qt/DesktopSession.h"
 #include "common/qt/UiDriver.h"
 #include "manager/alerts/CompanionFile.h"
+#include "manager/link/KeldraProtocol.h"
 #include "manager/ui/grid/StatusGridView.h"
 #include "manager/ui/grid/TabHost.h"
 #include "manager/ui/tests/ManagerTestHome.h"
@@ -126,10 +127,14 @@ private slots:
         alerts::CAlertCenter& center = app->core()->Alerts();
         QTRY_VERIFY_WITH_TIMEOUT(center.Counts().alarms == 2, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!center.BurstPending(), 10000);
-        // The quiet hours end; the next room that fails is the first and only one told.
+        // The quiet hours end; the next room that fails is the first and only one told. (An
+        // error shows at the room's next status; a lost link only after its time-out.)
         app->core()->Data().settings.quietUsed = false;
-        Silence(2);
-        QCOMPARE(NextSummary(), QStringLiteral("Hanbit Hall / 1F / 103: unreachable"));
+        sim::SimAction amplifier;
+        amplifier.kind = sim::ActionKind::Error;
+        amplifier.value = keldra::kErrAmplifier;
+        m_sim->Apply(2, amplifier);
+        QCOMPARE(NextSummary(), QStringLiteral("Hanbit Hall / 1F / 103: amplifier error"));
     }
 };
 

@@ -5,7 +5,7 @@
 #include <QMoveEvent>
 #include <QScreen>
 
-#include "utility/firmware/page/TabPageUPDATE.h"
+#include "utility/ui/firmware/TabPageUPDATE.h"
 #include "utility/form/WindowSnap.h"
 #include "utility/ui/MainForm.h"
 #include "utility/ui/SettingsPages.h"

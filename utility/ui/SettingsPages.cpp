@@ -2,11 +2,11 @@
 
 #include <QPushButton>
 
-#include "utility/config/pages/SettingsFileCommands.h"
-#include "utility/config/pages/TabPageDEF.h"
-#include "utility/config/pages/TabPageEXT485.h"
-#include "utility/config/pages/TabPageNETWORK.h"
-#include "utility/config/pages/TabPagePROJ.h"
+#include "utility/ui/pages/SettingsFileCommands.h"
+#include "utility/ui/pages/TabPageDEF.h"
+#include "utility/ui/pages/TabPageEXT485.h"
+#include "utility/ui/pages/TabPageNETWORK.h"
+#include "utility/ui/pages/TabPagePROJ.h"
 #include "utility/ui/MainForm.h"
 
 namespace talvo {

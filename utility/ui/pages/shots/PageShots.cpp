@@ -12,11 +12,11 @@
 #include "common/qt/UiFonts.h"
 #include "sim/dunvel/DefaultRecord.h"
 #include "utility/config/ProjectorFields.h"
-#include "utility/config/pages/ImportPreviewDialog.h"
-#include "utility/config/pages/TabPageDEF.h"
-#include "utility/config/pages/TabPageEXT485.h"
-#include "utility/config/pages/TabPageNETWORK.h"
-#include "utility/config/pages/TabPagePROJ.h"
+#include "utility/ui/pages/ImportPreviewDialog.h"
+#include "utility/ui/pages/TabPageDEF.h"
+#include "utility/ui/pages/TabPageEXT485.h"
+#include "utility/ui/pages/TabPageNETWORK.h"
+#include "utility/ui/pages/TabPagePROJ.h"
 #include "utility/link/tests/SimFixture.h"
 
 using namespace talvo;

@@ -1,4 +1,4 @@
-#include "utility/config/pages/SecondsSpinBox.h"
+#include "utility/ui/pages/SecondsSpinBox.h"
 
 #include <QLineEdit>
 #include <algorithm>

@@ -1,8 +1,8 @@
-#include "utility/config/pages/TabPageEXT485.h"
+#include "utility/ui/pages/TabPageEXT485.h"
 
 #include "common/qt/FormTexts.h"
 #include "ui_TabPageEXT485.h"
-#include "utility/config/pages/PageTexts.h"
+#include "utility/ui/pages/PageTexts.h"
 
 namespace talvo {
 

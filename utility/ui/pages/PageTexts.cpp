@@ -1,4 +1,4 @@
-#include "utility/config/pages/PageTexts.h"
+#include "utility/ui/pages/PageTexts.h"
 
 #include <QComboBox>
 

@@ -1,4 +1,4 @@
-#include "utility/firmware/page/TabPageUPDATE.h"
+#include "utility/ui/firmware/TabPageUPDATE.h"
 
 #include <QDir>
 #include <QFileDialog>

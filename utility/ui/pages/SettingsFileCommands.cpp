@@ -1,11 +1,11 @@
-#include "utility/config/pages/SettingsFileCommands.h"
+#include "utility/ui/pages/SettingsFileCommands.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
 
 #include "common/LanguageText.h"
-#include "utility/config/pages/ImportPreviewDialog.h"
-#include "utility/config/pages/PageTexts.h"
+#include "utility/ui/pages/ImportPreviewDialog.h"
+#include "utility/ui/pages/PageTexts.h"
 
 namespace talvo {
 

@@ -1,4 +1,4 @@
-#include "utility/config/pages/Ipv4Edit.h"
+#include "utility/ui/pages/Ipv4Edit.h"
 
 #include <QRegularExpressionValidator>
 

@@ -1,4 +1,4 @@
-#include "utility/config/pages/ImportPreviewDialog.h"
+#include "utility/ui/pages/ImportPreviewDialog.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -9,7 +9,7 @@
 #include "common/LanguageText.h"
 #include "common/SafeFormat.h"
 #include "ui_ImportPreviewDialog.h"
-#include "utility/config/pages/PageTexts.h"
+#include "utility/ui/pages/PageTexts.h"
 
 namespace talvo {
 

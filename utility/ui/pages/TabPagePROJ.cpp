@@ -1,4 +1,4 @@
-#include "utility/config/pages/TabPagePROJ.h"
+#include "utility/ui/pages/TabPagePROJ.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,8 +14,8 @@
 #include "ui_SubPROJ1.h"
 #include "ui_SubPROJ2.h"
 #include "ui_TabPagePROJ.h"
-#include "utility/config/pages/Ipv4Edit.h"
-#include "utility/config/pages/PageTexts.h"
+#include "utility/ui/pages/Ipv4Edit.h"
+#include "utility/ui/pages/PageTexts.h"
 
 namespace talvo {
 

@@ -1,4 +1,4 @@
-#include "utility/config/pages/TabPageDEF.h"
+#include "utility/ui/pages/TabPageDEF.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -7,8 +7,8 @@
 
 #include "common/qt/FormTexts.h"
 #include "ui_TabPageDEF.h"
-#include "utility/config/pages/PageTexts.h"
-#include "utility/config/pages/SecondsSpinBox.h"
+#include "utility/ui/pages/PageTexts.h"
+#include "utility/ui/pages/SecondsSpinBox.h"
 
 namespace talvo {
 

@@ -1,4 +1,4 @@
-#include "utility/config/pages/TabPageNETWORK.h"
+#include "utility/ui/pages/TabPageNETWORK.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -12,8 +12,8 @@
 
 #include "common/qt/FormTexts.h"
 #include "ui_TabPageNETWORK.h"
-#include "utility/config/pages/Ipv4Edit.h"
-#include "utility/config/pages/PageTexts.h"
+#include "utility/ui/pages/Ipv4Edit.h"
+#include "utility/ui/pages/PageTexts.h"
 
 namespace talvo {
 

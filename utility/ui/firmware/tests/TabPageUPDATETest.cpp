@@ -19,7 +19,7 @@
 #include "common/StartupUtils.h"
 #include "sim/dunvel/DunvelSimulator.h"
 #include "utility/firmware/AtmegaFw.h"
-#include "utility/firmware/page/TabPageUPDATE.h"
+#include "utility/ui/firmware/TabPageUPDATE.h"
 #include "utility/link/PortRegistry.h"
 #include "utility/link/tests/TempFolder.h"
 #include "utility/ui/MainApp.h"

@@ -1,8 +1,8 @@
 #pragma once
-// An IPv4 address box: four dotted numbers 0-255, or empty for "no address" (0.0.0.0).
+// An IPv4 address box: dotted numbers, or empty for "no address" (0.0.0.0). It takes up to
+// three digits per number while typing; the page reads the text strictly, so a number above
+// 255 is refused with a message instead of losing a digit unseen.
 #include <QLineEdit>
-
-#include "utility/config/SettingsRecord.h"
 
 namespace talvo {
 
@@ -10,12 +10,6 @@ class CIpv4Edit : public QLineEdit {
     Q_OBJECT
 public:
     explicit CIpv4Edit(QWidget* parent = nullptr);
-
-    // 0.0.0.0 clears the box.
-    void SetAddress(const Ipv4& address);
-    // The typed address; missing or unreadable parts count as 0, an empty box as 0.0.0.0.
-    Ipv4 Address() const;
-    bool IsEmpty() const { return text().trimmed().isEmpty(); }
 };
 
 } // namespace talvo

@@ -1,10 +1,14 @@
 #pragma once
 // Small helpers shared by the settings pages: conversions between the pages' UTF-8 texts and
-// Qt strings, and combo-box selection by item value.
+// Qt strings, combo-box selection by item value, and the pages' message boxes.
 #include <QString>
+#include <optional>
 #include <string>
 
+#include "utility/config/FieldInput.h"
+
 class QComboBox;
+class QWidget;
 
 namespace talvo {
 
@@ -17,5 +21,15 @@ inline std::string FromQt(const QString& text) {
 
 // Selects the item at index, or nothing for an index outside the list (-1 included).
 void SelectItem(QComboBox* box, int index);
+
+// A message of a page (object name "pageMessage"), window-modal without blocking: a refused
+// value (a warning) or what a command did (information). The same message that is still up
+// is not shown a second time.
+void ShowPageMessage(QWidget* parent, const PageMessage& message);
+inline void ShowPageMessage(QWidget* parent, const std::optional<PageMessage>& message) {
+    if (message) ShowPageMessage(parent, *message);
+}
+// A question of a page with Yes and No buttons (object name "questionBox"); true for Yes.
+bool AskPageQuestion(QWidget* parent, const PageMessage& question);
 
 } // namespace talvo

@@ -1,22 +1,14 @@
 #pragma once
-// The seconds box of a motor time: an edit with up and down arrows that takes any digits
-// while typing; the page clamps the value to 0-240 and shows the clamped value.
-#include <QSpinBox>
+// The seconds box of a motor time: digits while typing, clamped by the page to 0-240 and
+// shown clamped.
+#include "utility/ui/pages/DigitsSpinBox.h"
 
 namespace talvo {
 
-class CSecondsSpinBox : public QSpinBox {
+class CSecondsSpinBox : public CDigitsSpinBox {
     Q_OBJECT
 public:
     explicit CSecondsSpinBox(QWidget* parent = nullptr);
-
-    // The text of the edit part, as typed.
-    QString EditText() const;
-    void SetEditText(const QString& text);
-
-protected:
-    QValidator::State validate(QString& text, int& pos) const override;
-    int valueFromText(const QString& text) const override;
 };
 
 } // namespace talvo

@@ -13,7 +13,11 @@ namespace {
 void Notify(const SettingsFileDialogs& dialogs, QWidget* parent, const char* key, const char* builtIn) {
     std::string text = LoadText(key);
     if (text.empty()) text = builtIn;
-    dialogs.notify(parent, ToQt(TextBeforeLastBreakOf(text)), ToQt(TextAfterLastBreakOf(text)));
+    dialogs.notify(parent, ToQt(TextBeforeLastBreakOf(text)), ToQt(TextAfterLastBreakOf(text)), true);
+}
+
+void Inform(const SettingsFileDialogs& dialogs, QWidget* parent, const PageMessage& message) {
+    dialogs.notify(parent, ToQt(message.text), ToQt(message.caption), message.warning);
 }
 
 QString FileFilter() {
@@ -34,8 +38,8 @@ SettingsFileDialogs DefaultSettingsFileDialogs() {
         return dialog.selectedFiles().first();
     };
     d.confirm = [](CImportPreviewDialog& preview) { return preview.exec() == QDialog::Accepted; };
-    d.notify = [](QWidget* parent, const QString& text, const QString& caption) {
-        QMessageBox::warning(parent, caption, text);
+    d.notify = [](QWidget* parent, const QString& text, const QString& caption, bool warning) {
+        ShowPageMessage(parent, PageMessage{FromQt(text), FromQt(caption), warning});
     };
     return d;
 }
@@ -44,7 +48,10 @@ bool ExportAllSettings(QWidget* parent, const CDunvelProc& session, const Settin
     if (!session.IsConnected()) return false;
     QString path = dialogs.chooseFile(parent, true);
     if (path.isEmpty()) return false;
-    if (ExportConfiguration(session, FromQt(path))) return true;
+    if (ExportConfiguration(session, FromQt(path))) {
+        Inform(dialogs, parent, InformationFrom("IDS_MSG_SETTINGS_SAVED", FromQt(path).c_str()));
+        return true;
+    }
     Notify(dialogs, parent, "IDS_MSG_SETTINGS_NOTSAVED", "설정 파일을 저장할 수 없습니다.\nTalvoset");
     return false;
 }
@@ -68,7 +75,11 @@ int ImportAllSettings(QWidget* parent, CDunvelProc& session, const SettingsFileD
     // The connection may have ended while the dialog was open.
     if (!session.IsConnected()) return 0;
     ImportPlan plan = PlanImport(session.Record(), session.Info(), file, preview.CopyIp());
-    return ApplyImportPlan(session, plan);
+    const int sent = ApplyImportPlan(session, plan);
+    Inform(dialogs, parent,
+           sent > 0 ? InformationFrom("IDS_MSG_SETTINGS_IMPORTED", sent, FromQt(path).c_str())
+                    : InformationFrom("IDS_MSG_SETTINGS_SAME", FromQt(path).c_str()));
+    return sent;
 }
 
 } // namespace talvo

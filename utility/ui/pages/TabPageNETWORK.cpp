@@ -14,6 +14,7 @@
 #include "ui_TabPageNETWORK.h"
 #include "utility/ui/pages/Ipv4Edit.h"
 #include "utility/ui/pages/PageTexts.h"
+#include "utility/ui/pages/DigitsSpinBox.h"
 
 namespace talvo {
 
@@ -51,8 +52,17 @@ CTabPageNETWORK::CTabPageNETWORK(CDunvelProc& session, QWidget* parent)
             if (text != text.toUpper()) edit->setText(text.toUpper());
         });
     }
-    m_ui->IDC_SYSETH_SPIN_CTRLPORT->setGroupSeparatorShown(false);
     m_ui->IDC_SYSETH_SPIN_CTRLPORT->installEventFilter(this);
+    // The controller's own part of the MAC address cannot be changed here, and looks so.
+    for (size_t i = 0; i < 3; ++i) {
+        QLineEdit* edit = MacEdit(*m_ui, i);
+        edit->setReadOnly(true);
+        QPalette palette = edit->palette();
+        palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+        edit->setPalette(palette);
+    }
+    // The host box holds what the record holds: a 59-byte host and ":65535".
+    m_ui->IDC_WEBMAN_EDIT_HOST->setMaxLength(static_cast<int>(CNetworkForm::kMaxHostBoxText));
     m_ui->IDC_WEBMAN_ICON_HOST->setPixmap(StatusImage(317));
     m_ui->IDC_WEBMAN_ICON_URL->setPixmap(StatusImage(317));
     m_ui->IDC_WEBMAN_ICON_HOST->hide();
@@ -76,24 +86,15 @@ CTabPageNETWORK::CTabPageNETWORK(CDunvelProc& session, QWidget* parent)
     };
     connect(m_ui->IDC_IPCONF_RADIO_AUTODNS1, &QRadioButton::clicked, this, dnsMode);
     connect(m_ui->IDC_IPCONF_RADIO_AUTODNS0, &QRadioButton::clicked, this, dnsMode);
-    connect(m_ui->IDC_IPCONF_BUTTON_OK, &QPushButton::clicked, this, [this] {
-        ReadAddresses();
-        m_form.OnApplyAddresses();
-        ShowAddresses();
-    });
+    connect(m_ui->IDC_IPCONF_BUTTON_OK, &QPushButton::clicked, this, [this] { ApplyAddresses(); });
     connect(m_ui->IDC_IPCONF_BUTTON_CANCEL, &QPushButton::clicked, this,
             [this] { ShowRecord(NetworkPart::Addresses); });
-    connect(m_ui->IDC_WEBMAN_CHECK_ENABLE, &QCheckBox::clicked, this, [this](bool checked) {
-        m_form.webEnabled = checked;
+    connect(m_ui->IDC_WEBMAN_CHECK_ENABLE, &QCheckBox::clicked, this, [this] {
+        ReadWeb(); // what is typed stays typed
+        m_form.OnWebCheckClicked();
         ShowWeb();
     });
-    connect(m_ui->IDC_WEBMAN_BUTTON_OK, &QPushButton::clicked, this, [this] {
-        m_form.webEnabled = m_ui->IDC_WEBMAN_CHECK_ENABLE->isChecked();
-        m_form.host = FromQt(m_ui->IDC_WEBMAN_EDIT_HOST->text());
-        m_form.path = FromQt(m_ui->IDC_WEBMAN_EDIT_URL->text());
-        m_form.index = FromQt(m_ui->IDC_WEBMAN_EDIT_INDEX->text());
-        m_form.OnApplyWebMonitoring();
-    });
+    connect(m_ui->IDC_WEBMAN_BUTTON_OK, &QPushButton::clicked, this, [this] { ApplyWeb(); });
     connect(m_ui->IDC_WEBMAN_BUTTON_CANCEL, &QPushButton::clicked, this,
             [this] { ShowRecord(NetworkPart::WebMonitoring); });
 }
@@ -112,13 +113,56 @@ void CTabPageNETWORK::ShowRecord(NetworkPart part) {
 }
 
 void CTabPageNETWORK::ShowAddress(CIpv4Edit* edit, const AddressView& view) {
-    edit->SetAddress(view.Get());
+    edit->setText(ToQt(view.text));
     edit->setEnabled(view.enabled);
 }
 
 void CTabPageNETWORK::ReadAddress(const CIpv4Edit* edit, AddressView& view) {
     if (!view.enabled) return; // a disabled box shows the controller's current address
-    view.Set(edit->Address());
+    view.text = FromQt(edit->text().trimmed());
+}
+
+void CTabPageNETWORK::ReadWeb() {
+    m_form.webEnabled = m_ui->IDC_WEBMAN_CHECK_ENABLE->isChecked();
+    m_form.host = FromQt(m_ui->IDC_WEBMAN_EDIT_HOST->text());
+    m_form.path = FromQt(m_ui->IDC_WEBMAN_EDIT_URL->text());
+    m_form.index = FromQt(m_ui->IDC_WEBMAN_EDIT_INDEX->text());
+}
+
+bool CTabPageNETWORK::ApplyAddresses() {
+    ReadAddresses();
+    std::optional<PageMessage> refusal = m_form.OnApplyAddresses();
+    // A refused value stays in its box to be corrected; an applied section shows the record.
+    if (!refusal) ShowAddresses();
+    ShowPageMessage(this, refusal);
+    return !refusal;
+}
+
+bool CTabPageNETWORK::ApplyWeb() {
+    ReadWeb();
+    std::optional<PageMessage> refusal = m_form.OnApplyWebMonitoring();
+    if (!refusal) ShowWeb();
+    ShowPageMessage(this, refusal);
+    return !refusal;
+}
+
+std::vector<std::string> CTabPageNETWORK::PendingSections() {
+    ReadAddresses();
+    ReadWeb();
+    return m_form.PendingSections();
+}
+
+bool CTabPageNETWORK::ApplyPending() {
+    ReadAddresses();
+    ReadWeb();
+    if (m_form.AddressesPending() && !ApplyAddresses()) return false;
+    if (m_form.WebMonitoringPending() && !ApplyWeb()) return false;
+    return true;
+}
+
+void CTabPageNETWORK::DiscardPending() {
+    ShowRecord(NetworkPart::Addresses);
+    ShowRecord(NetworkPart::WebMonitoring);
 }
 
 void CTabPageNETWORK::ReadAddresses() {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "utility/config/NetworkForm.h"
+#include "utility/config/PendingEdits.h"
 
 namespace Ui {
 class TabPageNETWORK;
@@ -19,7 +20,7 @@ class CIpv4Edit;
 // The web-monitoring status images, drawn here: 315 not reporting, 316 waiting, 317 reporting.
 QPixmap StatusImage(int id);
 
-class CTabPageNETWORK : public QWidget {
+class CTabPageNETWORK : public QWidget, public IPendingEdits {
     Q_OBJECT
 public:
     explicit CTabPageNETWORK(CDunvelProc& session, QWidget* parent = nullptr);
@@ -32,6 +33,11 @@ public:
     // The image id the status icon shows (315 or 317).
     int StatusImageId() const { return m_statusImage; }
 
+    // IPendingEdits: what is typed but not applied, in either section.
+    std::vector<std::string> PendingSections() override;
+    bool ApplyPending() override;
+    void DiscardPending() override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -39,6 +45,9 @@ private:
     void ShowAddresses();
     void ShowWeb();
     void ReadAddresses();
+    void ReadWeb();
+    bool ApplyAddresses();
+    bool ApplyWeb();
     static void ShowAddress(CIpv4Edit* edit, const AddressView& view);
     static void ReadAddress(const CIpv4Edit* edit, AddressView& view);
 

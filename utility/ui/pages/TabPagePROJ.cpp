@@ -71,7 +71,9 @@ CSubPROJ1::CSubPROJ1(CProjectorForm& form, QWidget* parent)
         connect(m_intervals[static_cast<size_t>(row)], &QComboBox::currentIndexChanged, this, timing);
         connect(findChild<QPushButton*>(RowName("IDC_PROJRS_BUTTON_", row)), &QPushButton::clicked, this, [this, row] {
             ReadRow(row);
-            m_form.OnRsTestClicked(row);
+            std::optional<PageMessage> refusal = m_form.OnRsTestClicked(row);
+            ShowRow(row);
+            ShowPageMessage(this, refusal);
         });
     }
     connect(m_ui->IDC_PROJRS_COMBO_BAUD, &QComboBox::currentIndexChanged, this, [this] {
@@ -87,8 +89,6 @@ CSubPROJ1::CSubPROJ1(CProjectorForm& form, QWidget* parent)
             m_form.OnLineFormatChanged();
         });
     connect(m_ui->IDC_PROJRS_CHECK_CHARMODE, &QCheckBox::clicked, this, [this](bool checked) {
-        for (int row = 0; row < 8; ++row)
-            m_form.rs.rows[static_cast<size_t>(row)].text = FromQt(m_texts[static_cast<size_t>(row)]->text());
         m_form.rs.asCharacters = checked;
         m_form.OnCharacterViewClicked();
         ShowState();
@@ -107,6 +107,12 @@ void CSubPROJ1::ReadRow(int row) {
     view.text = FromQt(m_texts[static_cast<size_t>(row)]->text());
     view.count = m_counts[static_cast<size_t>(row)]->currentIndex();
     view.interval = m_intervals[static_cast<size_t>(row)]->currentIndex();
+}
+
+void CSubPROJ1::ShowRow(int row) {
+    m_filling = true;
+    m_texts[static_cast<size_t>(row)]->setText(ToQt(m_form.rs.rows[static_cast<size_t>(row)].text));
+    m_filling = false;
 }
 
 void CSubPROJ1::ShowState() {
@@ -129,7 +135,10 @@ bool CSubPROJ1::eventFilter(QObject* watched, QEvent* event) {
         for (int row = 0; row < 8; ++row)
             if (watched == m_texts[static_cast<size_t>(row)] && !m_filling) {
                 ReadRow(row);
-                m_form.OnRowTextLeft(row);
+                // The box shows what the controller holds; a refused text is named.
+                std::optional<PageMessage> refusal = m_form.OnRowTextLeft(row);
+                ShowRow(row);
+                ShowPageMessage(this, refusal);
             }
     }
     return QWidget::eventFilter(watched, event);
@@ -145,10 +154,11 @@ CSubPROJ2::CSubPROJ2(CProjectorForm& form, QWidget* parent)
     for (QLineEdit* input : m_inputs)
         input->installEventFilter(this);
     connect(m_ui->IDC_PROJPL_BUTTON_IPSET, &QPushButton::clicked, this, [this] {
-        m_form.lan.address = m_ui->IDC_PROJPL_IPADDR->Address();
-        m_form.lan.addressEmpty = m_ui->IDC_PROJPL_IPADDR->IsEmpty();
+        m_form.lan.address = FromQt(m_ui->IDC_PROJPL_IPADDR->text().trimmed());
         m_form.lan.port = m_ui->IDC_PROJPL_SPIN_CTRLPORT->value();
-        m_form.OnLanSaveClicked();
+        std::optional<PageMessage> refusal = m_form.OnLanSaveClicked();
+        ShowState();
+        ShowPageMessage(this, refusal);
     });
     for (QCheckBox* box : {m_ui->IDC_PROJPL_CHECK_CUTV, m_ui->IDC_PROJPL_CHECK_CUTA})
         connect(box, &QCheckBox::clicked, this, [this] {
@@ -161,7 +171,9 @@ CSubPROJ2::CSubPROJ2(CProjectorForm& form, QWidget* parent)
             if (row >= 2 && row <= 5)
                 m_form.lan.inputs[static_cast<size_t>(row - 2)] =
                     FromQt(m_inputs[static_cast<size_t>(row - 2)]->text());
-            m_form.OnLanTestClicked(row);
+            std::optional<PageMessage> refusal = m_form.OnLanTestClicked(row);
+            ShowState();
+            ShowPageMessage(this, refusal);
         });
 }
 
@@ -171,7 +183,7 @@ void CSubPROJ2::ShowState() {
     m_filling = true;
     for (size_t i = 0; i < 4; ++i)
         m_inputs[i]->setText(ToQt(m_form.lan.inputs[i]));
-    m_ui->IDC_PROJPL_IPADDR->SetAddress(m_form.lan.addressEmpty ? Ipv4{} : m_form.lan.address);
+    m_ui->IDC_PROJPL_IPADDR->setText(ToQt(m_form.lan.address));
     m_ui->IDC_PROJPL_SPIN_CTRLPORT->setValue(m_form.lan.port);
     m_ui->IDC_PROJPL_CHECK_CUTV->setChecked(m_form.lan.video);
     m_ui->IDC_PROJPL_CHECK_CUTA->setChecked(m_form.lan.audio);
@@ -183,7 +195,10 @@ bool CSubPROJ2::eventFilter(QObject* watched, QEvent* event) {
         for (int i = 0; i < 4; ++i)
             if (watched == m_inputs[static_cast<size_t>(i)]) {
                 m_form.lan.inputs[static_cast<size_t>(i)] = FromQt(m_inputs[static_cast<size_t>(i)]->text());
-                m_form.OnInputLeft(i + 1);
+                std::optional<PageMessage> refusal = m_form.OnInputLeft(i + 1);
+                ShowState();
+                ShowPageMessage(this, refusal);
+                break;
             }
     }
     return QWidget::eventFilter(watched, event);
@@ -214,7 +229,12 @@ CTabPagePROJ::CTabPagePROJ(CDunvelProc& session, QWidget* parent)
     connect(m_ui->IDC_PROJ_BUTTON_FILEEXPORT, &QPushButton::clicked, this, &CTabPagePROJ::OnExport);
 }
 
-CTabPagePROJ::~CTabPagePROJ() = default;
+CTabPagePROJ::~CTabPagePROJ() {
+    // The sub-pages act on the page logic when a box of theirs loses the focus, which a
+    // box does as it goes: they go first, while the logic they act on is still here.
+    delete m_rs;
+    delete m_lan;
+}
 
 void CTabPagePROJ::ShowRecord() {
     m_form.ShowRecord();
@@ -244,7 +264,11 @@ void CTabPagePROJ::ShowSubPage() {
 bool CTabPagePROJ::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_ui->IDC_PROJ_EDIT_NAME && event->type() == QEvent::FocusOut && !m_filling) {
         m_form.name = FromQt(m_ui->IDC_PROJ_EDIT_NAME->text());
-        m_form.OnNameLeft();
+        std::optional<PageMessage> refusal = m_form.OnNameLeft();
+        m_filling = true;
+        m_ui->IDC_PROJ_EDIT_NAME->setText(ToQt(m_form.name));
+        m_filling = false;
+        ShowPageMessage(this, refusal);
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -253,21 +277,33 @@ void CTabPagePROJ::OnImport() {
     if (m_form.controlType != 0) return;
     QString path = m_chooser(this, false);
     if (path.isEmpty()) return;
-    if (m_form.ImportProtocol(FromQt(path))) {
-        m_ui->IDC_PROJ_EDIT_NAME->setText(ToQt(m_form.name));
-        m_rs->ShowState();
+    // A file that is no protocol file is refused; one that lacks commands or holds tokens
+    // that cannot be sent is imported only when the operator agrees; the projector takes
+    // the file's name only when he says so.
+    const ProtocolImport plan = m_form.PlanProtocolImport(FromQt(path));
+    if (std::optional<PageMessage> refusal = plan.Refusal()) {
+        ShowPageMessage(this, refusal);
+        return;
     }
+    if (plan.NeedsConfirmation() && !AskPageQuestion(this, plan.Question())) return;
+    bool takeName = false;
+    if (std::optional<PageMessage> question = m_form.NameQuestion(plan)) takeName = AskPageQuestion(this, *question);
+    std::optional<PageMessage> done = m_form.ImportProtocol(plan, takeName);
+    m_filling = true;
+    m_ui->IDC_PROJ_EDIT_NAME->setText(ToQt(m_form.name));
+    m_filling = false;
+    m_rs->ShowState();
+    ShowPageMessage(this, done);
 }
 
 void CTabPagePROJ::OnExport() {
     if (m_form.controlType != 0) return;
     QString path = m_chooser(this, true);
     if (path.isEmpty()) return;
-    for (int row = 0; row < 8; ++row) {
-        auto* text = m_rs->findChild<QLineEdit*>(RowName("IDC_PROJRS_EDIT_", row));
-        m_form.rs.rows[static_cast<size_t>(row)].text = FromQt(text->text());
-    }
-    m_form.ExportProtocol(FromQt(path));
+    // The file holds what the controller holds (every box shows it).
+    m_form.ShowRsRecord();
+    m_rs->ShowState();
+    ShowPageMessage(this, m_form.ExportProtocol(FromQt(path)));
 }
 
 void CTabPagePROJ::ApplyLanguage() {

@@ -33,6 +33,7 @@ protected:
 private:
     void ReadLine();
     void ReadRow(int row);
+    void ShowRow(int row);
 
     std::unique_ptr<Ui::SubPROJ1> m_ui;
     CProjectorForm& m_form;

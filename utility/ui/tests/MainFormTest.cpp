@@ -133,7 +133,11 @@ private slots:
         QCOMPARE(Child<QComboBox>("connectionBox")->count(), 2);
         QVERIFY(!Child<QComboBox>("connectionBox")->isEnabled());
         QTRY_VERIFY(Child<QTabWidget>("tabControl")->isEnabled());
-        QCOMPARE(Child<QLabel>("statusLine")->text(), QString());
+        // The status line says where the controller is and which firmware it runs.
+        const QString status = Child<QLabel>("statusLine")->text();
+        QVERIFY2(status.startsWith(KeyText("IDS_MSG_CONNECTED").left(KeyText("IDS_MSG_CONNECTED").indexOf('%'))),
+                 qPrintable(status));
+        QVERIFY2(status.contains(address) && status.contains(QStringLiteral("V2.")), qPrintable(status));
     }
 
     void aClickDuringTheSerialSearchCancelsItAndReenablesTheBox() {
@@ -205,7 +209,7 @@ private slots:
         Start();
         QTest::mouseClick(Child<QPushButton>("IDC_BUTTON_CONNECT"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(Form()->Session().IsConnected(), kConnectMs);
-        QCOMPARE(Child<QLabel>("statusLine")->text(), QString());
+        QVERIFY(Child<QLabel>("statusLine")->text().contains(QStringLiteral("V0.3")));
         QVERIFY(!Child<QTabWidget>("tabControl")->isEnabled());
         QVERIFY(!Form()->Page(CMainForm::kTabBasic)->isEnabled());
     }

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/LanguageText.h"
 #include "utility/link/PortRegistry.h"
@@ -44,6 +45,49 @@ inline void AnswerNextQuestion(QMessageBox::StandardButton answer, int* asked) {
         poll->deleteLater();
     });
     poll->start(20);
+}
+
+// Answers the next question boxes (object name "questionBox"), one answer each, in order,
+// while it lives; the texts asked are kept.
+class CQuestionAnswers : public QObject {
+public:
+    explicit CQuestionAnswers(std::vector<QMessageBox::StandardButton> answers) : m_answers(std::move(answers)) {
+        m_poll.setInterval(20);
+        QObject::connect(&m_poll, &QTimer::timeout, this, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            // Two questions in a row may be one object at one place: each is marked once answered.
+            if (!box || !box->isVisible() || box->property("answered").toBool() ||
+                box->objectName() != QStringLiteral("questionBox") || m_next >= m_answers.size())
+                return;
+            box->setProperty("answered", true);
+            asked.push_back(box->text());
+            QTest::mouseClick(box->button(m_answers[m_next++]), Qt::LeftButton);
+        });
+        m_poll.start();
+    }
+    bool AllAnswered() const { return m_next == m_answers.size(); }
+    std::vector<QString> asked;
+
+private:
+    std::vector<QMessageBox::StandardButton> m_answers;
+    size_t m_next = 0;
+    QTimer m_poll;
+};
+
+// The message box a settings page put up (object name "pageMessage") while it is up.
+inline QMessageBox* PageMessageOf(QWidget& page) {
+    for (QMessageBox* box : page.window()->findChildren<QMessageBox*>(QStringLiteral("pageMessage")))
+        if (box->isVisible()) return box;
+    return nullptr;
+}
+
+// Clicks the OK of the page's message; the page's window is the active one again.
+inline void ClosePageMessage(QWidget& page) {
+    QMessageBox* box = PageMessageOf(page);
+    if (!box) return;
+    QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    page.window()->activateWindow();
+    QTest::qWaitForWindowActive(page.window(), 5000);
 }
 
 inline QString KeyText(const char* key) {

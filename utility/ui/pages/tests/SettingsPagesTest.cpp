@@ -6,14 +6,18 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
 #include <QTreeWidget>
 #include <fstream>
 
+#include "common/LanguageText.h"
 #include "sim/dunvel/DefaultRecord.h"
 #include "utility/config/ProjectorFields.h"
 #include "utility/ui/pages/ImportPreviewDialog.h"
@@ -26,12 +30,26 @@
 #include "utility/ui/pages/TabPagePROJ.h"
 #include "utility/config/tests/RecordDifferences.h"
 #include "utility/link/tests/SimFixture.h"
+#include "utility/ui/tests/WindowTestKit.h"
 
 using namespace talvo;
 using namespace talvo::testkit;
 using namespace std::chrono_literals;
 
 namespace {
+// Messages in English, from the language file in the source tree.
+struct English {
+    English() {
+        LanguageSource source;
+        source.subFolder = "utility";
+        source.fallbackName = "";
+        source.baseFolder = TALVO_RESOURCES_DIR;
+        SetLanguageSource(source);
+        SetLanguage("English");
+    }
+};
+const English g_english;
+
 // Clicks a button where it reacts: a check box or radio button only on its box and text.
 void Click(QAbstractButton* button) {
     QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
@@ -183,6 +201,122 @@ TEST_F(SettingsPages, NetworkChangesWaitForApply) {
     EXPECT_FALSE(Child<QRadioButton>(&page, "IDC_IPCONF_RADIO_AUTODNS1")->isChecked());
 }
 
+TEST_F(SettingsPages, NetworkBoxesKeepWhatIsTypedAndRefuseWhatCannotBeStored) {
+    Connect();
+    CTabPageNETWORK page(Session());
+    ASSERT_TRUE(ShowActive(page));
+    page.ShowRecord(NetworkPart::All);
+    // The controller's part of the MAC address is read-only and looks so.
+    for (const char* name : {"IDC_SYSETH_EDIT_MAC1", "IDC_SYSETH_EDIT_MAC2", "IDC_SYSETH_EDIT_MAC3"}) {
+        auto* mac = Child<QLineEdit>(&page, name);
+        EXPECT_TRUE(mac->isReadOnly()) << name;
+        EXPECT_EQ(mac->palette().color(QPalette::Base), mac->palette().color(QPalette::Window)) << name;
+    }
+    EXPECT_NE(Child<QLineEdit>(&page, "IDC_SYSETH_EDIT_MAC4")->palette().color(QPalette::Base),
+              Child<QLineEdit>(&page, "IDC_SYSETH_EDIT_MAC4")->palette().color(QPalette::Window));
+
+    // Ticking the web box keeps what was typed in its boxes.
+    Click(Child<QCheckBox>(&page, "IDC_WEBMAN_CHECK_ENABLE"));
+    auto* host = Child<QLineEdit>(&page, "IDC_WEBMAN_EDIT_HOST");
+    auto* index = Child<QLineEdit>(&page, "IDC_WEBMAN_EDIT_INDEX");
+    host->setFocus();
+    host->selectAll();
+    const QString longHost = QString(56, QLatin1Char('h')) + QStringLiteral(".example:8080");
+    QTest::keyClicks(host, longHost);
+    EXPECT_EQ(host->text(), longHost.left(65)) << "the box takes a 59-byte host and its port";
+    host->selectAll();
+    QTest::keyClicks(host, QString(56, QLatin1Char('h')) + QStringLiteral(":8080"));
+    index->setFocus();
+    index->selectAll();
+    QTest::keyClicks(index, "Room 204");
+    Click(Child<QCheckBox>(&page, "IDC_WEBMAN_CHECK_ENABLE"));
+    Click(Child<QCheckBox>(&page, "IDC_WEBMAN_CHECK_ENABLE"));
+    EXPECT_EQ(host->text(), QString(56, QLatin1Char('h')) + QStringLiteral(":8080"));
+    EXPECT_EQ(index->text(), "Room 204");
+    QTest::mouseClick(Child<QPushButton>(&page, "IDC_WEBMAN_BUTTON_OK"), Qt::LeftButton);
+    ASSERT_TRUE(WaitWrites(1));
+    SettingsRecord now = Sim().Record();
+    EXPECT_EQ(CWebmanFields(now).Get().host, std::string(56, 'h'));
+    EXPECT_EQ(CWebmanFields(now).Get().port, 8080) << "no digit of the port is lost";
+    EXPECT_EQ(host->text(), QString(56, QLatin1Char('h')) + QStringLiteral(":8080"));
+
+    // An octet over 255 can be typed, is named in a message, and nothing is written.
+    auto* ip = Child<CIpv4Edit>(&page, "IDC_IPCONF_IPADDR");
+    ip->setFocus();
+    ip->selectAll();
+    QTest::keyClicks(ip, "192.0.2.300");
+    EXPECT_EQ(ip->text(), "192.0.2.300");
+    // Switching to automatic IP and back keeps the typed DNS servers and the typed address.
+    auto* dns = Child<CIpv4Edit>(&page, "IDC_IPCONF_DNS1");
+    dns->setFocus();
+    dns->selectAll();
+    QTest::keyClicks(dns, "198.51.100.7");
+    Click(Child<QRadioButton>(&page, "IDC_IPCONF_RADIO_DHCP1"));
+    EXPECT_EQ(dns->text(), "198.51.100.7");
+    EXPECT_TRUE(dns->isEnabled());
+    Click(Child<QRadioButton>(&page, "IDC_IPCONF_RADIO_DHCP0"));
+    EXPECT_EQ(ip->text(), "192.0.2.300");
+    QTest::mouseClick(Child<QPushButton>(&page, "IDC_IPCONF_BUTTON_OK"), Qt::LeftButton);
+    ASSERT_TRUE(Wait([&] { return testkit::PageMessageOf(page) != nullptr; }));
+    EXPECT_TRUE(testkit::PageMessageOf(page)->text().contains(QStringLiteral("192.0.2.300")));
+    testkit::ClosePageMessage(page);
+    EXPECT_EQ(ip->text(), "192.0.2.300") << "kept to be corrected";
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(Sim().WriteLog().size(), 1u);
+    EXPECT_EQ(page.PendingSections(), std::vector<std::string>{LoadText(CNetworkForm::kKeySectionAddresses)});
+}
+
+TEST_F(SettingsPages, ProjectorBoxesShowWhatTheControllerHoldsAfterARefusal) {
+    Connect();
+    CTabPagePROJ page(Session());
+    ASSERT_TRUE(ShowActive(page));
+    page.ShowRecord();
+    auto* powerOn = Child<QLineEdit>(&page, "IDC_PROJRS_EDIT_PON");
+    const QString stored = powerOn->text();
+    powerOn->setFocus();
+    powerOn->selectAll();
+    QTest::keyClicks(powerOn, "02 ZZ 03");
+    Child<QLineEdit>(&page, "IDC_PROJRS_EDIT_POFF")->setFocus();
+    ASSERT_TRUE(Wait([&] { return testkit::PageMessageOf(page) != nullptr; }));
+    EXPECT_TRUE(testkit::PageMessageOf(page)->text().contains(QStringLiteral("\"ZZ\""))) << testkit::PageMessageOf(page)->text().toStdString();
+    testkit::ClosePageMessage(page);
+    EXPECT_EQ(powerOn->text(), stored);
+
+    // Twenty-five bytes: refused, not cut to nineteen unseen.
+    powerOn->setFocus();
+    powerOn->selectAll();
+    QTest::keyClicks(powerOn, "01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 11 12 13 14 15 16 17 18 19");
+    Child<QLineEdit>(&page, "IDC_PROJRS_EDIT_POFF")->setFocus();
+    ASSERT_TRUE(Wait([&] { return testkit::PageMessageOf(page) != nullptr; }));
+    EXPECT_TRUE(testkit::PageMessageOf(page)->text().contains(QStringLiteral("25")));
+    testkit::ClosePageMessage(page);
+    EXPECT_EQ(powerOn->text(), stored);
+
+    // A name too long for the controller is refused and the box shows the stored one.
+    auto* name = Child<QLineEdit>(&page, "IDC_PROJ_EDIT_NAME");
+    name->setFocus();
+    name->selectAll();
+    // Korean comes through the input method, as it does from a Korean keyboard.
+    QInputMethodEvent typed;
+    typed.setCommitString(QString::fromUtf8("프로젝터 강의실 1"));
+    QApplication::sendEvent(name, &typed);
+    EXPECT_EQ(name->text(), QString::fromUtf8("프로젝터 강의실 1"));
+    powerOn->setFocus();
+    ASSERT_TRUE(Wait([&] { return testkit::PageMessageOf(page) != nullptr; }));
+    testkit::ClosePageMessage(page);
+    EXPECT_EQ(name->text(), "SIM PROJECTOR");
+    ASSERT_TRUE(Settle());
+    EXPECT_TRUE(Sim().WriteLog().empty());
+
+    // A valid command typed in the character view shows as the controller holds it.
+    powerOn->setFocus();
+    powerOn->selectAll();
+    QTest::keyClicks(powerOn, "p w r sp o n cr");
+    Child<QLineEdit>(&page, "IDC_PROJRS_EDIT_POFF")->setFocus();
+    ASSERT_TRUE(WaitWrites(1));
+    EXPECT_EQ(powerOn->text(), "70 77 72 20 6F 6E 0D");
+}
+
 TEST_F(SettingsPages, NetworkStatusImageFollowsStatusBit6) {
     Connect();
     CTabPageNETWORK page(Session());
@@ -226,25 +360,48 @@ TEST_F(SettingsPages, ProjectorPageWritesRowsComboBoxesAndImportsFiles) {
     ASSERT_TRUE(WaitWrites(2));
     EXPECT_EQ(RecordDifferences(before, Sim().Record()), (std::vector<size_t>{41}));
 
-    // Import of a file without the PROJECTOR section: default line, eight empty commands.
+    // A file without the PROJECTOR section is refused with a message; nothing is written.
     const std::string path = folder.Path() + "/Hall A.ini";
     std::ofstream(path) << "[OTHER]\nX=1\n";
     page.SetFileChooser([&](QWidget*, bool save) { return save ? QString() : QString::fromStdString(path); });
     QTest::mouseClick(Child<QPushButton>(&page, "IDC_PROJ_BUTTON_FILEIMPORT"), Qt::LeftButton);
-    ASSERT_TRUE(WaitWrites(2 + 20));
+    ASSERT_TRUE(Wait([&] { return testkit::PageMessageOf(page) != nullptr; }));
+    EXPECT_EQ(testkit::PageMessageOf(page)->icon(), QMessageBox::Warning);
+    EXPECT_TRUE(testkit::PageMessageOf(page)->text().contains(QString::fromStdString(path)));
+    testkit::ClosePageMessage(page);
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(Sim().WriteLog().size(), 2u);
+
+    // A file lacking most commands: the operator is asked, and again whether the projector
+    // takes the file's name (no); what the file lacks stays as it is.
+    std::ofstream(path, std::ios::trunc) << "[PROJECTOR]\nSERIAL_INFO=9600,8,1,0\nPOWER_ON=01 02\n";
+    {
+        testkit::CQuestionAnswers answers({QMessageBox::Yes, QMessageBox::No});
+        QTest::mouseClick(Child<QPushButton>(&page, "IDC_PROJ_BUTTON_FILEIMPORT"), Qt::LeftButton);
+        ASSERT_EQ(answers.asked.size(), 2u);
+        EXPECT_TRUE(answers.asked[0].contains(QStringLiteral("POWER_OFF"))) << answers.asked[0].toStdString();
+        EXPECT_TRUE(answers.asked[1].contains(QStringLiteral("Hall A"))) << answers.asked[1].toStdString();
+    }
+    ASSERT_TRUE(WaitWrites(2 + 3 + 2)); // flags, baud, format; timing and text of POWER_ON
+    ASSERT_TRUE(Settle());
     SettingsRecord now = Sim().Record();
     CProjectorFields fields(now);
-    EXPECT_EQ(fields.Name(), "Hall A");
+    EXPECT_EQ(fields.Name(), "SIM PROJECTOR");
     EXPECT_EQ(fields.BaudIndex(), 4);
-    for (int row = 0; row < 8; ++row)
-        EXPECT_TRUE(fields.Command(static_cast<ProjectorCommand>(row)).bytes.empty());
-    EXPECT_EQ(Child<QLineEdit>(&page, "IDC_PROJ_EDIT_NAME")->text(), "Hall A");
-    EXPECT_EQ(row3->text(), "");
+    EXPECT_EQ(fields.Command(ProjectorCommand::PowerOn).bytes, (std::vector<uint8_t>{0x01, 0x02}));
+    EXPECT_EQ(fields.Command(ProjectorCommand::Input1).bytes, (std::vector<uint8_t>{0x20, 0x0D, 0x0A}));
+    EXPECT_EQ(Child<QLineEdit>(&page, "IDC_PROJ_EDIT_NAME")->text(), "SIM PROJECTOR");
+    EXPECT_EQ(row3->text(), "20 0D 0A");
     EXPECT_EQ(Child<QComboBox>(&page, "IDC_PROJRS_COMBO_PARITY")->currentIndex(), 0);
+    ASSERT_TRUE(Wait([&] { return testkit::PageMessageOf(page) != nullptr; }));
+    EXPECT_EQ(testkit::PageMessageOf(page)->icon(), QMessageBox::Information) << "the import says what it did";
+    EXPECT_TRUE(testkit::PageMessageOf(page)->text().contains(QString::fromStdString(path)));
+    testkit::ClosePageMessage(page);
 
     // Test button: the action goes to the controller.
+    const size_t actions = Sim().Counters().projectorActions.size();
     QTest::mouseClick(Child<QPushButton>(&page, "IDC_PROJRS_BUTTON_SHOW"), Qt::LeftButton);
-    ASSERT_TRUE(Wait([&] { return !Sim().Counters().projectorActions.empty(); }));
+    ASSERT_TRUE(Wait([&] { return Sim().Counters().projectorActions.size() > actions; }));
     EXPECT_EQ(Sim().Counters().projectorActions.back(), 0x22);
 }
 
@@ -289,8 +446,10 @@ TEST_F(SettingsPages, ImportAllShowsChangesAndKeepsThisControllersMac) {
         ipBoxShown = !preview.findChild<QCheckBox*>("IDC_IMPORT_CHECK_COPYIP")->isHidden();
         return true;
     };
-    QString message;
-    dialogs.notify = [&](QWidget*, const QString& text, const QString&) { message = text; };
+    QString message, information;
+    dialogs.notify = [&](QWidget*, const QString& text, const QString&, bool warning) {
+        (warning ? message : information) = text;
+    };
 
     SettingsRecord before = Sim().Record();
     EXPECT_EQ(ImportAllSettings(nullptr, Session(), dialogs), 1); // the PROJECTOR block only
@@ -302,6 +461,9 @@ TEST_F(SettingsPages, ImportAllShowsChangesAndKeepsThisControllersMac) {
     EXPECT_EQ(CNetworkFields(now).Mac(), CNetworkFields(before).Mac());
     EXPECT_EQ(CProjectorFields(now).Name(), "Other Room");
     EXPECT_TRUE(message.isEmpty());
+    // The operator is told what was written, and from where.
+    EXPECT_TRUE(information.contains(QString::fromStdString(file))) << information.toStdString();
+    EXPECT_TRUE(information.contains(QStringLiteral("1"))) << information.toStdString();
 
     // A damaged file: a message, and nothing is written.
     std::string text = BackupText(theirs, Session().Info(), 0);

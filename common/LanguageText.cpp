@@ -70,6 +70,12 @@ void RebuildPaths(LanguageState& state) {
         state.source.fallbackName.empty() ? std::string() : LanguageFilePath(folder, state.source.fallbackName);
 }
 
+// "/debug" shows which file the texts come from, and when it is not there.
+void TraceLanguageFile(const LanguageState& state) {
+    Trace("language %s: %s%s\n", state.name.c_str(), state.currentPath.c_str(),
+          IsRegularFile(state.currentPath) ? "" : " (missing)");
+}
+
 std::string Unescape(const std::string& text) {
     std::string out;
     out.reserve(text.size());
@@ -103,6 +109,7 @@ void SetLanguage() {
     std::lock_guard<std::mutex> lock(state.lock);
     if (state.source.store) state.name = CutToUtf16Units(state.source.store->GetLanguageName(), kMaxLanguageNameLength);
     RebuildPaths(state);
+    TraceLanguageFile(state);
 }
 
 bool SetLanguage(const std::string& name) {
@@ -111,6 +118,7 @@ bool SetLanguage(const std::string& name) {
     state.name = CutToUtf16Units(name, kMaxLanguageNameLength);
     bool stored = state.source.store ? state.source.store->StoreLanguageName(state.name) : true;
     RebuildPaths(state);
+    TraceLanguageFile(state);
     return stored;
 }
 
@@ -175,7 +183,13 @@ std::vector<std::string> ListLanguageNames() {
         std::lock_guard<std::mutex> lock(state.lock);
         source = state.source;
     }
-    return ListLanguageNames(LanguageFolder(source));
+    const std::string folder = LanguageFolder(source);
+    std::vector<std::string> names = ListLanguageNames(folder);
+    // "/debug" shows the list the language menu or box offers.
+    std::string listed;
+    for (const auto& name : names) listed += (listed.empty() ? "" : ", ") + name;
+    Trace("languages in %s: %s\n", folder.c_str(), listed.empty() ? "none" : listed.c_str());
+    return names;
 }
 
 }  // namespace talvo

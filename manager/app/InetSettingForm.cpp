@@ -34,11 +34,22 @@ bool CInetSettingForm::Connect(const std::string& host, const std::string& code)
             if (!core.Data().SaveSettings()) Trace("shared server: the settings file could not be written\n");
         }
         if (!*alive) return;
-        if (!connected) m_view.ShowErrorBox("IDS_MSG_INET_AUTHFAILED");
+        if (!connected) ShowConnectFailure();
         m_view.ShowEnableState(EnableState());
     });
     m_view.ShowEnableState(EnableState());
     return sent;
+}
+
+void CInetSettingForm::ShowConnectFailure() {
+    const InetExchange& exchange = m_core.SharedStore().LastExchange();
+    // A server that answered refused the code (or is not the shared server); one that did
+    // not is named with the reason, never taken as a wrong code.
+    if (ServerAnswers(exchange) || exchange.failure.empty()) {
+        m_view.ShowErrorBox("IDS_MSG_INET_AUTHFAILED");
+        return;
+    }
+    m_view.ShowErrorText("IDS_MSG_INET_UNREACHABLE", FormatText("IDS_MSG_INET_UNREACHABLE", exchange.failure));
 }
 
 void CInetSettingForm::Disconnect() {

@@ -1,7 +1,8 @@
 #pragma once
 // What the shared-server settings dialog decides: which controls are enabled, connecting
 // with the typed host and code (stored only when the server accepts them), the error on a
-// refused code or a dead server, and disconnecting. The dialog shows the state and forwards
+// refused code, or on a server that cannot be reached with the reason (a certificate that
+// does not verify, a redirect, no connection), and disconnecting. The dialog shows the state and forwards
 // the clicks; the connection's result arrives later on the dispatcher's thread.
 #include <memory>
 #include <string>
@@ -23,6 +24,8 @@ public:
     virtual void ShowEnableState(const InetSettingEnable& state) = 0;
     // An error box of the language key (message before its last line feed, caption after).
     virtual void ShowErrorBox(const std::string& textKey) = 0;
+    // The same with the language key's text already formatted.
+    virtual void ShowErrorText(const std::string& textKey, const std::string& text) = 0;
 };
 
 class CInetSettingForm {
@@ -49,6 +52,8 @@ public:
     void Refresh();
 
 private:
+    void ShowConnectFailure();
+
     CManagerCore& m_core;
     IInetSettingView& m_view;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -37,6 +37,8 @@ bool CManagerCore::Start(const SettingsAdjustment& adjust) {
     m_fileLogPath = s.logPath;
     if (!m_options.logFolder.empty()) s.logPath = m_options.logFolder;
     if (adjust) adjust(s);
+    // Before any request: they run on the request thread from now on.
+    m_serv.SetCaFile(s.cloudCaFile);
     m_errorWatch.Set(s.errorPad, s.errorProj, s.errorAmp, s.errorMem);
 
     LanguageSource source;
@@ -53,8 +55,8 @@ bool CManagerCore::Start(const SettingsAdjustment& adjust) {
     return true;
 }
 
-int CManagerCore::ConnectAndOpen(const std::string& path) {
-    return m_store.ConnectAndOpen(path);
+int CManagerCore::ConnectAndOpen(const std::string& path, std::function<void(bool connected)> connected) {
+    return m_store.ConnectAndOpen(path, std::move(connected));
 }
 
 void CManagerCore::Exit() {

@@ -105,7 +105,8 @@ public:
     // CODE (a failure shows nothing), then opens the path, or the last-opened project when the
     // path is empty. A local project opens at once (the result of OpenProject is returned);
     // a "/name" one is opened when the connection's result arrives (0 is returned).
-    int ConnectAndOpen(const std::string& path = std::string());
+    // connected (optional) hears the connection's result first.
+    int ConnectAndOpen(const std::string& path = std::string(), std::function<void(bool connected)> connected = nullptr);
     // Program exit: clears the view (the site links close), records the program exit and
     // stops the timers and the event log. The open project is not closed: no close event,
     // and DEFAULT/OPENFILE keeps it for the next start.

@@ -58,6 +58,18 @@ bool ParseArguments(int argc, char** argv, Arguments& out) {
     return true;
 }
 
+// A service under systemd keeps its machine key in its state folder (StateDirectory=, named
+// by STATE_DIRECTORY; the first when there are several): its dynamic user has no home, and
+// the rest of the system is read-only to it. Empty elsewhere: the machine's own key.
+std::string ServiceMachineKeyPath() {
+    const char* state = std::getenv("STATE_DIRECTORY");
+    if (!state || !*state) return std::string();
+    std::string folder(state);
+    folder = folder.substr(0, folder.find(':'));
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder.empty() ? std::string() : folder + "/talvo-machine.key";
+}
+
 void PrintLine(const std::string& line) {
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
@@ -82,6 +94,7 @@ int main(int argc, char** argv) {
     options.dataFolder = args.dataFolder.empty() ? talvo::GetDataFolder("talvomon") : args.dataFolder;
     if (!options.dataFolder.empty() && options.dataFolder.back() != '/') options.dataFolder += '/';
     options.logFolder = args.logFolder;
+    options.machineKeyPath = ServiceMachineKeyPath();
     if (options.dataFolder.empty() || !talvo::CreateDirectoryPath(options.dataFolder)) {
         std::fprintf(stderr, "talvomon-headless: no data folder (%s)\n", options.dataFolder.c_str());
         return 1;
@@ -94,7 +107,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     const talvo::ManagerSettings& s = manager.Data().settings;
-    PrintLine("talvomon-headless: settings " + manager.Data().SettingsPath() + "; event log in " + s.logPath);
+    PrintLine("talvomon-headless: settings " + manager.Data().SettingsPath() + "; machine key " +
+              (manager.Data().MachineKeyPath().empty() ? "(none)" : manager.Data().MachineKeyPath()) +
+              "; event log in " + s.logPath);
     // A local file is remembered (OPENFILE) with its full path, so the next start finds it.
     std::string project = args.project;
     if (!project.empty() && !talvo::IsSharedProjectPath(project)) {
@@ -113,7 +128,7 @@ int main(int argc, char** argv) {
     if (target.empty())
         PrintLine("talvomon-headless: no project (none given and none open last)");
     else if (talvo::IsSharedProjectPath(target))
-        PrintLine("talvomon-headless: shared project " + target + " opens when the server answers; Ctrl-C ends");
+        PrintLine("talvomon-headless: shared project " + target + " opens when the server lets it; Ctrl-C ends");
     else
         PrintLine("talvomon-headless: " + std::to_string(manager.SiteCount()) + " sites; Ctrl-C ends");
     talvo::headless::RunUntilStopped(loop, args.seconds);

@@ -21,15 +21,43 @@ ManagerCoreOptions CoreOptions(const HeadlessOptions& options) {
 
 CHeadlessManager::CHeadlessManager(IDispatcher& dispatcher, HeadlessOptions options, LineSink sink,
                                    const ILocalClock& clock)
-    : m_sink(std::move(sink)), m_core(dispatcher, CoreOptions(options), *this, clock),
-      m_links(dispatcher, m_core.Recorder(), m_core.ErrorWatch()) {}
+    : m_sink(std::move(sink)), m_retryInterval(options.pollInterval),
+      m_core(dispatcher, CoreOptions(options), *this, clock),
+      m_links(dispatcher, m_core.Recorder(), m_core.ErrorWatch()) {
+    m_core.SharedStore().SetReachListener(
+        [this](bool reachable, const std::string& failure) { ReachChanged(reachable, failure); });
+}
 
 CHeadlessManager::~CHeadlessManager() {
     Stop();
+    m_core.SharedStore().SetReachListener(nullptr);
 }
 
 bool CHeadlessManager::Start(const SettingsAdjustment& adjust) {
-    return m_core.Start(adjust);
+    if (!m_core.Start(adjust)) return false;
+    SealAccessCode();
+    return true;
+}
+
+void CHeadlessManager::SealAccessCode() {
+    const CData& data = m_core.Data();
+    const std::string key = data.MachineKeyPath().empty() ? "(none)" : data.MachineKeyPath();
+    switch (data.SealPlainCode()) {
+    case CSettingsFile::CodeSealing::NothingToSeal:
+        break;
+    case CSettingsFile::CodeSealing::Sealed:
+        m_sink("the shared server's access code in " + data.SettingsPath() + " is now sealed with the machine key " +
+               key);
+        break;
+    case CSettingsFile::CodeSealing::NoKey:
+        m_sink("warning: the shared server's access code stays in clear in " + data.SettingsPath() +
+               ": no machine key can be made at " + key);
+        break;
+    case CSettingsFile::CodeSealing::NotWritten:
+        m_sink("warning: the shared server's access code stays in clear: " + data.SettingsPath() +
+               " cannot be written");
+        break;
+    }
 }
 
 int CHeadlessManager::OpenProject(const std::string& path) {
@@ -37,10 +65,59 @@ int CHeadlessManager::OpenProject(const std::string& path) {
 }
 
 int CHeadlessManager::ConnectAndOpen(const std::string& path) {
-    return m_core.ConnectAndOpen(path);
+    StopRetry();
+    return m_core.ConnectAndOpen(path, [this, path](bool connected) { ConnectResult(path, connected); });
+}
+
+void CHeadlessManager::ConnectResult(const std::string& path, bool connected) {
+    if (connected || !m_core.Started()) {
+        m_retryTold = false;
+        return;
+    }
+    const ManagerSettings& s = m_core.Data().settings;
+    if (s.cloudHost.empty() || s.cloudCode.empty()) return;  // no shared server is set up
+    if (ServerAnswers(m_core.SharedStore().LastExchange()) && !m_refusalTold) {
+        m_refusalTold = true;
+        RecordOrPrint("IDS_LOG_INETREFUSED", s.cloudHost);
+    }
+    // Only a shared project waits for the server; a local one is open already.
+    if (!IsSharedProjectPath(path.empty() ? s.openFile : path)) return;
+    if (!m_retryTold) {
+        m_retryTold = true;
+        m_sink("shared server " + s.cloudHost + ": trying again every " +
+               std::to_string(std::chrono::duration_cast<std::chrono::seconds>(m_retryInterval).count()) + " s");
+    }
+    m_retryTimer = m_core.Dispatcher().startTimer(m_retryInterval, false, [this, path] {
+        m_retryTimer = 0;
+        if (!m_core.IsSharedConnected() && !m_core.IsSharedRequestRunning(SharedRequest::Connect))
+            ConnectAndOpen(path);
+    });
+}
+
+void CHeadlessManager::StopRetry() {
+    if (m_retryTimer) m_core.Dispatcher().stopTimer(m_retryTimer);
+    m_retryTimer = 0;
+}
+
+void CHeadlessManager::ReachChanged(bool reachable, const std::string& failure) {
+    if (!m_core.Started()) return;
+    const std::string& host = m_core.Data().settings.cloudHost;
+    if (reachable)
+        RecordOrPrint("IDS_LOG_INETREACHED", host);
+    else
+        RecordOrPrint("IDS_LOG_INETFAILED", host + ": " + failure);
+}
+
+void CHeadlessManager::RecordOrPrint(const char* textKey, const std::string& argument) {
+    // The event prints as it is recorded; with program events switched off it is printed alone.
+    if (m_core.EventSettings().IsRecorded(keldra::EventCategory::App))
+        m_core.Recorder().RecordProgramEvent(textKey, argument);
+    else
+        m_sink(FormatText(textKey, argument));
 }
 
 void CHeadlessManager::Stop() {
+    StopRetry();
     m_core.Exit();
     m_links.Clear();
 }

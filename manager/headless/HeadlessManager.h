@@ -3,6 +3,10 @@
 // keeps one link per site of the open project and turns what the operator would see into
 // lines: each recorded event, the open project, error boxes and event-log failures
 // (talvo-demo and talvomon-headless print them). Lives on the dispatcher's thread.
+// Nobody watches a service's screen, so the shared server is not left to chance: an access
+// code that stands in clear in the settings is sealed at start, a server that stops answering
+// (or never answered) is recorded as an event with the reason, and a shared project that
+// could not be opened is tried again at every poll until the server lets it open.
 #include <chrono>
 #include <functional>
 #include <string>
@@ -42,7 +46,8 @@ public:
     int OpenProject(const std::string& path);
     // Connects to the shared server with [CLOUD] HOST and CODE, then opens the path (a local
     // file or "/name" on the server), or the last-opened project when it is empty. The result
-    // of opening a local project; 0 for a shared one (it opens when the server answered).
+    // of opening a local project; 0 for a shared one (it opens when the server answered; when
+    // the connection fails it is tried again every poll period).
     int ConnectAndOpen(const std::string& path = std::string());
     // The program's exit: only the exit event is logged; the open project stays in OPENFILE.
     void Stop();
@@ -65,8 +70,23 @@ private:
     void UnreadableProjectKept(const std::string& path, const std::string& keptPath) override;
     void OnEventRecorded(const RecordedEvent& event) override;
     void OnLogError(const std::string& message) override;
+    // The connection's result for the project path: a shared project that could not be
+    // opened is tried again after the poll period.
+    void ConnectResult(const std::string& path, bool connected);
+    void StopRetry();
+    // The server stopped answering, or answers again: an event with the reason.
+    void ReachChanged(bool reachable, const std::string& failure);
+    // A program event of the language key with its argument, or only its line when the
+    // settings do not record program events.
+    void RecordOrPrint(const char* textKey, const std::string& argument);
+    // An access code in clear in the settings file is written sealed; says what happened.
+    void SealAccessCode();
 
     LineSink m_sink;
+    std::chrono::milliseconds m_retryInterval;
+    TimerId m_retryTimer = 0;
+    bool m_retryTold = false;   // the retries were announced (once per outage)
+    bool m_refusalTold = false; // a refused access code was told (once)
     CManagerCore m_core;
     CSiteLinkTable m_links;
 };

@@ -20,6 +20,8 @@ public:
     // machine's key (a plain value from an older file, for instance).
     bool Unprotect(const std::string& sealed, std::string& plain) const;
 
+    const std::string& KeyPath() const { return m_keyPath; }
+
 private:
     // Reads the key; with create, makes a new one when the file is missing.
     bool LoadKey(unsigned char* key, bool create) const;

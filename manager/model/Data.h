@@ -35,6 +35,10 @@ public:
     // Writes DEFAULT/LANGUAGE alone, from settings.language.
     bool SaveLanguageSetting() { return m_settingsFile.SaveLanguage(settings.language); }
 
+    // Writes a CLOUD/CODE that stands in clear in the file sealed (see CSettingsFile).
+    CSettingsFile::CodeSealing SealPlainCode() const { return m_settingsFile.SealPlainCode(); }
+    const std::string& MachineKeyPath() const { return m_settingsFile.MachineKeyPath(); }
+
     // Deletes the temporary copy of a shared project, if there is one, and forgets it.
     void DeleteTempCopy();
 

@@ -40,6 +40,9 @@ struct ManagerSettings {
     // [CLOUD]
     std::string cloudHost;
     std::string cloudCode; // plain in memory, protected in the file
+    // Certificates an HTTPS server is verified against instead of the system's store (a
+    // campus's own authority). Edited only in the file; the program never writes it.
+    std::string cloudCaFile;
     // [SHUTDOWN]
     bool shutdownUsed = false;
     std::array<uint8_t, 7> dayOfWeek{}; // Sunday first

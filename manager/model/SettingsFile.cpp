@@ -87,6 +87,7 @@ void ReadSettings(const CProfileFile& file, const std::string& dataFolder, const
     // A code that does not unseal is a plain one (the built-in default, older files); the
     // next full save writes it sealed.
     out.cloudCode = FitToCapacity(protection.Unprotect(storedCode, plainCode) ? plainCode : storedCode, kCloudCapacity);
+    out.cloudCaFile = r.Text("CLOUD", "CAFILE", kPathCapacity);
 
     out.shutdownUsed = r.Flag("SHUTDOWN", "USED", false);
     out.dayOfWeek = ReadDayOfWeek(file.GetString("SHUTDOWN", "DAYOFWEEK"));
@@ -184,6 +185,19 @@ bool CSettingsFile::SaveValue(const char* section, const char* key, const std::s
     // needs no new file.
     if (std::string stored; loaded && file.GetString(section, key, stored) && stored == value) return true;
     return file.SetString(section, key, value) && file.Save(m_path);
+}
+
+CSettingsFile::CodeSealing CSettingsFile::SealPlainCode() const {
+    CProfileFile file;
+    std::string stored;
+    if (!file.Load(m_path) || !file.GetString("CLOUD", "CODE", stored) || stored.empty())
+        return CodeSealing::NothingToSeal;
+    if (std::string plain; m_protection.Unprotect(stored, plain)) return CodeSealing::NothingToSeal;
+    // Sealed as the full save would take it: cut to what the settings hold.
+    std::string sealed;
+    if (!m_protection.Protect(FitToCapacity(stored, kCloudCapacity), sealed)) return CodeSealing::NoKey;
+    if (!file.SetString("CLOUD", "CODE", sealed) || !file.Save(m_path)) return CodeSealing::NotWritten;
+    return CodeSealing::Sealed;
 }
 
 bool CSettingsFile::SaveOpenFile(const std::string& openFile) const {

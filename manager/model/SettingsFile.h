@@ -42,6 +42,19 @@ public:
     bool SaveOpenFile(const std::string& openFile) const;
     bool SaveLanguage(const std::string& language) const;
 
+    enum class CodeSealing {
+        NothingToSeal, // CLOUD/CODE is empty, missing or sealed already
+        Sealed,        // the code stood in clear and is now written sealed
+        NoKey,         // no machine key could be had: the code stays in clear
+        NotWritten,    // sealed, but the file could not be replaced
+    };
+    // A code that stands in clear in the file (written by hand, or by an older program) is
+    // written sealed at once, alone: every other key and line stays as it is. For a program
+    // that never makes a full save of the settings (the headless monitor).
+    CodeSealing SealPlainCode() const;
+    // The key file that seals and unseals CLOUD/CODE ("" when there is none).
+    const std::string& MachineKeyPath() const { return m_protection.KeyPath(); }
+
     const std::string& Path() const { return m_path; }
 
 private:

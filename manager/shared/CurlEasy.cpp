@@ -33,7 +33,7 @@ std::string UrlPart(CURLU* handle, CURLUPart part) {
 
 }  // namespace
 
-CurlEasyPtr NewCurlEasy(const InetTimeouts& timeouts) {
+CurlEasyPtr NewCurlEasy(const InetTimeouts& timeouts, const std::string& caFile) {
     EnsureCurlReady();
     CurlEasyPtr curl(curl_easy_init());
     if (!curl) return curl;
@@ -46,6 +46,10 @@ CurlEasyPtr NewCurlEasy(const InetTimeouts& timeouts) {
     long idleSeconds = static_cast<long>(timeouts.idle.count());
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, idleSeconds < 1 ? 1L : idleSeconds);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    // A campus's own certificate authority; the system's store otherwise.
+    if (!caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, caFile.c_str());
     return curl;
 }
 

@@ -23,7 +23,9 @@ using CurlSlistPtr = std::unique_ptr<curl_slist, CurlSlistDeleter>;
 // A new easy handle (libcurl initialised once per process) with: no signals (threads),
 // HTTP(S) only, no redirects, the URL path sent as given, the connect and idle
 // time-outs, and the proxy taken from the environment as libcurl does by default.
-CurlEasyPtr NewCurlEasy(const InetTimeouts& timeouts);
+// HTTPS peers are verified (certificate chain and host name) against the system's
+// certificate store, or against the certificates of caFile when one is named.
+CurlEasyPtr NewCurlEasy(const InetTimeouts& timeouts, const std::string& caFile = std::string());
 
 CurlSlistPtr MakeHeaderList(const std::vector<std::string>& lines);
 

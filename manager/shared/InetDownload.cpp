@@ -30,13 +30,13 @@ bool WriteAll(int fd, const char* data, size_t length) {
 }  // namespace
 
 CInetDownload::CInetDownload(std::string url, std::string tempPath, int tempFd, std::string finalPath,
-                             InetFileNotify notify, const InetTimeouts& timeouts)
+                             InetFileNotify notify, const InetTimeouts& timeouts, const std::string& caFile)
     : m_url(std::move(url)),
       m_tempPath(std::move(tempPath)),
       m_tempFd(tempFd),
       m_finalPath(std::move(finalPath)),
       m_delivery(std::make_shared<Delivery>()),
-      m_curl(NewCurlEasy(timeouts)) {
+      m_curl(NewCurlEasy(timeouts, caFile)) {
     m_delivery->notify = std::move(notify);
 }
 
@@ -123,6 +123,8 @@ bool CInetDownload::Transfer() {
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CInetDownload::OnBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+    char errorBuffer[CURL_ERROR_SIZE] = "";
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
 
     CURLM* multi = curl_multi_init();
     if (!multi || curl_multi_add_handle(multi, curl) != CURLM_OK) {
@@ -153,8 +155,9 @@ bool CInetDownload::Transfer() {
     curl_multi_remove_handle(multi, curl);
     curl_multi_cleanup(multi);
 
-    long code = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
+    m_exchange = DescribeTransfer(curl, result, errorBuffer);
+    const long code = m_exchange.httpStatus;
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
     std::lock_guard<std::mutex> lock(m_lock);
     return result == CURLE_OK && code >= 200 && code < 300 && !m_writeFailed && !m_cancelled;
 }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "manager/shared/CurlEasy.h"
+#include "manager/shared/InetExchange.h"
 #include "manager/shared/InetFileMessage.h"
 
 namespace talvo {
@@ -18,7 +19,7 @@ public:
     // tempFd is an open, empty file at tempPath in the folder of finalPath; the download
     // owns it from now on and removes tempPath unless it becomes finalPath.
     CInetDownload(std::string url, std::string tempPath, int tempFd, std::string finalPath, InetFileNotify notify,
-                  const InetTimeouts& timeouts);
+                  const InetTimeouts& timeouts, const std::string& caFile);
     // Cancels and waits for the worker.
     ~CInetDownload();
     CInetDownload(const CInetDownload&) = delete;
@@ -27,6 +28,8 @@ public:
     // Starts the worker and waits until the server has answered: true when it sends the
     // file (HTTP 2xx), false when the exchange failed or the server refused.
     bool Open();
+    // After Open() returned false: the server's answer, or why there was none.
+    const InetExchange& OpenFailure() const { return m_exchange; }
     // Holds (false) or lets go (true) the worker before its next block.
     void SetGate(bool open);
     // Stops the worker and waits for it; notices it posted but not yet delivered are dropped.
@@ -61,6 +64,7 @@ private:
     CurlEasyPtr m_curl;
     CURLM* m_multi = nullptr;  // guarded by m_lock while the worker runs
     uint64_t m_written = 0;
+    InetExchange m_exchange;  // written by the worker before it reports the open state
     bool m_writeFailed = false;
 
     mutable std::mutex m_lock;

@@ -46,6 +46,15 @@ std::string DownloadFileName(const std::string& url) {
     return name;
 }
 
+// The host setting gave no URL a request could go to: the server is out of reach as surely as
+// a dead one.
+InetExchange UnusableAddress() {
+    InetExchange exchange;
+    exchange.attempted = true;
+    exchange.failure = "the shared server's address is neither a host name nor https://name";
+    return exchange;
+}
+
 // Progress callback of the request exchanges: a non-zero answer ends the transfer.
 int AbortIfAsked(void* aborted, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<std::atomic<bool>*>(aborted)->load() ? 1 : 0;
@@ -61,22 +70,47 @@ std::string CInetFile::PostRequest(const std::string& url) { return Exchange(url
 
 std::string CInetFile::PostFile(const std::string& url, const std::string& path) {
     std::string content;
-    if (!ReadRegularFile(path, content)) return std::string();
+    if (!ReadRegularFile(path, content)) {
+        m_lastExchange = InetExchange();
+        m_lastExchange.failure = "the local file cannot be read";
+        return std::string();
+    }
     return PostFileContent(url, LocalFileName(path), content);
 }
 
 std::string CInetFile::PostFileContent(const std::string& url, const std::string& fileName,
                                        const std::string& content) {
     std::string head = InetUploadHead(fileName);
-    if (head.empty()) return std::string();
+    if (head.empty()) {
+        m_lastExchange = InetExchange();
+        m_lastExchange.failure = "the file name cannot be sent";
+        return std::string();
+    }
     return Exchange(url, head + content + InetClosingBody());
 }
 
+void CInetFile::SetCaFile(const std::string& caFile) {
+    if (caFile == m_caFile) return;
+    m_caFile = caFile;
+    m_post.reset();  // the next exchange makes a handle (and a connection) that uses it
+}
+
 std::string CInetFile::Exchange(const std::string& url, const std::string& body) {
+    m_lastExchange = InetExchange();
     std::string target = UrlHost(url).empty() ? std::string() : UrlWithoutCredentials(url);
-    if (target.empty() || m_aborted) return std::string();
-    if (!m_post) m_post = NewCurlEasy(m_timeouts);
-    if (!m_post) return std::string();
+    if (target.empty()) {
+        m_lastExchange = UnusableAddress();
+        return std::string();
+    }
+    if (m_aborted) {
+        m_lastExchange.failure = "the program is ending";
+        return std::string();
+    }
+    if (!m_post) m_post = NewCurlEasy(m_timeouts, m_caFile);
+    if (!m_post) {
+        m_lastExchange.failure = "no HTTP client";
+        return std::string();
+    }
     CURL* curl = m_post.get();
     CurlSlistPtr headers = MakeHeaderList(InetPostHeaders());
     ReplySink sink;
@@ -93,20 +127,33 @@ std::string CInetFile::Exchange(const std::string& url, const std::string& body)
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &AbortIfAsked);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &m_aborted);
+    char errorBuffer[CURL_ERROR_SIZE] = "";
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
     CURLcode result = curl_easy_perform(curl);
+    m_lastExchange = DescribeTransfer(curl, result, errorBuffer);
+    const long httpStatus = m_lastExchange.httpStatus;
     // The options point at this call's locals; none may outlive it.
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, nullptr);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
-    if (result != CURLE_OK) Trace("CInetFile: request failed: %s\n", curl_easy_strerror(result));
-    if (sink.overflow) return std::string();
+    if (sink.overflow) {
+        m_lastExchange.failure = "the server's reply is too long";
+        return std::string();
+    }
+    // A redirect's page is never taken for the script's reply.
+    if (httpStatus >= 300 && httpStatus < 400) return std::string();
     return sink.text;
 }
 
 int CInetFile::StartDownload(const std::string& url, InetFileNotify notify, const std::string& folder) {
     CancelDownload();
     m_lastFileError.clear();
-    if (UrlHost(url).empty()) return -2;
+    m_lastExchange = InetExchange();
+    if (UrlHost(url).empty()) {
+        m_lastExchange = UnusableAddress();
+        return -2;
+    }
     std::string target = UrlWithoutCredentials(url);
     std::string name = DownloadFileName(url);
     if (target.empty() || name.empty()) return 0;
@@ -120,9 +167,13 @@ int CInetFile::StartDownload(const std::string& url, InetFileNotify notify, cons
         m_lastFileError = std::string("cannot create a file in ") + folder + ": " + std::strerror(errno);
         return 0;
     }
-    auto download =
-        std::make_unique<CInetDownload>(target, tempPath, fd, folder + "/" + name, std::move(notify), m_timeouts);
-    if (!download->Open()) return 0;
+    auto download = std::make_unique<CInetDownload>(target, tempPath, fd, folder + "/" + name, std::move(notify),
+                                                    m_timeouts, m_caFile);
+    if (!download->Open()) {
+        m_lastExchange = download->OpenFailure();
+        return 0;
+    }
+    m_lastExchange = InetExchange{true, true, 200, std::string()};
     m_download = std::move(download);
     return 1;
 }

@@ -7,6 +7,7 @@
 
 #include "manager/shared/CurlEasy.h"
 #include "manager/shared/InetDownload.h"
+#include "manager/shared/InetExchange.h"
 #include "manager/shared/InetFileMessage.h"
 #include "manager/shared/InetTimeouts.h"
 
@@ -51,11 +52,20 @@ public:
 
     void SetTimeouts(const InetTimeouts& timeouts) { m_timeouts = timeouts; }
     const InetTimeouts& Timeouts() const { return m_timeouts; }
+    // The certificates HTTPS servers are verified against from the next exchange on; empty:
+    // the system's store.
+    void SetCaFile(const std::string& caFile);
+
+    // What became of the last POST exchange, or of the last download's start (the server's
+    // answer or why there was none). The failure text may hold the URL a redirect named.
+    const InetExchange& LastExchange() const { return m_lastExchange; }
 
 private:
     std::string Exchange(const std::string& url, const std::string& body);
 
     InetTimeouts m_timeouts;
+    std::string m_caFile;
+    InetExchange m_lastExchange;
     CurlEasyPtr m_post;  // kept between requests so that a live connection is reused
     std::unique_ptr<CInetDownload> m_download;
     std::string m_lastFileError;

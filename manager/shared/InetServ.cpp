@@ -58,8 +58,11 @@ int CInetServ::UploadContent(const std::string& fileName, const std::string& con
 }
 
 int CInetServ::UploadReply(const std::string& url, const std::string& text, std::string& stamp) {
+    NoteExchange("upload", url);
     InetReply reply = SplitReply(ReplyText(text));
     int status = ReplyStatus(reply);
+    // A body over the web server's limit is refused before the script sees it.
+    if (m_lastExchange.httpStatus == 413) status = kInetRefused;
     Trace("CInetServ upload %s -> %d\n", MaskAccessCode(url, m_code).c_str(), status);
     if (status == kInetOk) stamp = ReplyStamp(reply);
     return status;
@@ -70,12 +73,22 @@ int CInetServ::DownloadFile(const std::string& name, const std::string& folder, 
     if (fileName.empty()) return 0;
     std::string url = DownloadUrl(m_host, m_code, fileName);
     int started = m_file.StartDownload(url, std::move(notify), folder);
+    NoteExchange("download", url);
     Trace("CInetServ download %s -> %d\n", MaskAccessCode(url, m_code).c_str(), started);
     return started == 1 ? 1 : 0;
 }
 
+void CInetServ::NoteExchange(const char* what, const std::string& url) {
+    m_lastExchange = m_file.LastExchange();
+    if (m_lastExchange.attempted) ++m_exchanges;
+    m_lastExchange.failure = MaskAccessCode(m_lastExchange.failure, m_code);
+    if (!m_lastExchange.failure.empty())
+        Trace("CInetServ %s %s: %s\n", what, MaskAccessCode(url, m_code).c_str(), m_lastExchange.failure.c_str());
+}
+
 InetReply CInetServ::Request(const char* what, const std::string& url, int& status) {
     InetReply reply = SplitReply(ReplyText(m_file.PostRequest(url)));
+    NoteExchange(what, url);
     status = ReplyStatus(reply);
     Trace("CInetServ %s %s -> %d\n", what, MaskAccessCode(url, m_code).c_str(), status);
     return reply;

@@ -32,6 +32,17 @@ public:
     // 1 when the transfer started, else 0. Does not look at the connected flag.
     int DownloadFile(const std::string& name, const std::string& folder, InetFileNotify notify);
 
+    // The certificates an HTTPS server is verified against (a campus's own authority);
+    // empty: the system's store. Set before requests are made.
+    void SetCaFile(const std::string& caFile) { m_file.SetCaFile(caFile); }
+
+    // What became of the last exchange with the server (a request, or a download's start),
+    // with the access code masked in its failure text. Read on the thread that makes the
+    // requests.
+    const InetExchange& LastExchange() const { return m_lastExchange; }
+    // Counts the exchanges made, so that a caller can tell whether a request reached out.
+    unsigned long ExchangeCount() const { return m_exchanges; }
+
     CInetFile& Transfer() { return m_file; }
 
 private:
@@ -39,10 +50,14 @@ private:
     InetReply Request(const char* what, const std::string& url, int& status);
     // Interprets an upload's reply text.
     int UploadReply(const std::string& url, const std::string& text, std::string& stamp);
+    // Keeps what became of the transfer's last exchange, the code masked, and traces a failure.
+    void NoteExchange(const char* what, const std::string& url);
 
     std::string m_host;
     std::string m_code;
     std::atomic<bool> m_connected{false};
+    InetExchange m_lastExchange;
+    unsigned long m_exchanges = 0;
     CInetFile m_file;
 };
 

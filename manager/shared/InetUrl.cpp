@@ -15,6 +15,10 @@ void ReplaceAll(std::string& text, const std::string& what, const std::string& w
         text.replace(at, what.size(), with);
 }
 
+bool StartsWithIgnoringCase(const std::string& text, std::string_view prefix) {
+    return text.size() >= prefix.size() && EqualIgnoringCase(std::string_view(text).substr(0, prefix.size()), prefix);
+}
+
 }  // namespace
 
 std::string PercentEncode(const std::string& text) {
@@ -39,22 +43,40 @@ std::string ServerFileName(const std::string& name) {
     return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
-std::string IndexUrl(const std::string& host, const std::string& code) {
-    return "http://" + host + "/index.php?code=" + PercentEncode(code);
+std::string ServerBaseUrl(const std::string& host) {
+    std::string scheme = "http://";
+    std::string rest = host;
+    if (StartsWithIgnoringCase(host, "https://")) {
+        scheme = "https://";
+        rest = host.substr(8);
+    } else if (StartsWithIgnoringCase(host, "http://")) {
+        rest = host.substr(7);
+    } else if (host.find("://") != std::string::npos) {
+        return std::string();  // another scheme: never sent over HTTP instead
+    }
+    while (!rest.empty() && rest.back() == '/') rest.pop_back();
+    if (rest.empty() || rest[0] == '/') return std::string();
+    return scheme + rest;
 }
 
-std::string ListUrl(const std::string& indexUrl) { return indexUrl + "&get_files"; }
+std::string IndexUrl(const std::string& host, const std::string& code) {
+    const std::string base = ServerBaseUrl(host);
+    return base.empty() ? std::string() : base + "/index.php?code=" + PercentEncode(code);
+}
+
+std::string ListUrl(const std::string& indexUrl) { return indexUrl.empty() ? indexUrl : indexUrl + "&get_files"; }
 
 std::string CheckUrl(const std::string& indexUrl, const std::string& fileName) {
-    return indexUrl + "&check_file=" + PercentEncode(fileName);
+    return indexUrl.empty() ? indexUrl : indexUrl + "&check_file=" + PercentEncode(fileName);
 }
 
 std::string DeleteUrl(const std::string& indexUrl, const std::string& fileName) {
-    return indexUrl + "&delete_file=" + PercentEncode(fileName);
+    return indexUrl.empty() ? indexUrl : indexUrl + "&delete_file=" + PercentEncode(fileName);
 }
 
 std::string DownloadUrl(const std::string& host, const std::string& code, const std::string& fileName) {
-    return "http://" + host + "/" + PercentEncode(code) + "/" + PercentEncode(fileName);
+    const std::string base = ServerBaseUrl(host);
+    return base.empty() ? std::string() : base + "/" + PercentEncode(code) + "/" + PercentEncode(fileName);
 }
 
 std::string MaskAccessCode(const std::string& text, const std::string& code) {

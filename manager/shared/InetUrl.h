@@ -14,12 +14,18 @@ std::string PercentEncode(const std::string& text);
 // backslash anywhere.
 std::string ServerFileName(const std::string& name);
 
-// "http://host/index.php?code=C"; used for connect and upload.
+// The scheme, host and base path of the server from the host setting: "name[:port][/path]"
+// is reached over plain HTTP, "https://name[:port][/path]" over HTTPS ("http://" may be
+// written too; the scheme is matched ignoring case). Slashes that end the setting are
+// dropped. Empty for another scheme or an empty host: no request is made then.
+std::string ServerBaseUrl(const std::string& host);
+
+// "<base>/index.php?code=C"; used for connect and upload. Empty when the host gives no base.
 std::string IndexUrl(const std::string& host, const std::string& code);
 std::string ListUrl(const std::string& indexUrl);
 std::string CheckUrl(const std::string& indexUrl, const std::string& fileName);
 std::string DeleteUrl(const std::string& indexUrl, const std::string& fileName);
-// "http://host/C/N"; a plain GET of the stored file.
+// "<base>/C/N"; a plain GET of the stored file. Empty when the host gives no base.
 std::string DownloadUrl(const std::string& host, const std::string& code, const std::string& fileName);
 
 // The text with every occurrence of the access code (as given and percent-encoded)

@@ -44,13 +44,34 @@ void CSharedProjectStore::Submit(SharedRequest kind, CSharedRequestQueue::Reques
     ++m_running[index];
     StateChanged();
     m_queue.Submit([this, index, request = std::move(request)]() -> std::function<void()> {
+        // Read where the request ran, right after it: the client belongs to this thread.
+        const unsigned long before = m_serv.ExchangeCount();
         std::function<void()> completion = request();
-        return [this, index, completion = std::move(completion)] {
+        std::optional<InetExchange> exchange;
+        if (m_serv.ExchangeCount() != before) exchange = m_serv.LastExchange();
+        return [this, index, completion = std::move(completion), exchange] {
             --m_running[index];
+            if (exchange) NoteExchange(*exchange);
             if (completion) completion();
             StateChanged();
         };
     });
+}
+
+void CSharedProjectStore::NoteExchange(const InetExchange& exchange) {
+    m_lastExchange = exchange;
+    if (ServerAnswers(exchange)) {
+        const bool wasFailing = m_reach == Reach::Failing;
+        m_reach = Reach::Answering;
+        m_reachFailure.clear();
+        if (wasFailing && m_reachListener) m_reachListener(true, std::string());
+        return;
+    }
+    const std::string failure = exchange.failure.empty() ? "no reply" : exchange.failure;
+    if (m_reach == Reach::Failing && failure == m_reachFailure) return;
+    m_reach = Reach::Failing;
+    m_reachFailure = failure;
+    if (m_reachListener) m_reachListener(false, failure);
 }
 
 bool CSharedProjectStore::Connect(const std::string& host, const std::string& code,
@@ -81,7 +102,7 @@ void CSharedProjectStore::SetSeenStamp(const std::string& slashName, const std::
     m_seenStamp = stamp;
 }
 
-int CSharedProjectStore::ConnectAndOpen(const std::string& path) {
+int CSharedProjectStore::ConnectAndOpen(const std::string& path, std::function<void(bool connected)> connected) {
     if (!m_project) return 0;
     const ManagerSettings& settings = m_project->Data().settings;
     const std::string target = path.empty() ? settings.openFile : path;
@@ -89,9 +110,11 @@ int CSharedProjectStore::ConnectAndOpen(const std::string& path) {
     auto result = std::make_shared<int>(0);
     const bool afterConnect = IsSharedProjectPath(target);
     if (!afterConnect) *result = m_project->OpenProject(path);
-    const bool asked = Connect(settings.cloudHost, settings.cloudCode, [this, path, afterConnect, result](bool) {
-        if (afterConnect && m_project) *result = m_project->OpenProject(path);
-    });
+    const bool asked =
+        Connect(settings.cloudHost, settings.cloudCode, [this, path, afterConnect, result, connected](bool ok) {
+            if (connected) connected(ok);
+            if (afterConnect && m_project) *result = m_project->OpenProject(path);
+        });
     // A connection attempt already under way: the shared project opens if it is connected now.
     if (!asked && afterConnect) *result = m_project->OpenProject(path);
     return *result;
@@ -360,9 +383,16 @@ void CSharedProjectStore::OrdinaryUploadDone(CProjectFile& project, const std::s
     }
     if (out.status == kInetOk) {
         if (m_unsentName == slashName) m_unsentName.clear();
+        m_refusalTold = false;
     } else if (project.Data().openFile.openPath == slashName) {
         // The copy holds an edit the server has not got; the next save or poll sends it.
         m_unsentName = slashName;
+        // A server that answers but takes nothing (a file over its size limit, storage it
+        // cannot write) would be retried in silence for ever: the operator hears of it once.
+        if (out.status == kInetRefused && !m_refusalTold) {
+            m_refusalTold = true;
+            ShowError(project, "IDS_MSG_INET_SAVEFAILED");
+        }
     }
     UploadDone(project, slashName, std::string(), false, out.status, out.stamp);
 }

@@ -48,13 +48,22 @@ public:
     // Told whenever the connection or the running state of a request changed.
     void SetStateListener(std::function<void()> listener) { m_stateListener = std::move(listener); }
 
+    // Told when the server stops answering (failure says why: no connection, a certificate
+    // that does not verify, a redirect, a server error) and when it answers again after that
+    // (failure empty). A server that answered from the start is not announced.
+    using ReachListener = std::function<void(bool reachable, const std::string& failure)>;
+    void SetReachListener(ReachListener listener) { m_reachListener = std::move(listener); }
+    // What became of the last request that went out to the server (the access code masked).
+    const InetExchange& LastExchange() const { return m_lastExchange; }
+
     // Start-up: connects with the HOST and CODE settings (a failure shows nothing), then
     // reopens the last-opened project. The result of OpenProject (inline; with the worker 0,
     // the project opens when the connection's result arrives).
     int ConnectAndReopen() { return ConnectAndOpen(std::string()); }
     // The same with a path to open instead of the last-opened one. A local project is opened
     // at once; a "/name" one after the connection's result.
-    int ConnectAndOpen(const std::string& path);
+    // connected (optional) hears the connection's result before the project is opened.
+    int ConnectAndOpen(const std::string& path, std::function<void(bool connected)> connected = nullptr);
     // Connects with the host and code; done gets the result. False when a connection attempt
     // is already running (nothing is sent then).
     bool Connect(const std::string& host, const std::string& code, std::function<void(bool connected)> done);
@@ -97,6 +106,9 @@ private:
     // Runs one request of the kind; the completion it returns runs on the dispatcher's thread.
     void Submit(SharedRequest kind, CSharedRequestQueue::Request request);
     void StateChanged();
+    // Each exchange a request made, on the dispatcher's thread: tells the reach listener
+    // when the server stopped or started answering.
+    void NoteExchange(const InetExchange& exchange);
     // The download's notices ("UWM_INETFILE_MESSAGE").
     void OnInetFileMessage(unsigned wParam, uint32_t lParam);
     // The download of slashName started (or not).
@@ -148,6 +160,7 @@ private:
     bool m_keptTold = false;  // the operator was shown m_keptPath
     // The open "/name" whose last edit did not reach the server (its copy holds more).
     std::string m_unsentName;
+    bool m_refusalTold = false;  // the operator was told the server refuses the open project's uploads
     std::mutex m_seenLock;
     std::string m_seenName;
     std::string m_seenStamp;
@@ -156,6 +169,10 @@ private:
     std::optional<CheckResult> m_loadCheck;
     std::array<int, static_cast<int>(SharedRequest::Count)> m_running{};
     std::function<void()> m_stateListener;
+    ReachListener m_reachListener;
+    InetExchange m_lastExchange;
+    enum class Reach { Unknown, Answering, Failing } m_reach = Reach::Unknown;
+    std::string m_reachFailure;  // the failure last told
     // Last member: destroyed first, so that no request runs while the members above go.
     CSharedRequestQueue m_queue;
 };

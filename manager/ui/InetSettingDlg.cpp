@@ -44,7 +44,11 @@ void CDlgInetSetting::ShowEnableState(const InetSettingEnable& state) {
 }
 
 void CDlgInetSetting::ShowErrorBox(const std::string& textKey) {
-    OpenMessageBox(this, QMessageBox::Critical, textKey, LoadText(textKey));
+    ShowErrorText(textKey, LoadText(textKey));
+}
+
+void CDlgInetSetting::ShowErrorText(const std::string& textKey, const std::string& text) {
+    OpenMessageBox(this, QMessageBox::Critical, textKey, text);
 }
 
 }  // namespace talvo::ui

@@ -26,6 +26,7 @@ public slots:
 private:
     void ShowEnableState(const InetSettingEnable& state) override;
     void ShowErrorBox(const std::string& textKey) override;
+    void ShowErrorText(const std::string& textKey, const std::string& text) override;
 
     std::unique_ptr<Ui::CDlgInetSetting> m_ui;
     std::unique_ptr<CInetSettingForm> m_form;

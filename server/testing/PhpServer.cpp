@@ -8,9 +8,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 extern char** environ;
@@ -21,58 +18,31 @@ namespace {
 
 constexpr auto kStartTimeout = std::chrono::seconds(30);
 
-void WriteText(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
-
 }  // namespace
 
 CPhpServer::CPhpServer(Options options) : m_options(std::move(options)) {
     // Clients in the same test reach this loopback server directly, never through a proxy.
     ::setenv("no_proxy", "127.0.0.1", 1);
-    std::string pattern = (std::filesystem::temp_directory_path() / "talvo-php-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) m_root = pattern;
 }
 
-CPhpServer::~CPhpServer() {
-    Stop();
-    if (!m_root.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_root, ignored);
-    }
-}
+CPhpServer::~CPhpServer() { Stop(); }
 
 std::string CPhpServer::Host() const { return "127.0.0.1:" + std::to_string(m_port); }
 
-std::string CPhpServer::Log() const {
-    std::ifstream in(m_root + "/php.log", std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+std::string CPhpServer::Log() const { return m_folder.Read("php.log"); }
 
 bool CPhpServer::Start() {
-    if (m_root.empty() || m_pid > 0) return false;
-    namespace fs = std::filesystem;
-    fs::create_directories(m_root + "/www");
-    fs::create_directories(StorageDir());
-    fs::copy_file(TALVO_SERVER_SCRIPT, m_root + "/www/index.php", fs::copy_options::overwrite_existing);
-    std::string codes = "# access codes of this test server\n";
-    for (const auto& code : m_options.codes) codes += code + "\n";
-    WriteText(m_root + "/codes.txt", codes);
-    WriteText(m_root + "/config.ini", "codes_file = \"" + m_root + "/codes.txt\"\nstorage_dir = \"" + StorageDir() +
-                                          "\"\nmax_upload_bytes = " + std::to_string(m_options.maxUploadBytes) +
-                                          "\n");
+    if (m_pid > 0 || !m_folder.Write(m_options.codes, m_options.maxUploadBytes)) return false;
+    const std::string& root = m_folder.Root();
 
     // php's own limits are set well above the script's, so the script decides.
     std::vector<std::string> args = {"php",
                                      "-d", "upload_max_filesize=64M",
                                      "-d", "post_max_size=64M",
                                      "-d", "display_errors=0",
-                                     "-S", "127.0.0.1:0",
-                                     "-t", m_root + "/www",
-                                     m_root + "/www/index.php"};
+                                     "-S", "127.0.0.1:" + std::to_string(m_port),
+                                     "-t", m_folder.WebRoot(),
+                                     m_folder.WebRoot() + "/index.php"};
     std::vector<char*> argv;
     for (auto& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -80,12 +50,12 @@ bool CPhpServer::Start() {
     std::vector<std::string> envText;
     for (char** entry = environ; *entry; ++entry)
         if (std::string(*entry).rfind("TALVO_SERVER_CONFIG=", 0) != 0) envText.emplace_back(*entry);
-    envText.push_back("TALVO_SERVER_CONFIG=" + m_root + "/config.ini");
+    envText.push_back("TALVO_SERVER_CONFIG=" + m_folder.ConfigFile());
     std::vector<char*> envp;
     for (auto& entry : envText) envp.push_back(entry.data());
     envp.push_back(nullptr);
 
-    std::string logPath = m_root + "/php.log";
+    std::string logPath = root + "/php.log";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "server/testing/ServerFolder.h"
+
 namespace talvo::testing {
 
 class CPhpServer {
@@ -23,6 +25,8 @@ public:
     CPhpServer& operator=(const CPhpServer&) = delete;
 
     // Starts php and waits (bounded) until it reports its port; false when it did not start.
+    // Started again after Stop(), it listens on the same port with the same storage (a server
+    // that comes back).
     bool Start();
     void Stop();
 
@@ -30,15 +34,15 @@ public:
     // "127.0.0.1:<port>", the host setting of a manager using this server.
     std::string Host() const;
     // Folder that holds one sub-folder per code.
-    std::string StorageDir() const { return m_root + "/storage"; }
+    std::string StorageDir() const { return m_folder.StorageDir(); }
     // The temporary folder holding the web root, settings, codes list and storage.
-    const std::string& Root() const { return m_root; }
+    const std::string& Root() const { return m_folder.Root(); }
     // What php wrote to its standard output and error so far.
     std::string Log() const;
 
 private:
     Options m_options;
-    std::string m_root;
+    CServerFolder m_folder{"talvo-php"};
     pid_t m_pid = -1;
     uint16_t m_port = 0;
 };

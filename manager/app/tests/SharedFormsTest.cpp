@@ -45,9 +45,14 @@ public:
         ++shown;
     }
     void ShowErrorBox(const std::string& key) override { errorBoxes.push_back(key); }
+    void ShowErrorText(const std::string& key, const std::string& text) override {
+        errorBoxes.push_back(key);
+        errorTexts.push_back(text);
+    }
     InetSettingEnable state;
     int shown = 0;
     std::vector<std::string> errorBoxes;
+    std::vector<std::string> errorTexts;
 };
 
 class FilesView : public IInetFilesView {
@@ -139,9 +144,13 @@ TEST_F(SharedForms, AWrongCodeShowsTheErrorBoxAndKeepsTheStoredHostAndCode) {
     EXPECT_EQ(core->Data().settings.cloudCode, "");
     EXPECT_TRUE(view.state.host && view.state.code && view.state.connect && !view.state.disconnect);
 
-    // A dead server is refused the same way.
+    // A dead server is not taken for a wrong code: the box names why it could not be reached.
     ASSERT_TRUE(form.Connect("127.0.0.1:1", kCode));
     ASSERT_TRUE(RunUntil([&] { return view.errorBoxes.size() == 2; }));
+    EXPECT_EQ(view.errorBoxes[1], "IDS_MSG_INET_UNREACHABLE");
+    ASSERT_EQ(view.errorTexts.size(), 1u);
+    EXPECT_NE(view.errorTexts[0].find("127.0.0.1 port 1"), std::string::npos) << view.errorTexts[0];
+    EXPECT_EQ(view.errorTexts[0].find(kCode), std::string::npos) << "the reason never shows the code";
     EXPECT_EQ(SettingsBytes(), before);
 
     // A code longer than the settings hold is refused before anything is sent.

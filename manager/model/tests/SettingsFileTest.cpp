@@ -344,6 +344,44 @@ TEST(SettingsFile, APlainAccessCodeIsReadAsItIsAndSealedAtTheNextFullSave) {
     EXPECT_EQ(reader.settings.cloudCode, "plain-code");
 }
 
+TEST(SettingsFile, APlainAccessCodeIsSealedAloneWhenAskedAndEveryOtherLineStays) {
+    using Sealing = CSettingsFile::CodeSealing;
+    Fixture f;
+    const std::string rest = "; written by hand\n[DEFAULT]\nOPENFILE=/campus.xml\n[CLOUD]\nHOST=https://files.example\n";
+    f.WriteSettings(rest + "CODE=plain-code\nCAFILE=/etc/ssl/campus.pem\n");
+    EXPECT_EQ(f.data.SealPlainCode(), Sealing::Sealed);
+    const std::string sealed = f.SettingsText();
+    EXPECT_EQ(sealed.find("plain-code"), std::string::npos) << sealed;
+    EXPECT_EQ(sealed.substr(0, rest.size()), rest) << "the lines before it are untouched";
+    EXPECT_NE(sealed.find("\nCAFILE=/etc/ssl/campus.pem\n"), std::string::npos);
+    f.data.LoadSettings();
+    EXPECT_EQ(f.data.settings.cloudCode, "plain-code");
+    EXPECT_EQ(f.data.settings.cloudCaFile, "/etc/ssl/campus.pem");
+
+    EXPECT_EQ(f.data.SealPlainCode(), Sealing::NothingToSeal) << "a sealed code is not sealed again";
+    EXPECT_EQ(f.SettingsText(), sealed);
+    f.WriteSettings("[CLOUD]\nCODE=\n");
+    EXPECT_EQ(f.data.SealPlainCode(), Sealing::NothingToSeal);
+
+    // Without a key the code stays as it is, and the caller hears why.
+    TempFolder dir;
+    const std::string blocker = dir.write("not-a-folder", "x");
+    f.WriteSettings("[CLOUD]\nCODE=plain-code\n");
+    CData keyless(f.dataFolder, "Talvomon", blocker + "/machine.key");
+    EXPECT_EQ(keyless.SealPlainCode(), Sealing::NoKey);
+    EXPECT_EQ(f.SettingsText(), "[CLOUD]\nCODE=plain-code\n");
+}
+
+TEST(SettingsFile, TheCertificateAuthorityFileIsReadAndNeverWritten) {
+    Fixture f;
+    f.WriteSettings("[CLOUD]\nHOST=https://h\n");
+    f.data.LoadSettings();
+    EXPECT_EQ(f.data.settings.cloudCaFile, "");
+    f.data.settings.cloudCaFile = "/changed.pem";
+    ASSERT_TRUE(f.data.SaveSettings());
+    EXPECT_EQ(f.SettingsText().find("CAFILE"), std::string::npos) << "a full save adds no CAFILE key";
+}
+
 TEST(SettingsFile, WithoutAMachineKeyTheCodeIsNeverWrittenInClear) {
     TempFolder dir;
     const std::string blocker = dir.write("not-a-folder", "x");

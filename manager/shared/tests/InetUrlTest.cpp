@@ -57,6 +57,42 @@ TEST(InetUrl, TheSixUrlsFollowTheirFormats) {
     EXPECT_EQ(DownloadUrl("files.example/talvo", "a&b", "x y.xml"), "http://files.example/talvo/a%26b/x%20y.xml");
 }
 
+TEST(InetUrl, TheHostSettingChoosesPlainHttpOrHttps) {
+    struct Row {
+        const char* sentence;
+        const char* host;
+        const char* index;  // "" when no request may be made
+    };
+    const Row rows[] = {
+        {"a plain name keeps plain HTTP", "files.example", "http://files.example/index.php?code=c"},
+        {"a name with a port and a base path keeps plain HTTP", "files.example:8080/talvo",
+         "http://files.example:8080/talvo/index.php?code=c"},
+        {"https:// reaches the server over HTTPS", "https://files.example", "https://files.example/index.php?code=c"},
+        {"https:// with a port and a base path", "https://files.example:8443/talvo",
+         "https://files.example:8443/talvo/index.php?code=c"},
+        {"the scheme is matched ignoring case", "HTTPS://files.example", "https://files.example/index.php?code=c"},
+        {"http:// may be written out", "http://files.example", "http://files.example/index.php?code=c"},
+        {"slashes that end the setting are dropped", "https://files.example/talvo//",
+         "https://files.example/talvo/index.php?code=c"},
+        {"another scheme is never sent as HTTP", "ftp://files.example", ""},
+        {"https:// without a name gives no URL", "https://", ""},
+        {"a scheme followed by a path gives no URL", "https:///talvo", ""},
+        {"an empty host gives no URL", "", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.sentence);
+        EXPECT_EQ(IndexUrl(row.host, "c"), row.index);
+        const std::string download = DownloadUrl(row.host, "c", "p.xml");
+        if (*row.index == '\0') {
+            EXPECT_EQ(download, "");
+            EXPECT_EQ(ListUrl(IndexUrl(row.host, "c")), "") << "no query is added to a missing URL";
+        } else {
+            const std::string index = row.index;
+            EXPECT_EQ(download, index.substr(0, index.find("/index.php")) + "/c/p.xml");
+        }
+    }
+}
+
 TEST(InetUrl, TracedUrlsNeverShowTheAccessCode) {
     std::string code = "s3cr&t \xED\x95\x9C";
     for (const std::string& url : {IndexUrl("h", code), DownloadUrl("h", code, "p.xml"), "code " + code}) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
 
 #include "common/tests/TempFolder.h"
@@ -216,6 +217,57 @@ TEST_F(SharedProjectStoreTest, WhenTheServerDiesPollsAndSavesFailQuietlyAndNothi
     EXPECT_NE(TempFolder::read(manager->data.openFile.tempCopyPath).find("name=\"102\""), std::string::npos);
     EXPECT_EQ(manager->SiteNames(), (std::vector<std::string>{"101", "102"}));
     EXPECT_TRUE(manager->frame.errorBoxes.empty());
+}
+
+TEST_F(SharedProjectStoreTest, AServerThatStopsAnsweringIsToldOnceWithTheReasonAndAgainWhenItIsBack) {
+    PutOnServer("plan.xml", kPlan);
+    auto manager = NewManager("one");
+    std::vector<std::pair<bool, std::string>> told;
+    manager->store.SetReachListener([&](bool reachable, const std::string& failure) {
+        told.emplace_back(reachable, failure);
+    });
+    ASSERT_TRUE(OpenAndLoad(*manager, "/plan.xml"));
+    EXPECT_TRUE(told.empty()) << "a server that answered from the start is not announced";
+
+    const std::string port = "port " + std::to_string(m_server->Port());
+    m_server->Stop();
+    manager->store.PollSharedProject();
+    manager->store.PollSharedProject();
+    ASSERT_EQ(told.size(), 1u) << "the same outage is told once";
+    EXPECT_FALSE(told[0].first);
+    EXPECT_NE(told[0].second.find(port), std::string::npos) << told[0].second;
+    EXPECT_EQ(told[0].second.find(kCode), std::string::npos);
+    EXPECT_TRUE(manager->frame.errorBoxes.empty()) << "no box: the poll tries again";
+
+    ASSERT_TRUE(m_server->Start()) << m_server->Log();
+    manager->store.PollSharedProject();
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_TRUE(told[1].first);
+    EXPECT_EQ(told[1].second, "");
+    EXPECT_TRUE(manager->store.LastExchange().failure.empty());
+}
+
+TEST_F(SharedProjectStoreTest, AnUploadTheServerRefusesIsToldOnceAndKeptInTheCopy) {
+    // A server whose size limit the project outgrows with its next site.
+    testing::CPhpServer small(testing::CPhpServer::Options{{kCode}, static_cast<long>(sizeof(kPlan)) + 10});
+    ASSERT_TRUE(small.Start()) << small.Log();
+    std::filesystem::create_directories(small.StorageDir() + "/" + kCode);
+    std::ofstream(small.StorageDir() + "/" + kCode + "/plan.xml", std::ios::binary) << kPlan;
+    SharedManager manager(m_temp.path() + "/small/", 60s, InetTimeouts());
+    manager.data.settings.cloudHost = small.Host();
+    manager.data.settings.cloudCode = kCode;
+    ASSERT_EQ(manager.serv.ConnectServer(small.Host(), kCode), 1);
+    bool outage = false;
+    manager.store.SetReachListener([&](bool, const std::string&) { outage = true; });
+    ASSERT_TRUE(OpenAndLoad(manager, "/plan.xml"));
+
+    AddSite(manager, "102");
+    EXPECT_EQ(manager.frame.errorBoxes, std::vector<std::string>{"IDS_MSG_INET_SAVEFAILED"});
+    AddSite(manager, "103");
+    EXPECT_EQ(manager.frame.errorBoxes.size(), 1u) << "told once, not at every save or poll";
+    EXPECT_FALSE(outage) << "a refusal is an answer, not an outage";
+    EXPECT_NE(TempFolder::read(manager.data.openFile.tempCopyPath).find("name=\"103\""), std::string::npos);
+    EXPECT_EQ(TempFolder::read(small.StorageDir() + "/" + kCode + "/plan.xml"), kPlan);
 }
 
 // A transfer that breaks off leaves the project empty; an edit made then must not replace

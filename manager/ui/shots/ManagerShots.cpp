@@ -12,6 +12,7 @@
 #include "manager/frame/FrameCommands.h"
 #include "manager/ui/AboutDlg.h"
 #include "manager/ui/InetFilesDlg.h"
+#include "manager/ui/InetMessageBox.h"
 #include "manager/ui/InetSettingDlg.h"
 #include "manager/ui/MainApp.h"
 #include "manager/ui/OptionsDlg.h"
@@ -179,6 +180,17 @@ qt::ShotResult InetSetting(const std::string& dataFolder) {
     return {std::move(app), dialog, {}};
 }
 
+// The settings dialog's error box for a server that could not be reached, with libcurl's
+// reason for a certificate from an authority the computer does not know.
+qt::ShotResult InetUnreachable(const std::string& dataFolder) {
+    qt::ShotResult shot = InetSetting(dataFolder);
+    if (!shot.target) return shot;
+    shot.target = OpenMessageBox(shot.target, QMessageBox::Critical, "IDS_MSG_INET_UNREACHABLE",
+                                 FormatText("IDS_MSG_INET_UNREACHABLE",
+                                            "SSL certificate problem: unable to get local issuer certificate"));
+    return shot;
+}
+
 // The shared-server file dialog in open mode with a listed server folder.
 qt::ShotResult InetFiles(const std::string& dataFolder, int mode) {
     auto app = StartManager(dataFolder);
@@ -212,6 +224,7 @@ void AddManagerShots(qt::CShotBook& book, const std::string& dataFolder) {
         return qt::ShotResult{std::move(app), menu, {}};
     });
     book.add("inet-setting", [dataFolder] { return InetSetting(dataFolder); });
+    book.add("inet-unreachable", [dataFolder] { return InetUnreachable(dataFolder); });
     book.add("inet-files-open", [dataFolder] { return InetFiles(dataFolder, frame::kCmdInetOpen); });
     book.add("inet-files-delete", [dataFolder] { return InetFiles(dataFolder, frame::kCmdInetDelete); });
     book.add("about", [] { return qt::ShotResult{std::make_unique<CAboutDlg>(), nullptr, {}}; });

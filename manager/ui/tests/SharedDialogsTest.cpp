@@ -1,6 +1,6 @@
 // The shared-server dialogs and commands driven through their widgets, against the reference
-// server under "php -S": the settings dialog (masked code, connect, the error box on a wrong
-// code, disconnect), the file dialog opening and deleting the open project, and two managers
+// server under "php -S" (and Apache over HTTPS): the settings dialog (masked code, connect, the
+// error box on a wrong code or on a server out of reach with the reason, disconnect), the file dialog opening and deleting the open project, and two managers
 // in two processes on one project (a change shown at the next poll; two saves within one poll
 // interval keep both edits). The access code never appears in clear in the settings file,
 // the debug trace or the status bar.
@@ -29,6 +29,7 @@
 #include "manager/ui/InetSettingDlg.h"
 #include "manager/ui/MainApp.h"
 #include "manager/ui/tests/ManagerTestHome.h"
+#include "server/testing/ApacheServer.h"
 #include "server/testing/PhpServer.h"
 
 using namespace talvo;
@@ -379,6 +380,43 @@ private slots:
         QVERIFY(TempFolder::read(kept).find("Typed anyway") != std::string::npos);
         QCOMPARE(TempFolder::read(ServerFile("plan.xml")), std::string("not a project at all"));
         box->close();
+    }
+
+    // Over HTTPS to a server whose certificate the computer cannot verify (Apache with mod_php
+    // and a certificate authority made for the run): the box names the reason, not a wrong
+    // code, and nothing is stored.
+    void aServerWhoseCertificateDoesNotVerifyIsNamedInTheBoxAndNothingIsStored() {
+        const std::string missing = testing::CApacheServer::Missing();
+        if (!missing.empty()) QSKIP(missing.c_str());
+        testing::CApacheServer server(testing::CApacheServer::Options{{kCode}, 8 << 20, ""});
+        std::string error;
+        QVERIFY2(server.Start(&error), error.c_str());
+        Home home;
+        auto app = Started(home.options());
+        QVERIFY(app);
+        QTRY_VERIFY_WITH_TIMEOUT(app->opened() && Idle(*app), 10000);
+        const std::string stored = TempFolder::read(home.settingsFile());
+
+        CDlgInetSetting dialog(*app->core(), app->frame());
+        dialog.show();
+        auto* host = dialog.findChild<QLineEdit*>(QStringLiteral("IDC_INETSETTING_EDIT_HOST"));
+        auto* code = dialog.findChild<QLineEdit*>(QStringLiteral("IDC_INETSETTING_EDIT_CODE"));
+        auto* connectButton = dialog.findChild<QPushButton*>(QStringLiteral("IDC_INETSETTING_BUTTON_CONNECT"));
+        QVERIFY(host && code && connectButton);
+        QTest::keyClicks(host, QString::fromStdString(server.Host()));
+        QTest::keyClicks(code, QString::fromStdString(kCode));
+        QTest::mouseClick(connectButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(Box(&dialog, QStringLiteral("IDS_MSG_INET_UNREACHABLE")), 20000);
+        QMessageBox* box = Box(&dialog, QStringLiteral("IDS_MSG_INET_UNREACHABLE"));
+        QCOMPARE(box->icon(), QMessageBox::Critical);
+        QVERIFY2(box->text().contains(QStringLiteral("SSL certificate problem: unable to get local issuer certificate")),
+                 qPrintable(box->text()));
+        QVERIFY(!box->text().contains(QString::fromStdString(kCode)));
+        QVERIFY(!Box(&dialog, QStringLiteral("IDS_MSG_INET_AUTHFAILED")));
+        box->close();
+        QVERIFY(!app->core()->IsSharedConnected());
+        QVERIFY(connectButton->isEnabled());
+        QCOMPARE(TempFolder::read(home.settingsFile()), stored);
     }
 };
 

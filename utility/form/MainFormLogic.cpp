@@ -198,7 +198,7 @@ void CMainFormLogic::ReportSerialAccess() {
     std::vector<std::string> paths;
     for (uint8_t number : numbers)
         paths.push_back(registry.DevicePath(number));
-    const SerialCredentials who = CurrentSerialCredentials();
+    const SerialCredentials who = m_credentials();
     SerialAccessProblem problem = FindDeniedDevices(paths, who);
     if (problem.Empty()) return;
     const std::string devices = DeniedDeviceList(problem);

@@ -5,12 +5,14 @@
 // in utility/ui only shows this object's state and forwards clicks; tests drive it with or
 // without a window.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "common/Dispatcher.h"
 #include "utility/config/PendingEdits.h"
+#include "utility/form/SerialAccess.h"
 #include "utility/form/FormView.h"
 #include "utility/link/DunvelProc.h"
 #include "utility/link/LinkMessageRouter.h"
@@ -94,6 +96,9 @@ public:
     bool ConfirmPendingEdits();
     // The firmware page is in front: the serial line is left to it (no status requests).
     void SetFirmwarePageShown(bool shown) { m_firmwarePageShown = shown; }
+    // Whose access to the serial devices is checked: the running process's by default; tests
+    // name another user.
+    void SetSerialCredentials(std::function<SerialCredentials()> who) { m_credentials = std::move(who); }
     // The connection box's text as the user typed or selected it.
     void SetConnectionText(const std::string& text) { m_connectionText = text; }
     // Enable state after a connect, a disconnect and at first showing.
@@ -170,6 +175,7 @@ private:
     int m_refusedSlot = -1;            // the slot of the last refusal of this attempt
     bool m_notAnswering = false;
     std::string m_networkAddress;      // the address of the network link
+    std::function<SerialCredentials()> m_credentials = CurrentSerialCredentials;
     WindowHandle m_window;
     CDunvelProc m_session;
     CLinkMessageRouter m_router;

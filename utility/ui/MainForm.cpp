@@ -10,6 +10,7 @@
 
 #include "common/LanguageText.h"
 #include "common/qt/FormTexts.h"
+#include "common/qt/QtTranslations.h"
 #include "ui_MainForm.h"
 #include "utility/form/UtilityLanguage.h"
 
@@ -84,12 +85,17 @@ void CMainForm::Create(const std::optional<std::string>& address) {
     if (auto match = MatchLanguageName(names, GetLanguageName())) {
         m_ui->languageBox->setCurrentText(Text(*match));
         ApplyLanguage(*match);
+    } else {
+        // Without a language file the form keeps its own Korean texts; Qt's follow them.
+        qt::InstallQtTranslations(kUtilityDefaultLanguage);
     }
     m_logic.Create(address);
 }
 
 void CMainForm::ApplyLanguage(const std::string& name) {
     SetLanguage(name);
+    // Qt's own texts (the buttons of question boxes, file dialogs) in the same language.
+    qt::InstallQtTranslations(name);
     ApplyTexts();
     emit languageApplied();
 }

@@ -1,6 +1,7 @@
 #include "utility/ui/MainFrm.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QLayout>
 #include <QGuiApplication>
 #include <QMoveEvent>
@@ -30,11 +31,12 @@ CMainFrm::CMainFrm(IDispatcher& dispatcher, QWidget* parent)
 }
 
 void CMainFrm::FitForm() {
-    // Let the fixed size go, so that the layouts report what the new texts need.
+    // Let the fixed size go, and let every layout take in the new texts' sizes first (they
+    // arrive as posted layout requests), so that the size asked for is what the texts need.
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    if (QLayout* layout = m_form->layout()) layout->activate();
-    if (QLayout* own = this->layout()) own->activate();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (QLayout* own = layout()) own->activate();
     setFixedSize(sizeHint().expandedTo(minimumSizeHint()));
 }
 

@@ -2,6 +2,9 @@
 // What the tests of Talvoset's window share: a registry, data folder and tty folder of the
 // test's own, and the answer to the next question box.
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
 #include <QtTest>
@@ -47,29 +50,61 @@ inline void AnswerNextQuestion(QMessageBox::StandardButton answer, int* asked) {
     poll->start(20);
 }
 
-// Answers the next question boxes (object name "questionBox"), one answer each, in order,
-// while it lives; the texts asked are kept.
-class CQuestionAnswers : public QObject {
+// Works through the next modal windows in order, while it lives: answers a question box
+// (object name "questionBox") with a button, types a path into a file dialog and presses
+// Return, or presses OK in a dialog of a given object name. The questions' texts are kept.
+class CModalSteps : public QObject {
 public:
-    explicit CQuestionAnswers(std::vector<QMessageBox::StandardButton> answers) : m_answers(std::move(answers)) {
+    struct Step {
+        enum Kind { Question, FileDialog, Accept } kind;
+        QMessageBox::StandardButton button = QMessageBox::NoButton;
+        QString text; // the path to type, or the dialog's object name
+    };
+    static Step Answer(QMessageBox::StandardButton button) { return {Step::Question, button, {}}; }
+    static Step Type(const QString& path) { return {Step::FileDialog, QMessageBox::NoButton, path}; }
+    static Step Ok(const QString& dialogName) { return {Step::Accept, QMessageBox::NoButton, dialogName}; }
+
+    explicit CModalSteps(std::vector<Step> steps) : m_steps(std::move(steps)) {
         m_poll.setInterval(20);
-        QObject::connect(&m_poll, &QTimer::timeout, this, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            // Two questions in a row may be one object at one place: each is marked once answered.
-            if (!box || !box->isVisible() || box->property("answered").toBool() ||
-                box->objectName() != QStringLiteral("questionBox") || m_next >= m_answers.size())
-                return;
-            box->setProperty("answered", true);
-            asked.push_back(box->text());
-            QTest::mouseClick(box->button(m_answers[m_next++]), Qt::LeftButton);
-        });
+        QObject::connect(&m_poll, &QTimer::timeout, this, [this] { Poll(); });
         m_poll.start();
     }
-    bool AllAnswered() const { return m_next == m_answers.size(); }
+    bool Done() const { return m_next == m_steps.size(); }
     std::vector<QString> asked;
 
 private:
-    std::vector<QMessageBox::StandardButton> m_answers;
+    void Poll() {
+        QWidget* modal = QApplication::activeModalWidget();
+        // One window may come twice at one place (two questions in a row): each is marked once handled.
+        if (!modal || !modal->isVisible() || modal->property("handled").toBool() || Done()) return;
+        const Step& step = m_steps[m_next];
+        if (step.kind == Step::Question) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (!box || box->objectName() != QStringLiteral("questionBox")) return;
+            Handled(modal);
+            asked.push_back(box->text());
+            QTest::mouseClick(box->button(step.button), Qt::LeftButton);
+        } else if (step.kind == Step::FileDialog) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+            if (!name) return;
+            Handled(modal);
+            name->setFocus();
+            QTest::keyClicks(name, step.text);
+            QTest::keyClick(name, Qt::Key_Return);
+        } else {
+            auto* buttons = modal->objectName() == step.text ? modal->findChild<QDialogButtonBox*>() : nullptr;
+            if (!buttons) return;
+            Handled(modal);
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        }
+    }
+    void Handled(QWidget* modal) {
+        modal->setProperty("handled", true);
+        ++m_next;
+    }
+
+    std::vector<Step> m_steps;
     size_t m_next = 0;
     QTimer m_poll;
 };

@@ -376,7 +376,8 @@ TEST_F(SettingsPages, ProjectorPageWritesRowsComboBoxesAndImportsFiles) {
     // takes the file's name (no); what the file lacks stays as it is.
     std::ofstream(path, std::ios::trunc) << "[PROJECTOR]\nSERIAL_INFO=9600,8,1,0\nPOWER_ON=01 02\n";
     {
-        testkit::CQuestionAnswers answers({QMessageBox::Yes, QMessageBox::No});
+        testkit::CModalSteps answers(
+            {testkit::CModalSteps::Answer(QMessageBox::Yes), testkit::CModalSteps::Answer(QMessageBox::No)});
         QTest::mouseClick(Child<QPushButton>(&page, "IDC_PROJ_BUTTON_FILEIMPORT"), Qt::LeftButton);
         ASSERT_EQ(answers.asked.size(), 2u);
         EXPECT_TRUE(answers.asked[0].contains(QStringLiteral("POWER_OFF"))) << answers.asked[0].toStdString();

@@ -4,8 +4,10 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QtTest>
 
@@ -51,8 +53,8 @@ inline void AnswerNextQuestion(QMessageBox::StandardButton answer, int* asked) {
 }
 
 // Works through the next modal windows in order, while it lives: answers a question box
-// (object name "questionBox") with a button, types a path into a file dialog and presses
-// Return, or presses OK in a dialog of a given object name. The questions' texts are kept.
+// (object name "questionBox") with a button, chooses a file in a file dialog by typing, or
+// presses OK in a dialog of a given object name. The questions' texts are kept.
 class CModalSteps : public QObject {
 public:
     struct Step {
@@ -86,18 +88,43 @@ private:
             QTest::mouseClick(box->button(step.button), Qt::LeftButton);
         } else if (step.kind == Step::FileDialog) {
             auto* dialog = qobject_cast<QFileDialog*>(modal);
-            auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
-            if (!name) return;
-            Handled(modal);
-            name->setFocus();
-            QTest::keyClicks(name, step.text);
-            QTest::keyClick(name, Qt::Key_Return);
+            if (dialog) ChooseByTyping(dialog, step.text);
         } else {
             auto* buttons = modal->objectName() == step.text ? modal->findChild<QDialogButtonBox*>() : nullptr;
             if (!buttons) return;
             Handled(modal);
             QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
         }
+    }
+    // As a person does: the folder typed into the name box and Return until the dialog is
+    // there (typing a path selects each folder passed on the way, and the first Return goes
+    // to the first of them), then the file's name typed and the dialog's button clicked.
+    void ChooseByTyping(QFileDialog* dialog, const QString& path) {
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!name) return;
+        const QFileInfo file(path);
+        name->setFocus();
+        QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+        if (dialog->directory().absolutePath() != file.absolutePath()) {
+            const int tries = dialog->property("folderTries").toInt() + 1;
+            dialog->setProperty("folderTries", tries);
+            if (tries > 5) {
+                qWarning("the file dialog does not go to %s", qPrintable(file.absolutePath()));
+                Handled(dialog);
+                dialog->reject();
+                return;
+            }
+            QTest::keyClicks(name, file.absolutePath() + QLatin1Char('/'));
+            QTest::keyClick(name, Qt::Key_Return);
+            return;
+        }
+        Handled(dialog);
+        QTest::keyClicks(name, file.fileName());
+        for (QPushButton* button : dialog->findChildren<QPushButton*>())
+            if (button->isDefault() && button->isVisible()) {
+                QTest::mouseClick(button, Qt::LeftButton);
+                break;
+            }
     }
     void Handled(QWidget* modal) {
         modal->setProperty("handled", true);
@@ -122,7 +149,7 @@ inline void ClosePageMessage(QWidget& page) {
     if (!box) return;
     QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
     page.window()->activateWindow();
-    QTest::qWaitForWindowActive(page.window(), 5000);
+    if (!QTest::qWaitForWindowActive(page.window(), 5000)) qWarning("the page's window did not become active again");
 }
 
 inline QString KeyText(const char* key) {

@@ -19,6 +19,7 @@
 #include "common/StartupUtils.h"
 #include "sim/dunvel/DunvelSimulator.h"
 #include "utility/firmware/AtmegaFw.h"
+#include "utility/firmware/tests/FirmwareImages.h"
 #include "utility/ui/firmware/TabPageUPDATE.h"
 #include "utility/link/PortRegistry.h"
 #include "utility/link/tests/TempFolder.h"
@@ -32,26 +33,12 @@ using namespace talvo;
 using Bytes = std::vector<uint8_t>;
 using testkit::AnswerNextQuestion;
 using testkit::KeyText;
+using testkit::MakeFirmwareImage;
 
 namespace {
 
 constexpr int kConnectMs = 30000;
 constexpr int kUploadMs = 60000;
-
-// Records of 128 data bytes (the last one shorter), then the end mark.
-Bytes MakeImage(size_t dataBytes) {
-    Bytes file;
-    for (size_t done = 0; done < dataBytes;) {
-        size_t n = std::min<size_t>(128, dataBytes - done);
-        file.push_back(static_cast<uint8_t>(n >> 8));
-        file.push_back(static_cast<uint8_t>(n & 0xFF));
-        for (size_t i = 0; i < n; ++i)
-            file.push_back(static_cast<uint8_t>(done + i));
-        done += n;
-    }
-    file.push_back(CAtmegaFw::kEndMark);
-    return file;
-}
 
 } // namespace
 
@@ -144,7 +131,7 @@ private slots:
 
     void anUploadShowsItsStagesMovesTheBarAndEndsWithDisconnectAndMessage() {
         auto& controller = AddSimulator();
-        const Bytes file = MakeImage(3000);
+        const Bytes file = MakeFirmwareImage(3000);
         const std::string path = StartWithFirmware(file);
         QVERIFY(QTest::qWaitForWindowExposed(m_app->Frame()));
         ConnectSerial();
@@ -182,7 +169,7 @@ private slots:
     void aRecordRefusedFiveTimesEndsWithTheFailureBoxAndARearmedPage() {
         auto& controller = AddSimulator();
         controller.BootLoader().RefuseRecord(1, 5);
-        const std::string path = StartWithFirmware(MakeImage(1000));
+        const std::string path = StartWithFirmware(MakeFirmwareImage(1000));
         ConnectSerial();
         ChooseFile(path);
         QTest::mouseClick(Child<QPushButton>("IDC_FIRMWARE_BUTTON_START"), Qt::LeftButton);
@@ -197,7 +184,7 @@ private slots:
 
     void aFileThatIsNoFirmwareShowsTheErrorBoxAndStartStaysDisabled() {
         AddSimulator();
-        Bytes file = MakeImage(500);
+        Bytes file = MakeFirmwareImage(500);
         file.back() = 0xDD;
         const std::string path = StartWithFirmware(file);
         ConnectSerial();
@@ -213,7 +200,7 @@ private slots:
 
     void overTheNetworkThePageShowsStageThreeWithEverythingDisabled() {
         auto& controller = AddSimulator(false);
-        StartWithFirmware(MakeImage(500));
+        StartWithFirmware(MakeFirmwareImage(500));
         QComboBox* box = Child<QComboBox>("connectionBox");
         box->setEditText(QStringLiteral("127.0.0.1:%1").arg(controller.UdpPort()));
         QTest::mouseClick(Child<QPushButton>("IDC_BUTTON_CONNECT"), Qt::LeftButton);
@@ -227,7 +214,7 @@ private slots:
 
     void closingTheWindowDuringAnUploadAsksFirst() {
         auto& controller = AddSimulator();
-        const std::string path = StartWithFirmware(MakeImage(20000));
+        const std::string path = StartWithFirmware(MakeFirmwareImage(20000));
         QVERIFY(QTest::qWaitForWindowExposed(m_app->Frame()));
         ConnectSerial();
         ChooseFile(path);
@@ -246,7 +233,7 @@ private slots:
         QCOMPARE(asked, 2);
         // Without an upload the window closes without a question.
         m_app.reset();
-        StartWithFirmware(MakeImage(100));
+        StartWithFirmware(MakeFirmwareImage(100));
         QVERIFY(m_app->Frame()->close());
         QCOMPARE(asked, 2);
     }

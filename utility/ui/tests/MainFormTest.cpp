@@ -293,8 +293,7 @@ private slots:
             QVERIFY(steps.Done());
             QCOMPARE(buttons.size(), 2);
             for (const QString& text : buttons)
-                QVERIFY2(std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0xAC00 && c.unicode() <= 0xD7A3; }),
-                         qPrintable(buttons.join('|')));
+                QVERIFY2(testkit::HasHangul(text), qPrintable(buttons.join('|')));
         }
         QTRY_COMPARE_WITH_TIMEOUT(controller.Controller().Counters().factoryResets, 1, kConnectMs);
         QTRY_VERIFY_WITH_TIMEOUT(!Form()->Session().IsConnected(), kConnectMs);

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -150,6 +151,11 @@ inline void ClosePageMessage(QWidget& page) {
     QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
     page.window()->activateWindow();
     if (!QTest::qWaitForWindowActive(page.window(), 5000)) qWarning("the page's window did not become active again");
+}
+
+// True when the text holds a Korean syllable.
+inline bool HasHangul(const QString& text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0xAC00 && c.unicode() <= 0xD7A3; });
 }
 
 inline QString KeyText(const char* key) {

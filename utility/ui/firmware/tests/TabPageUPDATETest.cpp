@@ -177,6 +177,9 @@ private slots:
         QCOMPARE(Message()->icon(), QMessageBox::Critical);
         QVERIFY2(Message()->text().contains(KeyText("IDS_FWMSG_REASON_REPEATS")), qPrintable(Message()->text()));
         QVERIFY2(Message()->text().contains(QStringLiteral(" 2 ")), qPrintable(Message()->text()));
+        // Qt's own button text in the program's language, as the message's.
+        const QString ok = Message()->button(QMessageBox::Ok)->text();
+        QVERIFY2(testkit::HasHangul(ok), qPrintable(ok));
         QVERIFY2(Form()->Session().IsConnected(), "the connection stays");
         ExpectReadyFor(path);
         QCOMPARE(Page()->Progress()->Pos(), 0);

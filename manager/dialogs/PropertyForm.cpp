@@ -1,5 +1,8 @@
 #include "manager/dialogs/PropertyForm.h"
 
+#include "common/HostResolver.h"
+#include "common/LanguageText.h"
+#include "manager/link/KeldraAddress.h"
 #include "manager/model/FieldText.h"
 #include "manager/model/NoteText.h"
 
@@ -72,7 +75,35 @@ std::string CutNoteToFit(const std::string& typed) {
 bool NoteFits(const std::string& typed) { return CutNoteToFit(typed).size() == typed.size(); }
 
 CPropertyForm::CPropertyForm(const CSiteModel& model, PropertyKind kind, int tab, int group, int site)
-    : m_model(model), m_kind(kind), m_tab(tab), m_group(group), m_site(site) {}
+    : m_model(model), m_kind(kind), m_tab(tab), m_group(group), m_site(site) {
+    MODELINFO tabInfo;
+    GROUPINFO groupInfo;
+    SITEINFO siteInfo;
+    if (m_model.GetModel(tab, tabInfo)) m_tabName = tabInfo.name;
+    if (m_model.GetGroup(tab, group, groupInfo)) m_groupName = groupInfo.name;
+    if (m_model.GetSite(tab, group, site, siteInfo)) m_siteName = siteInfo.name;
+}
+
+void CPropertyForm::FindAgain() {
+    auto position = [](const auto& list, const std::string& name) {
+        for (int i = 0; i < int(list.size()); ++i)
+            if (list[i].name == name) return i;
+        return -1;
+    };
+    const std::vector<MODELINFO>& models = m_model.Models();
+    if (!m_tabName.empty()) m_tab = position(models, m_tabName);
+    if (m_tab < 0 || m_tab >= int(models.size())) {
+        m_group = m_site = -1;
+        return;
+    }
+    const auto& groups = models[m_tab].groups;
+    if (!m_groupName.empty()) m_group = position(groups, m_groupName);
+    if (m_group < 0 || m_group >= int(groups.size())) {
+        m_site = -1;
+        return;
+    }
+    if (!m_siteName.empty()) m_site = position(groups[m_group].sites, m_siteName);
+}
 
 void CPropertyForm::ShowParents() {
     MODELINFO info;
@@ -117,6 +148,7 @@ CPropertyForm CPropertyForm::ForSite(const CSiteModel& model, int tab, int group
 }
 
 std::string CPropertyForm::Accept(const TypedTexts& typed) {
+    FindAgain();
     switch (m_kind) {
     case PropertyKind::Model: {
         const std::string name = CutToField(typed.modelName);
@@ -137,14 +169,44 @@ std::string CPropertyForm::Accept(const TypedTexts& typed) {
         const std::string name = CutToField(typed.siteName);
         if (name.empty()) return "IDS_MSG_EMPTY_FIELD";
         if (!m_model.IsSiteNameFree(m_group, m_shown.modelType, m_tab, name, m_site)) return "IDS_MSG_INVALID_SITENAME";
-        m_siteOut.name = name;
-        m_siteOut.address = CutToField(typed.siteAddress);
-        m_siteOut.link.clear();
-        m_siteOut.description = StoredNote(CutNoteToFit(typed.siteNote));
+        grid::SiteFields fields{name, CutToField(typed.siteAddress), std::string(),
+                                StoredNote(CutNoteToFit(typed.siteNote))};
+        m_lookUpHost.clear();
+        // An address kept as it was is not looked at again: a name server that is down must
+        // not keep the operator from renaming a room.
+        if (!fields.address.empty() && fields.address != m_shown.siteAddress) {
+            m_siteChecked = fields;
+            if (keldra::CheckAddressForm(fields.address) != keldra::AddressProblem::None)
+                return "IDS_MSG_INVALID_SITEADDR";
+            const std::string host = keldra::SplitAddress(fields.address).host;
+            if (!IsIpv4Address(host)) {
+                m_lookUpHost = host;
+                return kLookUpHost;
+            }
+        }
+        m_siteOut = fields;
         return {};
     }
     }
     return {};
+}
+
+std::string CPropertyForm::AcceptLookup(keldra::HostLookupResult result) {
+    switch (result) {
+    case keldra::HostLookupResult::Found: m_siteOut = m_siteChecked; return {};
+    case keldra::HostLookupResult::NotFound: return "IDS_MSG_INVALID_SITEADDR_HOST";
+    case keldra::HostLookupResult::NoAnswer: return "IDS_MSG_SITEADDR_NOANSWER";
+    }
+    return "IDS_MSG_INVALID_SITEADDR_HOST";
+}
+
+std::string CPropertyForm::RefusalText(const std::string& key) const {
+    if (key == "IDS_MSG_INVALID_SITEADDR_HOST" || key == "IDS_MSG_SITEADDR_NOANSWER") {
+        const std::string host =
+            m_lookUpHost.empty() ? keldra::SplitAddress(m_siteChecked.address).host : m_lookUpHost;
+        return FormatText(key, host);
+    }
+    return LoadText(key);
 }
 
 } // namespace talvo::dialogs

@@ -28,8 +28,18 @@ bool CKELDRA::Connect() {
     if (!m_link) return false;
     bool connected = m_link->Connect(m_address);
     if (connected) m_link->QueueConnectionRequest();
+    ReportAddressProblem();
     UpdateReconnectTimer();
     return connected;
+}
+
+void CKELDRA::ReportAddressProblem() {
+    AddressProblem problem = m_link->GetAddressProblem();
+    // A site without an address is left alone, as it always was.
+    if (problem == AddressProblem::NoHost) problem = AddressProblem::None;
+    if (problem == m_shownProblem) return;
+    m_shownProblem = problem;
+    Refresh();
 }
 
 void CKELDRA::ChangeAddress(const std::string& address) {

@@ -1,5 +1,6 @@
 #include "manager/ui/shots/ManagerShots.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -10,6 +11,9 @@
 #include "common/LanguageText.h"
 #include "manager/frame/AppLook.h"
 #include "manager/frame/FrameCommands.h"
+#include "manager/grid/GridCommands.h"
+#include "manager/link/SiteCommands.h"
+#include "manager/model/SiteKey.h"
 #include "manager/ui/AboutDlg.h"
 #include "manager/ui/InetFilesDlg.h"
 #include "manager/ui/InetMessageBox.h"
@@ -18,12 +22,17 @@
 #include "manager/ui/OptionsDlg.h"
 #include "manager/ui/PropertiesDlg.h"
 #include "manager/ui/TrayCtrl.h"
+#include "manager/model/SiteKey.h"
+#include "manager/ui/grid/LogPane.h"
+#include "manager/ui/grid/StatusGridView.h"
+#include "manager/ui/grid/TabHost.h"
 
 namespace talvo::ui {
 
 namespace {
 
-const QSize kMainSize(1100, 700);
+// The window's default size.
+const QSize kMainSize(1280, 800);
 
 // The manager as it starts, in the current language, without a project.
 std::unique_ptr<CMainApp> StartManager(const std::string& dataFolder) {
@@ -31,18 +40,30 @@ std::unique_ptr<CMainApp> StartManager(const std::string& dataFolder) {
     AppOptions options;
     options.dataFolder = dataFolder;
     options.language = GetLanguageName();
+    // The project of an earlier picture is not reopened.
+    options.adjustSettings = [](ManagerSettings& settings) { settings.openFile.clear(); };
     auto app = std::make_unique<CMainApp>(options);
     int exitCode = 0;
     if (!app->Start(exitCode)) return nullptr;
     app->frame()->resize(kMainSize);
     app->frame()->show();
+    // The start-up's own open step runs first, so it does not replace what a picture opens.
+    for (int turn = 0; turn < 100 && !app->opened(); ++turn) QApplication::processEvents(QEventLoop::AllEvents, 20);
     return app;
 }
 
-qt::ShotResult MainWindow(const std::string& dataFolder, int look) {
+qt::ShotResult MainWindow(const std::string& dataFolder) {
     auto app = StartManager(dataFolder);
     if (!app) return {};
-    if (look) app->frame()->setLook(look);
+    QWidget* target = app->frame();
+    return {std::move(app), target, kMainSize};
+}
+
+// A new project without tabs: the grid area says how to add the first one.
+qt::ShotResult MainWindowEmptyProject(const std::string& dataFolder) {
+    auto app = StartManager(dataFolder);
+    if (!app) return {};
+    if (!app->core()->Project().NewProject(dataFolder + "shots-new.xml")) return {};
     QWidget* target = app->frame();
     return {std::move(app), target, kMainSize};
 }
@@ -91,11 +112,13 @@ qt::ShotResult OpenMenu(const std::string& dataFolder, int menuIndex, int subMen
     return {std::move(holder), canvas, {}};
 }
 
-// The main window with a small project open; its sites point at loopback ports where no
-// controller answers, so the grid and the error pane show them as not reached.
-qt::ShotResult MainWindowWithProject(const std::string& dataFolder) {
+// The main window with a small project open in a look (0: the default); its sites point at
+// loopback ports where no controller answers, so the grid and the error pane show them as not
+// reached. The first site is chosen, so the log pane shows its title and notes.
+qt::ShotResult MainWindowWithProject(const std::string& dataFolder, int look = 0) {
     auto app = StartManager(dataFolder);
     if (!app) return {};
+    if (look) app->frame()->setLook(look);
     CSiteModel& model = app->core()->Data().model;
     const std::string project = dataFolder + "shots-campus.xml";
     if (!app->core()->Project().NewProject(project)) return {};
@@ -107,12 +130,45 @@ qt::ShotResult MainWindowWithProject(const std::string& dataFolder) {
             model.AddGroup(m, std::to_string(g + 1) + "F");
             for (int s = 0; s < 3; ++s)
                 model.AddSite(m, g, std::string(floors[g][s]) + (m ? " Seminar" : " Lecture"),
-                              "127.0.0.1:" + std::to_string(9 + m * 10 + g * 3 + s), "", "");
+                              "127.0.0.1:" + std::to_string(9 + m * 10 + g * 3 + s), "",
+                              "Projector replaced 2024\\r\\nManual: https://support.example/keldra");
         }
     app->core()->Project().SaveProject();
     app->core()->Project().OpenProject(project);
+    if (CTabHost* host = app->tabHost(); host && host->ViewCount() > 0) {
+        host->View(0)->SelectKey(MakeSiteKey(0, 0, 0));
+        app->logPane()->Tabs()->setCurrentIndex(1);
+    }
     QWidget* target = app->frame();
     return {std::move(app), target, kMainSize};
+}
+
+// The main window with its project after System Power Off went to the first hall: the status
+// bar says where it went and which rooms were not connected. One room
+// has a name the campus's name server does not know, and the error pane says so.
+qt::ShotResult MainWindowAfterCommand(const std::string& dataFolder) {
+    qt::ShotResult shot = MainWindowWithProject(dataFolder);
+    auto* app = static_cast<CMainApp*>(shot.owner.get());
+    if (!app) return shot;
+    CSiteModel& model = app->core()->Data().model;
+    model.AddSite(0, 0, "104 Lecture", "room104.hanbit.campus:5000", "", "");
+    app->core()->Project().SaveProject();
+    app->core()->Project().OpenProject(app->core()->Data().openFile.openPath);
+    // The start-up's own open and the rows' links run once the loop runs.
+    qt::SettleWidgets();
+    CTabHost* host = app->tabHost();
+    if (!host || host->ViewCount() == 0) return shot;
+    // Nothing selected: the command goes to every room of the tab.
+    host->RunCommand(host->View(0), keldra::kCommandSystemOff);
+    qt::SettleWidgets();
+    return shot;
+}
+
+// A message box as the window shows it, with its buttons in the window's language.
+qt::ShotResult MessageShot(QMessageBox::Icon icon, const std::string& text, QMessageBox::StandardButtons buttons) {
+    auto box = std::make_unique<QMessageBox>(icon, QString::fromStdString(TextAfterLastBreakOf(text)),
+                                             QString::fromStdString(TextBeforeLastBreakOf(text)), buttons);
+    return qt::ShotResult{std::move(box), nullptr, {}};
 }
 
 // A small campus for the property dialogs: the dialog and the model it reads live together.
@@ -208,7 +264,8 @@ qt::ShotResult InetFiles(const std::string& dataFolder, int mode) {
 }  // namespace
 
 void AddManagerShots(qt::CShotBook& book, const std::string& dataFolder) {
-    book.add("main", [dataFolder] { return MainWindow(dataFolder, 0); });
+    book.add("main", [dataFolder] { return MainWindow(dataFolder); });
+    book.add("main-empty-project", [dataFolder] { return MainWindowEmptyProject(dataFolder); });
     book.add("main-project", [dataFolder] { return MainWindowWithProject(dataFolder); });
     book.add("menu-file", [dataFolder] { return OpenMenu(dataFolder, 0); });
     book.add("menu-view", [dataFolder] { return OpenMenu(dataFolder, 1); });
@@ -236,6 +293,33 @@ void AddManagerShots(qt::CShotBook& book, const std::string& dataFolder) {
         QWidget* target = shot->dialog.get();
         return qt::ShotResult{std::move(shot), target, {}};
     });
+    book.add("main-command", [dataFolder] { return MainWindowAfterCommand(dataFolder); });
+    book.add("question-remove-site", [] {
+        grid::GridSelection site = grid::SelectRow(MakeSiteKey(0, 0, 0));
+        site.name = "101 Lecture";
+        const grid::Question q = grid::RemoveQuestion(site);
+        return MessageShot(QMessageBox::Question, q.message + "\n" + q.caption, QMessageBox::Yes | QMessageBox::No);
+    });
+    book.add("question-inet-replace", [] {
+        return MessageShot(QMessageBox::Question, FormatText("IDS_MSG_INET_REPLACE", "campus.xml"),
+                           QMessageBox::Yes | QMessageBox::No);
+    });
+    book.add("message-site-address", [] {
+        return MessageShot(QMessageBox::Critical, LoadText("IDS_MSG_INVALID_SITEADDR") + "\n" + LoadText("IDD_PROPERTIES"),
+                           QMessageBox::Ok);
+    });
+    book.add("message-site-host", [] {
+        return MessageShot(QMessageBox::Critical,
+                           FormatText("IDS_MSG_INVALID_SITEADDR_HOST", "room104.hanbit.campus") + "\n" +
+                               LoadText("IDD_PROPERTIES"),
+                           QMessageBox::Ok);
+    });
+    book.add("message-site-noanswer", [] {
+        return MessageShot(QMessageBox::Critical,
+                           FormatText("IDS_MSG_SITEADDR_NOANSWER", "room104.hanbit.campus") + "\n" +
+                               LoadText("IDD_PROPERTIES"),
+                           QMessageBox::Ok);
+    });
     book.add("language-change", [] {
         auto box = std::make_unique<QMessageBox>(
             QMessageBox::Question, QString::fromStdString(TextAfterLastBreak("IDS_MSG_LANGUAGE_CHANGE")),
@@ -243,7 +327,7 @@ void AddManagerShots(qt::CShotBook& book, const std::string& dataFolder) {
         return qt::ShotResult{std::move(box), nullptr, {}};
     });
     for (int look = frame::kCmdLookFirst; look <= frame::kCmdLookLast; ++look)
-        book.add("look-" + std::to_string(look), [dataFolder, look] { return MainWindow(dataFolder, look); });
+        book.add("look-" + std::to_string(look), [dataFolder, look] { return MainWindowWithProject(dataFolder, look); });
 }
 
 }  // namespace talvo::ui

@@ -15,6 +15,7 @@
 #include "utility/config/ConfigBackup.h"
 #include "utility/link/DunvelFrame.h"
 #include "utility/link/PortRegistry.h"
+#include "utility/link/tests/DeadUdpPort.h"
 #include "utility/link/tests/SimFixture.h"
 #include "utility/link/tests/SimOptions.h"
 
@@ -402,18 +403,6 @@ struct English {
 };
 const English g_english;
 
-// A free loopback UDP port that nobody listens on.
-uint16_t DeadUdpPort() {
-    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), length);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 } // namespace
 
 TEST(MainFormLogic, ADeadNetworkAddressIsToldAfterATimeOutAndNoStopsTrying) {

@@ -27,7 +27,7 @@
 #include "common/RegistryFunc.h"
 #include "common/StartupUtils.h"
 #include "sim/dunvel/DunvelSimulator.h"
-#include "utility/firmware/AtmegaFw.h"
+#include "utility/firmware/tests/FirmwareImages.h"
 #include "utility/ui/firmware/TabPageUPDATE.h"
 #include "utility/form/UtilityLanguage.h"
 #include "utility/link/PortRegistry.h"
@@ -146,18 +146,9 @@ int QuestionShots(CMainApp& app, const QString& out, const QString& suffix, cons
 std::string WriteFirmware(const QString& programFolder, size_t dataBytes) {
     QDir().mkpath(programFolder + QStringLiteral("/firmware"));
     const std::string path = (programFolder + QStringLiteral("/firmware/dunvel-v2.5.0.bin")).toStdString();
-    std::vector<char> file;
-    for (size_t done = 0; done < dataBytes;) {
-        const size_t n = std::min<size_t>(128, dataBytes - done);
-        file.push_back(static_cast<char>(n >> 8));
-        file.push_back(static_cast<char>(n & 0xFF));
-        for (size_t i = 0; i < n; ++i)
-            file.push_back(static_cast<char>(done + i));
-        done += n;
-    }
-    file.push_back(static_cast<char>(CAtmegaFw::kEndMark));
+    const std::vector<uint8_t> file = testkit::MakeFirmwareImage(dataBytes);
     std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(file.data(), static_cast<std::streamsize>(file.size()));
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
     return path;
 }
 

@@ -15,10 +15,6 @@
 #include <QTabWidget>
 #include <QtTest>
 
-#include <arpa/inet.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -31,6 +27,7 @@
 #include "utility/config/tests/RecordDifferences.h"
 #include "utility/firmware/tests/FirmwareImages.h"
 #include "utility/link/PortRegistry.h"
+#include "utility/link/tests/DeadUdpPort.h"
 #include "utility/ui/MainApp.h"
 #include "utility/ui/MainForm.h"
 #include "utility/ui/MainFrm.h"
@@ -38,6 +35,7 @@
 
 using namespace talvo;
 using testkit::CModalSteps;
+using testkit::DeadUdpPort;
 using testkit::KeyText;
 using testkit::RecordDifferences;
 
@@ -63,18 +61,6 @@ bool OnlyInside(const std::vector<size_t>& changed, const std::vector<size_t>& f
     return true;
 }
 
-// A free loopback UDP port that nobody listens on.
-uint16_t DeadUdpPort() {
-    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), length);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 } // namespace
 

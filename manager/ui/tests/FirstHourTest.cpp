@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -352,6 +353,7 @@ private slots:
         bool menuKeptThroughReload = false;
         QString shownName;
         Click(view->viewport(), RowPoint(view, room101));
+        QPointer<CStatusGridView> underTheMenu = view;
         CModalScript reload;
         reload
             .then(CModalScript::Named(kGridMenu),
@@ -368,7 +370,9 @@ private slots:
                 [&](QWidget* w) {
                     auto* menu = qobject_cast<QMenu*>(w);
                     auto* properties = menu->findChild<QAction*>("IDM_VIEWLISTKELDRA_PROPERTIES");
-                    menuKeptThroughReload = menu->isVisible() && properties && properties->isEnabled();
+                    // The grid under the menu is still there, as it was, until the menu closes.
+                    menuKeptThroughReload = menu->isVisible() && properties && properties->isEnabled() &&
+                                            underTheMenu && CellText(underTheMenu, room101, grid::kColSite) == "101";
                     ChooseWithMouse(menu, "IDM_VIEWLISTKELDRA_PROPERTIES");
                 },
                 60000)
@@ -380,7 +384,7 @@ private slots:
         QVERIFY(colleague.state() == QProcess::NotRunning || colleague.waitForFinished(30000));
         QCOMPARE(colleague.exitStatus(), QProcess::NormalExit);
         QCOMPARE(colleague.exitCode(), 0);
-        QVERIFY2(menuKeptThroughReload, "the menu stayed up and usable through the reload");
+        QVERIFY2(menuKeptThroughReload, "the menu and the grid under it stayed through the reload, usable");
         QCOMPARE(shownName, QStringLiteral("101"));
         QTRY_VERIFY_WITH_TIMEOUT(Grid(*app, "North") && CellText(Grid(*app, "North"), MakeSiteKey(0, 0, 2),
                                                                  grid::kColSite) == "104",

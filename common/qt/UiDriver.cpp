@@ -217,22 +217,26 @@ CModalScript::Act AnswerBox(QMessageBox::StandardButton button) {
     };
 }
 
-CModalScript::Act ChooseEntry(const QString& actionName) {
-    return [actionName](QWidget* w) {
+namespace {
+
+// A step's act on the open menu; a window that is no menu is closed.
+CModalScript::Act OnMenu(std::function<void(QMenu*)> act) {
+    return [act = std::move(act)](QWidget* w) {
         if (auto* menu = qobject_cast<QMenu*>(w))
-            ChooseWithKeys(menu, actionName);
+            act(menu);
         else
             w->close();
     };
 }
 
+}  // namespace
+
+CModalScript::Act ChooseEntry(const QString& actionName) {
+    return OnMenu([actionName](QMenu* menu) { ChooseWithKeys(menu, actionName); });
+}
+
 CModalScript::Act ClickEntry(const QString& actionName) {
-    return [actionName](QWidget* w) {
-        if (auto* menu = qobject_cast<QMenu*>(w))
-            ChooseWithMouse(menu, actionName);
-        else
-            w->close();
-    };
+    return OnMenu([actionName](QMenu* menu) { ChooseWithMouse(menu, actionName); });
 }
 
 CModalScript::Act ChooseFileName(const QString& name) {

@@ -20,6 +20,8 @@ bool CKELDRA::Create() {
     if (m_link) return true;
     m_link = std::make_unique<CSockKELDRA>(
         m_dispatcher, [this](const KeldraNotice& notice) { OnNotice(notice); }, m_errorWatch, m_engine);
+    // A host name's answer connects at once rather than at the next reconnect tick.
+    m_link->SetLookupDone([this] { Connect(); });
     UpdateReconnectTimer();
     return true;
 }

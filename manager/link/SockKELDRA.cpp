@@ -1,8 +1,11 @@
 #include "manager/link/SockKELDRA.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <cstring>
 
+#include "common/HostResolver.h"
 #include "common/StartupUtils.h"
 #include "manager/link/KeldraAddress.h"
 
@@ -46,12 +49,47 @@ CSockKELDRA::~CSockKELDRA() {
 bool CSockKELDRA::Connect(const std::string& address) {
     Close();
     SiteAddress site = SplitAddress(address);
-    m_addressProblem = site.host.empty() ? AddressProblem::NoHost : AddressProblem::None;
-    if (site.host.empty() || m_handle == 0) return false;
+    std::string host = site.host;
+    if (!host.empty() && m_handle != 0 && !talvo::IsIpv4Address(host) && site.port <= 65535) {
+        // The system's resolver may take long for a name: it is asked on a thread of the
+        // lookup's own, and this Connect fails until its answer is here. Meanwhile the
+        // problem found with the name before stays as it was.
+        if (!m_nameAnswer || m_nameAnswer->host != host) {
+            if (m_lookingUp != host) m_addressProblem = AddressProblem::None;
+            if (!m_lookup.Running() || m_lookingUp != host) {
+                m_nameAnswer.reset();
+                m_lookingUp = host;
+                m_lookup.Start(
+                    host,
+                    talvo::keldra::CHostLookup::AddressDone(
+                        [this, host](talvo::keldra::HostLookupResult result, in_addr address) {
+                            m_nameAnswer = NameAnswer{host, result == talvo::keldra::HostLookupResult::Found, address};
+                            if (m_lookupDone) m_lookupDone();
+                        }),
+                    kNameLookupTimeout);
+            }
+            return false;
+        }
+        // Each answer serves one Connect: the next one asks again, so a name that moves or
+        // stops resolving is noticed.
+        const NameAnswer answer = *m_nameAnswer;
+        m_nameAnswer.reset();
+        m_addressProblem = AddressProblem::None;
+        if (!answer.found) {
+            m_addressProblem = AddressProblem::HostNotFound;
+            return false;
+        }
+        char dotted[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &answer.address, dotted, sizeof dotted);
+        host = dotted;
+    } else {
+        m_addressProblem = host.empty() ? AddressProblem::NoHost : AddressProblem::None;
+        if (host.empty() || m_handle == 0) return false;
+    }
     {
         std::lock_guard<std::mutex> lock(m_lock);
         if (GetState() == kStateNone && !CreateUdp()) return false;
-        if (!CWinSockWrapper::Connect(site.host, site.port)) {
+        if (!CWinSockWrapper::Connect(host, site.port)) {
             // The resolver's errors are the negative EAI_ codes; the socket's are positive.
             if (site.port > 65535)
                 m_addressProblem = AddressProblem::BadPort;

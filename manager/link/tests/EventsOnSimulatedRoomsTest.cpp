@@ -123,8 +123,9 @@ TEST_F(EventsOnSimulatedRooms, ASiteWhoseNameStopsResolvingIsInTheErrorPaneWithT
     site = std::make_unique<CKELDRA>(loop, grid, 0, grid.row.address, errorWatch);
     site->Create();
     site->Connect();
-    ASSERT_TRUE(loop.RunUntil([&] { return site->GetLink()->IsConnected(); }, std::chrono::milliseconds(10000)));
-    ASSERT_FALSE(pane.updates.empty());
+    // The link's state turns before its notice reaches this thread: the pane hears of it then.
+    ASSERT_TRUE(loop.RunUntil([&] { return site->GetLink()->IsConnected() && !pane.updates.empty(); },
+                              std::chrono::milliseconds(10000)));
     EXPECT_EQ(pane.updates.back().state, -1) << "connected: not in the pane";
 
     // The name goes out of the campus's name server while the controller goes quiet: the

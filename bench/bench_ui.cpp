@@ -117,32 +117,40 @@ private:
     std::vector<double> m_waits;
 };
 
+double ThreadCpuSeconds();
+
 // The longest time the user-interface thread did not come back to its event loop, seen by a
-// timer that wants to run every few milliseconds.
+// timer that wants to run every few milliseconds, and how much of it the thread was working
+// (the rest it waited for a core: other work on the machine).
 class CStallWatch {
 public:
     static constexpr int kIntervalMs = 5;
+    struct Stall {
+        double ms = 0, workingMs = 0;
+    };
     CStallWatch() {
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(kIntervalMs);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             const Clock::time_point now = Clock::now();
-            if (m_last != Clock::time_point{}) m_longest = std::max(m_longest, Ms(now - m_last) - kIntervalMs);
+            const double cpu = ThreadCpuSeconds();
+            if (m_last != Clock::time_point{}) {
+                const double ms = Ms(now - m_last) - kIntervalMs;
+                if (ms > m_longest.ms) m_longest = {ms, (cpu - m_lastCpu) * 1000.0};
+            }
             m_last = now;
+            m_lastCpu = cpu;
         });
         m_timer.start();
     }
     // The longest stall since the last call.
-    double Take() {
-        double longest = std::max(m_longest, m_last == Clock::time_point{} ? 0.0 : Ms(Clock::now() - m_last) - kIntervalMs);
-        m_longest = 0;
-        return std::max(0.0, longest);
-    }
+    Stall Take() { return std::exchange(m_longest, Stall{}); }
 
 private:
     QTimer m_timer;
     Clock::time_point m_last{};
-    double m_longest = 0;
+    double m_lastCpu = 0;
+    Stall m_longest;
 };
 
 double ThreadCpuSeconds() {
@@ -222,7 +230,8 @@ struct Options {
 // The rows' figures over one measured window.
 struct RunFigures {
     Percentiles model, paint;
-    double cpuPercent = 0, stallMs = 0, waitP99 = 0, waitMax = 0;
+    double cpuPercent = 0, waitP99 = 0, waitMax = 0;
+    CStallWatch::Stall stall;
 };
 
 } // namespace
@@ -398,7 +407,7 @@ int main(int argc, char** argv) {
     while (sitesUp < o.sites && settle.elapsed() < 60000)
         QTest::qWait(20);
     const int connected = sitesUp;
-    const double connectStall = stalls.Take();
+    const CStallWatch::Stall connectStall = stalls.Take();
     const std::vector<double> connectWaits = dispatcher.TakeWaits();
 
     std::printf("sites %d, activity %.2f changes per site and minute, %d runs of %.0f s\n", o.sites, o.activity, o.runs,
@@ -410,8 +419,9 @@ int main(int argc, char** argv) {
         std::printf("painted grid to all sites connected: only %d of %d connected after %.0f s\n", connected, o.sites,
                     settle.elapsed() / 1000.0);
     const Percentiles connectWait = Summarize(connectWaits);
-    std::printf("while connecting: longest ui stall %.1f ms; notice handed over to handled p99 %.1f ms, max %.1f ms\n",
-                connectStall, connectWait.p99, connectWait.max);
+    std::printf("while connecting: longest ui stall %.1f ms (%.1f ms of it working); notice handed over to handled "
+                "p99 %.1f ms, max %.1f ms\n",
+                connectStall.ms, connectStall.workingMs, connectWait.p99, connectWait.max);
 
     std::unordered_map<uint32_t, bool> visible;
     for (const auto& row : host->ActiveView()->GridModel()->CommandRows())
@@ -428,7 +438,7 @@ int main(int argc, char** argv) {
         RunFigures figures;
         const Clock::time_point end = Clock::now();
         figures.cpuPercent = 100.0 * (ThreadCpuSeconds() - cpuStart) / std::chrono::duration<double>(end - start).count();
-        figures.stallMs = stalls.Take();
+        figures.stall = stalls.Take();
         const Percentiles waits = Summarize(dispatcher.TakeWaits());
         figures.waitP99 = waits.p99;
         figures.waitMax = waits.max;
@@ -441,7 +451,9 @@ int main(int argc, char** argv) {
     // A building's power cut: the first rooms go silent at once, and come back later.
     struct Outage {
         Clock::time_point silentAt{}, speakAt{};
-        double allListedMs = -1, allClearedMs = -1, stallMs = 0;
+        double allListedMs = -1, allClearedMs = -1, cpuPercent = 0;
+        CStallWatch::Stall stall;
+        Percentiles waits;
         Percentiles in, out;
         size_t lostSeen = 0, neverListed = 0, upSeen = 0, neverCleared = 0;
     } outage;
@@ -461,6 +473,8 @@ int main(int argc, char** argv) {
         while ((calm.elapsed() < 1000 || anyListed()) && calm.elapsed() < 30000)
             QTest::qWait(20);
         stalls.Take();
+        dispatcher.TakeWaits();
+        const double cpuStart = ThreadCpuSeconds();
         outage.silentAt = Clock::now();
         sim.Tell("0 " + building + " silent");
         auto allListed = [&] {
@@ -478,7 +492,9 @@ int main(int argc, char** argv) {
             QTest::qWait(20);
         if (!anyListed()) outage.allClearedMs = Ms(Clock::now() - outage.speakAt);
         QTest::qWait(500);
-        outage.stallMs = stalls.Take();
+        outage.stall = stalls.Take();
+        outage.cpuPercent = 100.0 * (ThreadCpuSeconds() - cpuStart) / (Ms(Clock::now() - outage.silentAt) / 1000.0);
+        outage.waits = Summarize(dispatcher.TakeWaits());
     }
     sim.Stop();
 
@@ -579,8 +595,9 @@ int main(int argc, char** argv) {
         f.model = Summarize(model);
         f.paint = Summarize(paint);
         std::printf("run %zu: ui thread cpu %.2f %% of one core\n", r + 1, f.cpuPercent);
-        std::printf("run %zu: longest ui stall %.1f ms; notice handed over to handled p99 %.1f ms, max %.1f ms\n", r + 1,
-                    f.stallMs, f.waitP99, f.waitMax);
+        std::printf("run %zu: longest ui stall %.1f ms (%.1f ms of it working); notice handed over to handled p99 "
+                    "%.1f ms, max %.1f ms\n",
+                    r + 1, f.stall.ms, f.stall.workingMs, f.waitP99, f.waitMax);
         std::printf("run %zu: status change to row changed (all rows): %zu changes, p50 %.2f ms, p99 %.2f ms, "
                     "max %.2f ms\n",
                     r + 1, f.model.count, f.model.p50, f.model.p99, f.model.max);
@@ -601,8 +618,11 @@ int main(int argc, char** argv) {
                     "max %.1f ms, %zu never cleared; all cleared %.0f ms after power came back\n",
                     o.outage, outage.upSeen, outage.out.p50, outage.out.p99, outage.out.max, outage.neverCleared,
                     outage.allClearedMs);
-        std::printf("outage of %d rooms: longest ui stall %.1f ms\n", o.outage, outage.stallMs);
-        worstMax = std::max(worstMax, outage.stallMs);
+        std::printf("outage of %d rooms: longest ui stall %.1f ms (%.1f ms of it working); notice handed over to "
+                    "handled p99 %.1f ms, max %.1f ms; ui thread cpu %.2f %% of one core\n",
+                    o.outage, outage.stall.ms, outage.stall.workingMs, outage.waits.p99, outage.waits.max,
+                    outage.cpuPercent);
+        worstMax = std::max(worstMax, outage.stall.ms);
     }
     std::printf("ui p99 %.2f ms max %.2f ms\n", worstP99, worstMax);
     QObject::disconnect(paneModel, nullptr, nullptr, nullptr);

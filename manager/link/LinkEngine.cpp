@@ -5,7 +5,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <system_error>
 
 namespace talvo::keldra {
@@ -178,12 +180,16 @@ void CLinkEngine::RunDueTimers(Clock::time_point now) {
 
 void CLinkEngine::FlushHandOvers() {
     for (auto& batch : m_handOvers) {
-        if (batch.second.empty()) continue;
-        batch.first->post([items = std::move(batch.second)] {
-            for (const auto& fn : items)
-                fn();
-        });
-        batch.second = {};
+        std::vector<std::function<void()>>& calls = batch.second;
+        for (size_t from = 0; from < calls.size(); from += kHandOversPerItem) {
+            const size_t to = std::min(calls.size(), from + kHandOversPerItem);
+            std::vector<std::function<void()>> item(std::make_move_iterator(calls.begin() + from),
+                                                    std::make_move_iterator(calls.begin() + to));
+            batch.first->post([item = std::move(item)] {
+                for (const auto& fn : item)
+                    fn();
+            });
+        }
     }
     m_handOvers.clear();
 }

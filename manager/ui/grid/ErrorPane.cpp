@@ -1,6 +1,7 @@
 #include "manager/ui/grid/ErrorPane.h"
 
 #include <QHeaderView>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -13,13 +14,18 @@ constexpr int kKeyRole = Qt::UserRole + 1;
 }
 
 CErrorPane::CErrorPane(const CSiteModel& model, QWidget* parent)
-    : QWidget(parent), m_model(model), m_tree(new QTreeWidget(this)), m_items(this) {
+    : QWidget(parent), m_model(model), m_tree(new QTreeWidget(this)), m_batch(*this), m_items(&m_batch),
+      m_flushTimer(new QTimer(this)) {
     setObjectName("CPaneError");
     m_tree->setObjectName("ErrorTree");
     m_tree->setHeaderHidden(true);
     m_tree->setColumnCount(1);
     m_tree->setIconSize(QSize(kImageSize, kImageSize));
     m_tree->setRootIsDecorated(true);
+    // One line each: the tree lays itself out without asking every item for its size.
+    m_tree->setUniformRowHeights(true);
+    m_flushTimer->setSingleShot(true);
+    connect(m_flushTimer, &QTimer::timeout, this, &CErrorPane::FlushNow);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->addWidget(m_tree);
@@ -31,14 +37,47 @@ CErrorPane::CErrorPane(const CSiteModel& model, QWidget* parent)
 
 void CErrorPane::UpdateSite(int tab, int kind, int group, int site, int state, const std::string& reason) {
     m_items.UpdateSite(m_model, tab, kind, group, site, state, reason);
+    FlushWhenDue();
 }
 
 void CErrorPane::Clear() {
     m_items.Clear();
+    FlushNow();
 }
 
 void CErrorPane::Rekey() {
     m_items.Rekey(m_model);
+    FlushNow();
+}
+
+void CErrorPane::Rename(uint32_t key, const std::string& text) {
+    m_items.Rename(key, text);
+    FlushNow();
+}
+
+QTreeWidget* CErrorPane::Tree() {
+    FlushNow();
+    return m_tree;
+}
+
+QTreeWidgetItem* CErrorPane::Item(uint32_t key) {
+    FlushNow();
+    return m_byKey.value(key, nullptr);
+}
+
+void CErrorPane::FlushNow() {
+    m_flushTimer->stop();
+    if (m_batch.Pending()) m_batch.Flush(grid::CErrorTreeBatch::Clock::now());
+}
+
+void CErrorPane::FlushWhenDue() {
+    if (!m_batch.Pending() || m_flushTimer->isActive()) return;
+    const auto now = grid::CErrorTreeBatch::Clock::now();
+    if (m_batch.DueAt() <= now) {
+        m_batch.Flush(now);
+        return;
+    }
+    m_flushTimer->start(std::chrono::ceil<std::chrono::milliseconds>(m_batch.DueAt() - now));
 }
 
 void CErrorPane::focusInEvent(QFocusEvent* event) {

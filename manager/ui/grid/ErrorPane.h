@@ -1,13 +1,17 @@
 #pragma once
 // The error pane: every site that is not connected or reports an error, as a tree by tab and
-// group, whichever tab is open. A double click on a site jumps to its row.
+// group, whichever tab is open. A double click on a site jumps to its row. The sites' own
+// changes reach the tree widget in batches at most every 100 ms (a building losing power
+// changes thousands of items); edits by the operator and the accessors show at once.
 #include <QHash>
 #include <QWidget>
 #include <functional>
 
 #include "manager/grid/ErrorTree.h"
+#include "manager/grid/ErrorTreeBatch.h"
 #include "manager/link/EventRecorder.h"
 
+class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -25,12 +29,13 @@ public:
     // After the project's tabs, groups or sites changed: items take their new keys.
     void Rekey();
     // A tab, group or site was renamed; key is the one it had before.
-    void Rename(uint32_t key, const std::string& text) { m_items.Rename(key, text); }
+    void Rename(uint32_t key, const std::string& text);
 
-    QTreeWidget* Tree() const { return m_tree; }
+    // The tree widget with every change so far.
+    QTreeWidget* Tree();
     const grid::CErrorTree& Items() const { return m_items; }
     // The tree item with this key, or null.
-    QTreeWidgetItem* Item(uint32_t key) const { return m_byKey.value(key, nullptr); }
+    QTreeWidgetItem* Item(uint32_t key);
 
 signals:
     // A site item was double-clicked: the tab host selects the site's row.
@@ -46,10 +51,15 @@ private:
     void SetItemText(uint32_t key, const std::string& text) override;
     void ExpandItem(uint32_t key) override;
     void ClearItems() override;
+    // Hands the held changes to the tree widget now, or when they are due.
+    void FlushNow();
+    void FlushWhenDue();
 
     const CSiteModel& m_model;
     QTreeWidget* m_tree;
+    grid::CErrorTreeBatch m_batch;
     grid::CErrorTree m_items;
+    QTimer* m_flushTimer;
     QHash<uint32_t, QTreeWidgetItem*> m_byKey;
 };
 

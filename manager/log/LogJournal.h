@@ -11,14 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "manager/log/LogRow.h"
+#include "manager/log/JournalFormat.h"
 
 namespace talvo {
-
-struct JournalEntry {
-    uint64_t index = 0; // position of the row among the day file's rows
-    LogRow row;
-};
 
 enum class JournalOpen { Opened, InUse, Failed };
 

@@ -22,7 +22,16 @@ int CInetServ::ListFiles(std::vector<std::string>& items) {
     if (!m_connected) return kInetNotConnected;
     int status = kInetBadReply;
     InetReply reply = Request("list", ListUrl(IndexUrl(m_host, m_code)), status);
-    if (status == kInetOk) items = ReplyItems(reply);
+    if (status != kInetOk) return status;
+    std::vector<std::string> listed = ReplyItems(reply, kMaxListedFiles + 1);
+    if (listed.size() > kMaxListedFiles) {
+        // No folder of projects is this large: a server that says so is not believed, and
+        // its list would only fill memory and the dialog.
+        m_lastExchange.failure = "the server lists more than " + std::to_string(kMaxListedFiles) + " files";
+        Trace("CInetServ list: %s\n", m_lastExchange.failure.c_str());
+        return kInetBadReply;
+    }
+    items = std::move(listed);
     return status;
 }
 

@@ -204,6 +204,16 @@ TEST(InetFileRows, ListRepliesBecomeSortedRowsWithGroupedSizes) {
     EXPECT_EQ(GroupDigits(100000), "100,000");
 }
 
+TEST(InetFileRows, NamesTheServerNeverMakesAreLeftOut) {
+    const std::vector<std::string> items = {
+        "plain.xml|d|1",        "esc\x1b[2J.xml|d|1", "bell\x07.xml|d|1", "cr\rin.xml|d|1", "del\x7f.xml|d|1",
+        "folder/inner.xml|d|1", "back\\slash.xml|d|1", "|d|1",              "강의실.xml|d|2"};
+    std::vector<std::string> names;
+    for (const InetFileRow& row : InetFileRows(items))
+        names.push_back(row.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"plain.xml", "강의실.xml"}));
+}
+
 TEST_F(SharedForms, ButtonTextsAndColumnTitlesComeFromTheLanguage) {
     EXPECT_EQ(InetFilesButtonText(frame::kCmdInetNew), "New");
     EXPECT_EQ(InetFilesButtonText(frame::kCmdInetOpen), "Open");

@@ -1,6 +1,7 @@
 #include "manager/link/SockKELDRA.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "common/StartupUtils.h"
@@ -49,7 +50,10 @@ bool CSockKELDRA::Connect(const std::string& address) {
     if (site.host.empty() || m_handle == 0) return false;
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        if (GetState() == kStateNone && !CreateUdp()) return false;
+        if (GetState() == kStateNone && !CreateUdp()) {
+            m_localFailure = IsLocalResourceError(GetLastError()) ? GetLastError() : 0;
+            return false;
+        }
         if (!CWinSockWrapper::Connect(site.host, site.port)) return false;
         if (!m_engine->Watch(m_handle, GetSocketHandle())) {
             CWinSockWrapper::Close();
@@ -191,6 +195,27 @@ CSockKELDRA::StatusRecord CSockKELDRA::GetCurrentRecord() const {
     return m_current;
 }
 
+bool CSockKELDRA::IsLocalResourceError(int error) {
+    switch (error) {
+    case EAGAIN: // no free local port to bind the socket to (also EWOULDBLOCK)
+    case EADDRINUSE:
+    case EADDRNOTAVAIL:
+    case EMFILE:
+    case ENFILE:
+    case ENOBUFS:
+    case ENOMEM:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int CSockKELDRA::GetLocalFailure() const {
+    if (const Snapshot* shown = Handling()) return shown->localFailure;
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_localFailure;
+}
+
 bool CSockKELDRA::GetFailureReported() const {
     if (const Snapshot* shown = Handling()) return shown->failureReported;
     std::lock_guard<std::mutex> lock(m_lock);
@@ -231,6 +256,7 @@ void CSockKELDRA::Raise(KeldraMessage message, int code, int argument, std::vect
     state.slotNumber = m_slotNumber;
     state.connected = m_connected;
     state.failureReported = m_failureReported;
+    state.localFailure = m_localFailure;
     m_engine->HandOver(m_dispatcher, [target = m_target, handed = std::move(handed)] {
         if (target->open.load()) target->link->Deliver(handed, *target);
     });
@@ -304,7 +330,10 @@ bool CSockKELDRA::SendNextRecord() {
     Clock::time_point sentAt = Clock::now();
     m_awaitedCode = static_cast<uint8_t>(message.replyCode);
     m_sentCode = m_awaitedCode;
-    Send(static_cast<int>(message.bytes.size()), message.bytes.data());
+    if (Send(static_cast<int>(message.bytes.size()), message.bytes.data()) >= 0)
+        m_localFailure = 0;
+    else if (IsLocalResourceError(GetLastError()))
+        m_localFailure = GetLastError();
     if (message.replyTimeoutMs == 0) {
         m_phase = Phase::NoReplyWait;
         m_phaseUntil = sentAt + kNoReplyWait;

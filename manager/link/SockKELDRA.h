@@ -48,6 +48,7 @@ public:
         uint8_t slotNumber = 0;
         bool connected = false;
         bool failureReported = false;
+        int localFailure = 0;
     };
 
     // Notices go to the handler on the dispatcher's thread. Without an engine the link runs on
@@ -87,6 +88,11 @@ public:
     void SetMotorControl(uint8_t value);
     int GetKeepaliveMisses() const { return m_keepaliveMisses.load(); }
     bool GetFailureReported() const;
+    // The error with which this computer could not open the socket or send the last message
+    // (no free local UDP port, no descriptor left, no buffer); 0 when the last one went out.
+    int GetLocalFailure() const;
+    // True for the errors that mean this computer, not the controller, is short of something.
+    static bool IsLocalResourceError(int error);
     uint32_t GetQueuedBytes() const { return m_queue.GetSize(); }
     // Time and text pairs, newest first; user-interface thread only.
     std::vector<std::string>& RecentEvents() { return m_recentEvents; }
@@ -136,6 +142,7 @@ private:
     uint8_t m_slotNumber = 0;
     bool m_connected = false;
     bool m_failureReported = false;
+    int m_localFailure = 0;
     uint32_t m_version = 0;
     StatusRecord m_previous{};
     StatusRecord m_current{};

@@ -15,6 +15,10 @@ namespace talvo {
 namespace {
 
 constexpr auto kFlushInterval = std::chrono::milliseconds(200);
+// Room kept on the disk ahead of the journal's end, taken again when half of it is used: a
+// workbook save that fills the disk (it writes a whole new copy) leaves the journal room for
+// its next few thousand events.
+constexpr off_t kReserveAhead = 256 * 1024;
 
 // Writes the bytes to "<journal>.damaged" (or ".damaged.2", ... when taken); the name, or ""
 // when it could not be written.
@@ -98,6 +102,9 @@ JournalOpen CLogJournal::Open(const std::string& path, std::vector<JournalEntry>
         return fail(fd, std::strerror(errno));
     m_path = path;
     m_fd = fd;
+    m_end = static_cast<off_t>(good.size());
+    m_reservedEnd = 0;
+    ReserveAhead();
     m_dirty = false;
     {
         std::lock_guard<std::mutex> lock(m_flushLock);
@@ -114,10 +121,20 @@ bool CLogJournal::Append(uint64_t index, const LogRow& row) {
     if (m_fd < 0) return false;
     if (!WriteAll(m_fd, entry)) {
         m_lastError = m_path + ": " + std::strerror(errno);
+        // Part of the entry may be there; the next one goes after it (reading passes over it).
+        m_end = ::lseek(m_fd, 0, SEEK_CUR);
         return false;
     }
+    m_end += static_cast<off_t>(entry.size());
+    if (m_reservedEnd - m_end < kReserveAhead / 2) ReserveAhead();
     m_dirty = true;
     return true;
+}
+
+void CLogJournal::ReserveAhead() {
+    // Without room (a full disk, a file system that cannot reserve) the journal goes on as far
+    // as the disk lets it.
+    if (::fallocate(m_fd, FALLOC_FL_KEEP_SIZE, m_end, kReserveAhead) == 0) m_reservedEnd = m_end + kReserveAhead;
 }
 
 bool CLogJournal::Clear() {
@@ -126,6 +143,10 @@ bool CLogJournal::Clear() {
     bool ok = ::ftruncate(m_fd, static_cast<off_t>(JournalMark().size())) == 0 &&
               ::lseek(m_fd, static_cast<off_t>(JournalMark().size()), SEEK_SET) >= 0;
     if (!ok) m_lastError = m_path + ": " + std::strerror(errno);
+    // Cutting the file gave back the room reserved beyond it.
+    m_end = static_cast<off_t>(JournalMark().size());
+    m_reservedEnd = 0;
+    ReserveAhead();
     m_dirty = true;
     return ok;
 }
@@ -149,6 +170,10 @@ void CLogJournal::Close(bool remove) {
         ::unlink(m_path.c_str());
     } else {
         Flush();
+        // The room reserved beyond the end is given back; the journal keeps what it holds.
+        if (m_reservedEnd > m_end) {
+            [[maybe_unused]] const int cut = ::ftruncate(m_fd, m_end);
+        }
     }
     ::close(m_fd); // also releases the writer's lock
     m_fd = -1;

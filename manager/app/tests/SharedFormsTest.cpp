@@ -33,7 +33,9 @@ public:
     void ShowErrorBox(const std::string& key) override { errorBoxes.push_back(key); }
     void UnreadableProjectKept(const std::string&, const std::string&) override {}
     int ShutDownAll() override { return 0; }
+    void OnSitesWithoutLink(const std::string& text) override { sitesWithoutLink.push_back(text); }
     int rebuilds = 0;
+    std::vector<std::string> sitesWithoutLink;
     std::string shownPath;
     std::vector<std::string> errorBoxes;
 };

@@ -72,7 +72,35 @@ std::string CutNoteToFit(const std::string& typed) {
 bool NoteFits(const std::string& typed) { return CutNoteToFit(typed).size() == typed.size(); }
 
 CPropertyForm::CPropertyForm(const CSiteModel& model, PropertyKind kind, int tab, int group, int site)
-    : m_model(model), m_kind(kind), m_tab(tab), m_group(group), m_site(site) {}
+    : m_model(model), m_kind(kind), m_tab(tab), m_group(group), m_site(site) {
+    MODELINFO tabInfo;
+    GROUPINFO groupInfo;
+    SITEINFO siteInfo;
+    if (m_model.GetModel(tab, tabInfo)) m_tabName = tabInfo.name;
+    if (m_model.GetGroup(tab, group, groupInfo)) m_groupName = groupInfo.name;
+    if (m_model.GetSite(tab, group, site, siteInfo)) m_siteName = siteInfo.name;
+}
+
+void CPropertyForm::FindAgain() {
+    auto position = [](const auto& list, const std::string& name) {
+        for (int i = 0; i < int(list.size()); ++i)
+            if (list[i].name == name) return i;
+        return -1;
+    };
+    const std::vector<MODELINFO>& models = m_model.Models();
+    if (!m_tabName.empty()) m_tab = position(models, m_tabName);
+    if (m_tab < 0 || m_tab >= int(models.size())) {
+        m_group = m_site = -1;
+        return;
+    }
+    const auto& groups = models[m_tab].groups;
+    if (!m_groupName.empty()) m_group = position(groups, m_groupName);
+    if (m_group < 0 || m_group >= int(groups.size())) {
+        m_site = -1;
+        return;
+    }
+    if (!m_siteName.empty()) m_site = position(groups[m_group].sites, m_siteName);
+}
 
 void CPropertyForm::ShowParents() {
     MODELINFO info;
@@ -117,6 +145,7 @@ CPropertyForm CPropertyForm::ForSite(const CSiteModel& model, int tab, int group
 }
 
 std::string CPropertyForm::Accept(const TypedTexts& typed) {
+    FindAgain();
     switch (m_kind) {
     case PropertyKind::Model: {
         const std::string name = CutToField(typed.modelName);

@@ -62,10 +62,14 @@ public:
 private:
     CPropertyForm(const CSiteModel& model, PropertyKind kind, int tab, int group, int site);
     void ShowParents();
+    // The project may be reloaded while the dialog is open: the edited entry and its parents
+    // are found again by the names they had, so names are checked against their own level.
+    void FindAgain();
 
     const CSiteModel& m_model;
     PropertyKind m_kind;
     int m_tab, m_group, m_site;
+    std::string m_tabName, m_groupName, m_siteName;  // as the dialog opened (empty: none)
     TypedTexts m_shown;
     grid::ModelFields m_modelOut;
     std::string m_groupOut;

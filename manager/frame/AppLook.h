@@ -36,9 +36,14 @@ LookChoice ResolveLook(int storedValue, int officeScheme = kLookOffice2007Blue);
 // the nine looks differs from every other in at least its window or highlight colour.
 struct LookColours {
     const char* style;  // "Windows" or "Fusion"
-    unsigned window, windowText, base, alternateBase, text, button, buttonText, highlight, highlightedText;
+    unsigned window, windowText, base, alternateBase, text, button, buttonText, highlight, highlightedText, link;
 };
 const LookColours& LookColoursOf(int lookId);
+
+// The contrast of two colours (0xRRGGBB) as the web's accessibility rules measure it, from 1
+// (the same) to 21 (black on white). Ordinary text is readable from 4.5.
+double ContrastRatio(unsigned a, unsigned b);
+inline constexpr double kReadableContrast = 4.5;
 
 // The per-user store of the chosen look (and of the window's placement).
 class CFrameProfile {
@@ -49,6 +54,12 @@ public:
     // The main window's saved placement (opaque bytes, kept as hexadecimal); empty when none.
     static std::string LoadPlacement();
     static bool StorePlacement(const std::string& bytes);
+    // The panes' visibility and dock layout saved with it (opaque bytes), and whether the
+    // status bar shows (true when never stored).
+    static std::string LoadLayout();
+    static bool StoreLayout(const std::string& bytes);
+    static bool LoadStatusBarShown();
+    static bool StoreStatusBarShown(bool shown);
 };
 
 }  // namespace talvo::frame

@@ -43,4 +43,20 @@ std::string LocalFileFailureKey(bool opening, int result) {
     return opening ? "IDS_MSG_FILE_OPENFAILED" : "IDS_MSG_FILE_SAVEFAILED";
 }
 
+DialogStart LocalDialogStart(const std::string& openPath, bool openShared, const std::string& lastPath,
+                             bool lastShared, const std::string& home, bool saving) {
+    auto folderOf = [](const std::string& path) {
+        const size_t slash = path.find_last_of('/');
+        return slash == std::string::npos ? std::string() : slash == 0 ? std::string("/") : path.substr(0, slash);
+    };
+    DialogStart start;
+    if (!openPath.empty() && !openShared)
+        start.folder = folderOf(openPath);
+    else if (!lastPath.empty() && !lastShared)
+        start.folder = folderOf(lastPath);
+    if (start.folder.empty()) start.folder = home;
+    if (saving && !openPath.empty()) start.name = openPath.substr(openPath.find_last_of('/') + 1);
+    return start;
+}
+
 }  // namespace talvo::frame

@@ -42,6 +42,7 @@ const std::vector<CommandInfo>& CommandTable() {
         {229, "ID_VIEW_APPLOOK_OFF_2007_AQUA", TextPart::Whole},
         {kCmdAppAbout, "ID_APP_ABOUT", TextPart::Whole},
         {kCmdShowWindow, "IDM_TRAY_SHOWWINDOW", TextPart::Whole},
+        {kCmdNewTab, "IDM_VIEWLIST_NEWMODEL", TextPart::Whole},
     };
     return table;
 }
@@ -62,6 +63,7 @@ CommandState StateOf(int id, const FrameState& s) {
     CommandState out;
     switch (id) {
         case kCmdFileSaveAs:
+        case kCmdNewTab:
             out.enabled = s.projectOpen;
             break;
         case kCmdInetNew:
@@ -94,10 +96,24 @@ CommandState StateOf(int id, const FrameState& s) {
     return out;
 }
 
+std::vector<std::string> CommandShortcuts(int id) {
+    switch (id) {
+        case kCmdFileNew:
+            return {"Ctrl+N"};
+        case kCmdFileOpen:
+            return {"Ctrl+O"};
+        case kCmdFileSaveAs:
+            // Every edit is saved at once: the save keys save the project under another name.
+            return {"Ctrl+S", "Ctrl+Shift+S"};
+        default:
+            return {};
+    }
+}
+
 const std::vector<MenuSpec>& MainMenus() {
     static const std::vector<MenuSpec> menus = {
         {"IDR_MAINFRM_MENU1",
-         {Cmd(kCmdFileNew), Cmd(kCmdFileOpen), Cmd(kCmdFileSaveAs), Cmd(kCmdFileClose), Sep(),
+         {Cmd(kCmdFileNew), Cmd(kCmdFileOpen), Cmd(kCmdFileSaveAs), Cmd(kCmdFileClose), Sep(), Cmd(kCmdNewTab), Sep(),
           Cmd(kCmdInetSetting), Cmd(kCmdInetNew), Cmd(kCmdInetOpen), Cmd(kCmdInetSaveAs), Cmd(kCmdInetDelete), Sep(),
           Cmd(kCmdLogOpenPath), Cmd(kCmdAppOptions), Sep(), Cmd(kCmdAppExit)}},
         // View: the skin sub-menu at position 4, the language sub-menu at position 6, and in

@@ -26,6 +26,7 @@ enum CommandId : int {
     kCmdLookFirst = 221,
     kCmdLookLast = 229,
     kCmdShowWindow = 301,
+    kCmdNewTab = 401,  // the tab strip's command, also in the File menu
     kCmdAppAbout = 57664,
     kCmdAppExit = 57665,
 };
@@ -65,6 +66,10 @@ struct CommandState {
 };
 
 CommandState StateOf(int id, const FrameState& state);
+
+// The keys that choose a command from anywhere in the window, as the desktop's conventions
+// have them ("Ctrl+N"); none for most commands.
+std::vector<std::string> CommandShortcuts(int id);
 
 // Menu layout: the File, View and Help menus of the menu bar, and the tray menu.
 struct MenuItem {

@@ -19,15 +19,23 @@ bool EqualIgnoringCase(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-bool StartHidden(bool startupSwitch, bool appStartup, bool trayStartup) {
-    return startupSwitch && appStartup && trayStartup;
+bool StartHidden(bool startupSwitch, bool appStartup, bool trayStartup, bool trayShown) {
+    return startupSwitch && appStartup && trayStartup && trayShown;
 }
 
-std::string OpenPathDisplay(const std::string& path, bool sharedProject) {
-    if (!sharedProject) return path;
+CloseAction CloseBoxAction(bool exiting, bool trayShown) {
+    if (exiting) return CloseAction::Close;
+    return trayShown ? CloseAction::Hide : CloseAction::Minimize;
+}
+
+bool TrayUseToggles(TrayUse use) { return use == TrayUse::Click; }
+
+PathPane PathPaneOf(const std::string& path, bool sharedProject) {
+    if (path.empty()) return {"ID_INDICATOR_CLOSE", std::string()};
+    if (!sharedProject) return {"ID_INDICATOR_PATH", path};
     std::string name = path;
     if (!name.empty() && name.front() == '/') name.erase(0, 1);
-    return "/#CLOUD#/" + name;
+    return {"ID_INDICATOR_INETPATH", name};
 }
 
 WindowAction ToggleWindow(bool visible, bool minimized, bool maximizedLast) {

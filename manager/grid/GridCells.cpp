@@ -49,17 +49,30 @@ GridTexts LoadGridTexts(const TextLookup& lookup) {
 int ColumnWidth(int column) {
     switch (column) {
     case kColConnection: return 25;
-    case kColSite:
-    case kColAddress:
-    case kColError:
-    case kColInfo: return 150;
-    case kColSystem:
-    case kColPc:
-    case kColProjector:
-    case kColMotor1:
-    case kColMotor2: return 100;
+    case kColSite: return 150;
     default: return 0;
     }
+}
+
+std::vector<std::string> ColumnSamples(int column, const GridTexts& texts) {
+    switch (column) {
+    case kColAddress: return {"255.255.255.255:65535"};
+    case kColSystem:
+    case kColPc:
+    case kColProjector: return {texts.powerOn, texts.powerOff};
+    case kColMotor1:
+    case kColMotor2: return {texts.motorUp, texts.motorDown, texts.motorStop};
+    case kColError:
+        return {texts.noError, texts.projectorError, texts.keypadError, texts.amplifierError, texts.memoryError};
+    case kColInfo:
+        // A type name of the usual length and a version with two-digit parts.
+        return {SafeFormat(texts.systemTypeFormat, std::string("KELDRA-LR200"), 1, 4, 10, 12)};
+    default: return {};
+    }
+}
+
+bool ColumnHasImage(int column) {
+    return column == kColConnection || (column >= kColSystem && column <= kColError);
 }
 
 bool ColumnShown(int column, const ManagerSettings& s) {

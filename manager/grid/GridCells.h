@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "manager/link/KeldraProtocol.h"
 #include "manager/model/ManagerSettings.h"
@@ -62,8 +63,14 @@ GridTexts LoadGridTexts(const TextLookup& lookup = nullptr);
 // The header text split at "|" with spaces trimmed; missing titles are empty.
 std::array<std::string, kColumnCount> SplitColumnTitles(const std::string& header);
 
-// Pixel width of a column as created; 0 for the hidden ones.
+// The least pixel width of a shown column: the connection image's and the site names'; the
+// other shown columns are as wide as their title and their samples need; 0 for the hidden ones.
 int ColumnWidth(int column);
+// The texts a shown column must show whole (beside its image when it has one): the view sizes
+// the column to the widest of them and its title, so every shown column fits a 1280-pixel
+// window and the system information shows the firmware version.
+std::vector<std::string> ColumnSamples(int column, const GridTexts& texts);
+bool ColumnHasImage(int column);
 // Whether a column is shown: 4 to 6 always, 7 to 13 as [LISTSHOW] says, the others never.
 bool ColumnShown(int column, const ManagerSettings& settings);
 

@@ -1,6 +1,7 @@
 #include "manager/grid/GridCommands.h"
 
 #include "common/LanguageText.h"
+#include "manager/grid/SiteKeys.h"
 #include "manager/model/SiteKey.h"
 
 namespace talvo::grid {
@@ -64,6 +65,46 @@ bool IsCommandEnabled(int command, const GridSelection& selection) {
     }
 }
 
+int CommandForKey(GridKey key) {
+    switch (key) {
+    case GridKey::Delete: return kCmdRemove;
+    case GridKey::F2:
+    case GridKey::Enter: return kCmdProperties;
+    case GridKey::Other: return 0;
+    }
+    return 0;
+}
+
+std::string SetupRefusalKey(const std::string& address, bool connected, uint32_t version) {
+    if (address.empty()) return "IDS_MSG_SETUP_NOADDRESS";
+    if (!connected) return "IDS_MSG_SETUP_NOTCONNECTED";
+    if (!CanLaunchSetup(connected, version)) return "IDS_MSG_SETUP_OLDVERSION";
+    return std::string();
+}
+
+std::string EmptyViewHintKey(bool projectOpen, int tabCount) {
+    if (tabCount > 0) return std::string();
+    return projectOpen ? "IDS_VIEW_HINT_NOTAB" : "IDS_VIEW_HINT_NOPROJECT";
+}
+
+const std::string& GridTarget::Name() const {
+    return kind == GridSelection::Site ? site : kind == GridSelection::Group ? group : tab;
+}
+
+std::optional<GridSelection> ResolveTarget(const CSiteModel& model, const GridTarget& target) {
+    const std::string group = target.kind == GridSelection::Tab ? std::string() : target.group;
+    const std::string site = target.kind == GridSelection::Site ? target.site : std::string();
+    const uint32_t key = KeyForNames(model, target.tab, group, site);
+    if (key == kNoKey) return std::nullopt;
+    GridSelection s = SelectRow(key);
+    s.name = target.Name();
+    if (s.kind == GridSelection::Site) {
+        SITEINFO info;
+        if (model.GetSite(s.tab, s.group, s.site, info)) s.address = info.addr;
+    }
+    return s;
+}
+
 bool CanLaunchSetup(bool connected, uint32_t version) {
     return connected && version >= kMinimumSetupVersion;
 }
@@ -77,15 +118,24 @@ std::string ReplaceName(const std::string& message, const std::string& name) {
     return out + message.substr(start);
 }
 
-Question RemoveQuestion(const GridSelection& selection, const TextLookup& lookup) {
+Question NamedMessage(const std::string& textKey, const std::string& name, const TextLookup& lookup) {
     Question q;
-    q.textKey = selection.kind == GridSelection::Site    ? "IDS_MSG_REMOVE_SITE"
-                : selection.kind == GridSelection::Group ? "IDS_MSG_REMOVE_GROUP"
-                                                         : "IDS_MSG_REMOVE_MODEL";
+    q.textKey = textKey;
     std::string text = lookup ? lookup(q.textKey) : LoadText(q.textKey);
-    q.message = ReplaceName(TextBeforeLastBreakOf(text), selection.name);
+    q.message = ReplaceName(TextBeforeLastBreakOf(text), name);
     q.caption = TextAfterLastBreakOf(text);
     return q;
+}
+
+Question RemoveQuestion(const GridSelection& selection, const TextLookup& lookup) {
+    const char* key = selection.kind == GridSelection::Site    ? "IDS_MSG_REMOVE_SITE"
+                      : selection.kind == GridSelection::Group ? "IDS_MSG_REMOVE_GROUP"
+                                                               : "IDS_MSG_REMOVE_MODEL";
+    return NamedMessage(key, selection.name, lookup);
+}
+
+Question GoneNotice(const GridTarget& target, const TextLookup& lookup) {
+    return NamedMessage("IDS_MSG_TARGET_GONE", target.Name(), lookup);
 }
 
 } // namespace talvo::grid

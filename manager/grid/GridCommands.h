@@ -3,10 +3,12 @@
 // structure, the enable rules, the selection key, the remove questions and the rule for
 // starting the setup program. Plain C++; the grid view builds its menu from these.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "manager/grid/GridCells.h"
+#include "manager/model/SiteModel.h"
 
 namespace talvo::grid {
 
@@ -42,6 +44,20 @@ struct GridSelection {
     std::string address;                       // a site's address
 };
 
+// What a command works on, by name, as the operator chose it. Keys are positions in name order
+// and move when anything is added, renamed or removed (also by a reload while the command's
+// question or dialog is open), so a command finds its tab, group or site again by these names.
+struct GridTarget {
+    GridSelection::Kind kind = GridSelection::Tab;
+    std::string tab, group, site; // the names down to the target's level
+    // The name the operator knows the target by: the site's, group's or tab's.
+    const std::string& Name() const;
+};
+
+// The target in the model as it is now (key, positions and name), or nothing when its tab,
+// group or site is no longer there.
+std::optional<GridSelection> ResolveTarget(const CSiteModel& model, const GridTarget& target);
+
 // The selection of a row whose key is rowKey, or of the tab (nothing or the tab row selected).
 // A group's placeholder row carries its group's key and so selects the group.
 GridSelection SelectRow(uint32_t rowKey);
@@ -49,9 +65,22 @@ GridSelection SelectTab(int tabIndex);
 
 bool IsCommandEnabled(int command, const GridSelection& selection);
 
+// Keys the grid takes as commands: Delete removes (with its question), F2 and Enter open the
+// properties.
+enum class GridKey { Delete, F2, Enter, Other };
+// The command of a key; 0 when the key is no command.
+int CommandForKey(GridKey key);
+
 // The setup program starts only for a connected site whose controller is at least version 1.4.9.1.
 inline constexpr uint32_t kMinimumSetupVersion = 0x01040901;
 bool CanLaunchSetup(bool connected, uint32_t version);
+// Why a double click on a site cannot start the setup program: the key of the notice
+// (IDS_MSG_SETUP_NOADDRESS, ..._NOTCONNECTED, ..._OLDVERSION), or "" when it can start.
+std::string SetupRefusalKey(const std::string& address, bool connected, uint32_t version);
+
+// What the empty grid area tells the operator to do next: open or make a project, or add its
+// first tab (IDS_VIEW_HINT_NOPROJECT, IDS_VIEW_HINT_NOTAB); "" once a tab is there.
+std::string EmptyViewHintKey(bool projectOpen, int tabCount);
 
 // A yes/no question: the key's message with "$NAME$" replaced by the name, and its caption.
 struct Question {
@@ -60,6 +89,11 @@ struct Question {
     std::string caption;
 };
 Question RemoveQuestion(const GridSelection& selection, const TextLookup& lookup = nullptr);
+// The key's message with "$NAME$" replaced by the name, and its caption.
+Question NamedMessage(const std::string& textKey, const std::string& name, const TextLookup& lookup = nullptr);
+// The notice that what a command was meant for is no longer in the project (a reload removed or
+// renamed it while the command's question or dialog was open): nothing was changed.
+Question GoneNotice(const GridTarget& target, const TextLookup& lookup = nullptr);
 // Every "$NAME$" of the message replaced by name, once (a name holding "$NAME$" stays as it is).
 std::string ReplaceName(const std::string& message, const std::string& name);
 

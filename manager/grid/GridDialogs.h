@@ -24,8 +24,10 @@ public:
     virtual bool EditGroup(int tab, int group, std::string& name) = 0;
     // site: -1 for a new site of the group.
     virtual bool EditSite(int tab, int group, int site, SiteFields& fields) = 0;
-    // A yes/no question with a question icon; true for yes.
-    virtual bool Ask(const std::string& message, const std::string& caption) = 0;
+    // A yes/no question with a question icon; true for yes. The key names the box.
+    virtual bool Ask(const std::string& textKey, const std::string& message, const std::string& caption) = 0;
+    // A notice with an information icon, answered with OK.
+    virtual void Tell(const std::string& textKey, const std::string& message, const std::string& caption) = 0;
 };
 
 } // namespace talvo::grid

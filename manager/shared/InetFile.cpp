@@ -112,7 +112,7 @@ std::string CInetFile::Exchange(const std::string& url, const std::string& body)
         return std::string();
     }
     CURL* curl = m_post.get();
-    CurlSlistPtr headers = MakeHeaderList(InetPostHeaders());
+    CurlSlistPtr headers = MakeHeaderList(InetPostHeaders(body.size()));
     ReplySink sink;
     curl_easy_setopt(curl, CURLOPT_URL, target.c_str());
     curl_easy_setopt(curl, CURLOPT_POST, 1L);

@@ -12,12 +12,12 @@ std::string Delimiter() { return std::string("\r\n--") + kInetBoundary; }
 
 }  // namespace
 
-std::vector<std::string> InetPostHeaders() {
+std::vector<std::string> InetPostHeaders(std::size_t bodyBytes) {
     return {
         "Accept: text/*",
         std::string("Content-Type: multipart/form-data; boundary=") + kInetBoundary,
         "User-Agent: InetFileClass",
-        "Expect:",
+        bodyBytes > kInetLargestTakenBody ? "Expect: 100-continue" : "Expect:",
     };
 }
 

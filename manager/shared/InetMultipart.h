@@ -1,6 +1,7 @@
 #pragma once
 // Bodies and headers of the shared-server POST requests (multipart/form-data with one
 // fixed boundary).
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -9,9 +10,14 @@ namespace talvo {
 // 27 hyphens and "7d13a23b368", as declared in the Content-Type header.
 extern const char kInetBoundary[];
 
-// "Accept", "Content-Type" with the boundary, "User-Agent", and an empty "Expect" so that
-// no "Expect: 100-continue" is added.
-std::vector<std::string> InetPostHeaders();
+// The largest request body the reference server takes: its 8 MiB project limit.
+constexpr std::size_t kInetLargestTakenBody = 8u << 20;
+
+// "Accept", "Content-Type" with the boundary, "User-Agent", and "Expect". Expect is empty, so
+// that the body follows the headers at once, unless the body is larger than the server
+// takes: such a body waits for "100 Continue", so that the server's refusal (413) arrives as
+// its status instead of a connection reset while the body is still being sent.
+std::vector<std::string> InetPostHeaders(std::size_t bodyBytes);
 
 // The body of every request but the upload: the closing delimiter only.
 std::string InetClosingBody();

@@ -15,7 +15,9 @@ namespace {
 QColor Rgb(unsigned value) { return QColor(QRgb(0xff000000u | value)); }
 
 QPalette PaletteOf(const frame::LookColours& c) {
-    QPalette p;
+    // Bevels, frames and shadows are worked out from the button and window colours, so a dark
+    // look has dark edges too.
+    QPalette p(Rgb(c.button), Rgb(c.window));
     p.setColor(QPalette::Window, Rgb(c.window));
     p.setColor(QPalette::WindowText, Rgb(c.windowText));
     p.setColor(QPalette::Base, Rgb(c.base));
@@ -27,6 +29,12 @@ QPalette PaletteOf(const frame::LookColours& c) {
     p.setColor(QPalette::HighlightedText, Rgb(c.highlightedText));
     p.setColor(QPalette::ToolTipBase, Rgb(c.base));
     p.setColor(QPalette::ToolTipText, Rgb(c.text));
+    p.setColor(QPalette::Link, Rgb(c.link));
+    p.setColor(QPalette::LinkVisited, Rgb(c.link));
+    p.setColor(QPalette::BrightText, Rgb(c.highlight));
+    QColor placeholder = Rgb(c.text);
+    placeholder.setAlpha(160);
+    p.setColor(QPalette::PlaceholderText, placeholder);
     QColor disabled = Rgb(c.windowText);
     disabled.setAlpha(110);
     p.setColor(QPalette::Disabled, QPalette::WindowText, disabled);

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QDockWidget>
 #include <QPointer>
 #include <QFileDialog>
@@ -22,6 +23,7 @@
 #include "manager/frame/FileChoice.h"
 #include "manager/frame/SetupUtility.h"
 #include "manager/frame/ShellRules.h"
+#include "manager/model/ProjectPaths.h"
 #include "manager/ui/grid/ErrorPane.h"
 #include "manager/ui/grid/LogPane.h"
 #include "manager/ui/grid/TabHost.h"
@@ -50,10 +52,10 @@ class CTabHostView : public ISiteView {
 public:
     explicit CTabHostView(CTabHost* host) : m_host(host) {}
     void ClearView() override {
-        if (m_host) m_host->CloseAllTabs();
+        if (m_host) m_host->ClearView();
     }
     void RebuildView() override {
-        if (m_host) m_host->CreateAllTabs();
+        if (m_host) m_host->RebuildView();
     }
     int ShutDownAll() override { return m_host ? m_host->ShutDownAll() : 0; }
 
@@ -147,7 +149,7 @@ bool CMainApp::Start(int& exitCode) {
 
     // 10. Started by the logon entry with both start-up switches on: only the tray icon.
     const ManagerSettings& s = m_core->Data().settings;
-    const bool hidden = frame::StartHidden(GetSwitch("/startup") > 0, s.appStartup, s.trayStartup);
+    const bool hidden = frame::StartHidden(GetSwitch("/startup") > 0, s.appStartup, s.trayStartup, m_frame->trayShown());
     m_frame->restorePlacement();
     if (!hidden) m_frame->show();
     Trace("talvomon: window %s\n", hidden ? "in the tray" : "shown");
@@ -186,6 +188,9 @@ void CMainApp::buildSiteViews() {
     connect(m_logPane, &CLogPane::titleChanged, m_frame->logDock(), &QDockWidget::setWindowTitle);
     m_core->Recorder().SetErrorPane(m_errorPane);
     m_popup = std::make_unique<CWindowPopup>(m_frame.get());
+    // Brought up from the tray, the window comes back maximised when it was.
+    connect(m_frame.get(), &CMainFrm::maximizedChanged, this,
+            [popup = m_popup.get()](bool maximized) { popup->SetWasMaximized(maximized); });
     m_core->Recorder().SetPopup(m_popup.get());
 
     m_gridTexts = grid::LoadGridTexts();
@@ -202,6 +207,7 @@ void CMainApp::buildSiteViews() {
     m_tabHost->SetDialogs(m_propertyDialogs.get());
     m_tabView = std::make_unique<CTabHostView>(m_tabHost);
     m_siteView = m_tabView.get();
+    m_frame->setCommandHandler(frame::kCmdNewTab, [this] { m_tabHost->NewTab(); });
 }
 
 void CMainApp::setSiteView(ISiteView* view) { m_siteView = view; }
@@ -251,11 +257,17 @@ void CMainApp::chooseLocalFile(int id) {
     const QString filter = filters.join(QStringLiteral(";;"));
     const std::string extension = TextAfterLastBreak("IDS_FILTER");
     const bool opening = id == frame::kCmdFileOpen;
+    // The dialog starts in the open project's folder, a save dialog with its name.
+    const CData& data = m_core->Data();
+    const frame::DialogStart start = frame::LocalDialogStart(
+        data.openFile.openPath, IsSharedProjectPath(data.openFile.openPath), data.settings.openFile,
+        IsSharedProjectPath(data.settings.openFile), QDir::homePath().toStdString(), !opening);
+    const QString startAt = QDir(QString::fromStdString(start.folder)).filePath(QString::fromStdString(start.name));
     QString path;
     if (opening)
-        path = QFileDialog::getOpenFileName(m_frame.get(), QString(), QString(), filter);
+        path = QFileDialog::getOpenFileName(m_frame.get(), QString(), startAt, filter);
     else
-        path = QFileDialog::getSaveFileName(m_frame.get(), QString(), QString(), filter);
+        path = QFileDialog::getSaveFileName(m_frame.get(), QString(), startAt, filter);
     if (path.isEmpty()) return;
     std::string target = path.toStdString();
     int result = 0;
@@ -325,6 +337,8 @@ void CMainApp::ShowOpenPath(const std::string& path) {
     if (!m_frame) return;
     const bool shared = m_core && !path.empty() && path.front() == '/' && !m_core->Data().openFile.tempCopyPath.empty();
     m_frame->showOpenPath(path, shared);
+    // Opened or closed: the empty grid area says what to do next.
+    if (m_tabHost) QMetaObject::invokeMethod(m_tabHost, &CTabHost::UpdateHint, Qt::QueuedConnection);
 }
 
 void CMainApp::ShowErrorBox(const std::string& textKey) {
@@ -336,7 +350,7 @@ void CMainApp::ShowErrorBox(const std::string& textKey) {
 
 void CMainApp::UnreadableProjectKept(const std::string& path, const std::string& keptPath) {
     if (!m_frame) return;
-    m_frame->statusBar()->showMessage(QString::fromStdString(path + " -> " + keptPath), 10000);
+    m_frame->showStatusMessage(QString::fromStdString(path + " -> " + keptPath));
 }
 
 void CMainApp::OnSitesWithoutLink(const std::string& text) {
@@ -347,7 +361,7 @@ void CMainApp::OnSitesWithoutLink(const std::string& text) {
 }
 
 void CMainApp::OnLogError(const std::string& message) {
-    if (m_frame) m_frame->statusBar()->showMessage(QString::fromStdString(message), 10000);
+    if (m_frame) m_frame->showStatusMessage(QString::fromStdString(message));
 }
 
 }  // namespace talvo::ui

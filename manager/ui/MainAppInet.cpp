@@ -32,7 +32,7 @@ void CMainApp::SharedEditKept(KeptEdit why, const std::string& slashName, const 
                                                           : "IDS_MSG_INET_UNSENTKEPT";
     const std::string name = SharedProjectName(slashName);
     // Until the operator has read it, the status bar also says where the edit is.
-    m_frame->statusBar()->showMessage(QString::fromStdString(keptAs));
+    m_frame->showStatusMessage(QString::fromStdString(keptAs));
     OpenMessageBox(m_frame.get(), QMessageBox::Warning, key, FormatText(key, name, keptAs));
 }
 

@@ -6,10 +6,12 @@
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QFrame>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
 #include <QStatusBar>
 #include <QWindowStateChangeEvent>
 
@@ -32,6 +34,9 @@ QString Text(const std::string& key) { return QString::fromStdString(LoadText(ke
 constexpr int kPathWidthOpen = 4000;
 constexpr int kPathWidthClosed = 500;
 constexpr int kVersionWidth = 140;
+// The window's size before the operator chose one: every column of the grid shows on a
+// 1280 x 800 screen.
+constexpr QSize kDefaultSize(1280, 800);
 
 }  // namespace
 
@@ -50,7 +55,7 @@ CMainFrm::CMainFrm(QWidget* parent) : QMainWindow(parent) {
     buildStatusBar();
     buildPanes();
     showOpenPath(std::string(), false);
-    resize(1024, 700);
+    resize(kDefaultSize);
 }
 
 CMainFrm::~CMainFrm() = default;
@@ -109,6 +114,10 @@ QAction* CMainFrm::addCommand(QMenu* menu, int id) {
                          id == frame::kCmdViewStatusBar);
     if (state.radio) radioGroup(id)->addAction(action);
     connect(action, &QAction::triggered, this, [this, id] { runCommand(id); });
+    QList<QKeySequence> keys;
+    for (const std::string& key : frame::CommandShortcuts(id))
+        keys << QKeySequence::fromString(QString::fromStdString(key), QKeySequence::PortableText);
+    action->setShortcuts(keys);
     m_actions[id] = action;
     const std::string text = frame::CommandText(id);
     if (!text.empty()) action->setText(QString::fromStdString(text));
@@ -139,9 +148,22 @@ void CMainFrm::buildStatusBar() {
     m_pathPane = new QLabel(this);
     m_pathPane->setObjectName(QStringLiteral("ID_INDICATOR_PATH"));
     m_pathPane->setTextInteractionFlags(Qt::NoTextInteraction);
+    // Messages have a pane of their own: the bar's own messages would cover the other panes
+    // and vanish after a while.
+    m_messagePane = new QLabel(this);
+    m_messagePane->setObjectName(QStringLiteral("MessagePane"));
+    m_messagePane->setTextInteractionFlags(Qt::TextSelectableByMouse);
     statusBar()->addWidget(m_versionPane);
-    statusBar()->addWidget(m_pathPane, 1);
+    statusBar()->addWidget(m_pathPane);
+    statusBar()->addWidget(m_messagePane, 1);
 }
+
+void CMainFrm::showStatusMessage(const QString& text) {
+    m_messagePane->setText(text);
+    m_messagePane->setToolTip(text);
+}
+
+QString CMainFrm::statusMessage() const { return m_messagePane->text(); }
 
 void CMainFrm::buildPanes() {
     m_errorDock = new QDockWidget(this);
@@ -309,16 +331,17 @@ void CMainFrm::toggleWindow() {
 }
 
 void CMainFrm::showOpenPath(const std::string& path, bool sharedProject) {
+    const frame::PathPane pane = frame::PathPaneOf(path, sharedProject);
     if (path.empty()) {
-        m_pathPane->setText(Text("ID_INDICATOR_CLOSE"));
+        m_pathPane->setText(Text(pane.formatKey));
         m_pathPane->setToolTip(QString());
         m_pathPane->setMaximumWidth(kPathWidthClosed);
         statusBar()->update();
         return;
     }
-    const QString display = QString::fromStdString(frame::OpenPathDisplay(path, sharedProject));
-    m_pathPane->setText(QString::fromStdString(FormatText("ID_INDICATOR_PATH", display.toStdString())));
-    m_pathPane->setToolTip(display);
+    const QString text = QString::fromStdString(FormatText(pane.formatKey, pane.argument));
+    m_pathPane->setText(text);
+    m_pathPane->setToolTip(sharedProject ? text : QString::fromStdString(pane.argument));
     m_pathPane->setMaximumWidth(kPathWidthOpen);
 }
 
@@ -326,37 +349,64 @@ QString CMainFrm::pathPaneText() const { return m_pathPane->text(); }
 QString CMainFrm::pathPaneToolTip() const { return m_pathPane->toolTip(); }
 QString CMainFrm::versionPaneText() const { return m_versionPane->text(); }
 
+bool CMainFrm::trayShown() const { return m_tray && m_tray->shown(); }
+
 void CMainFrm::closeEvent(QCloseEvent* event) {
-    // The close box hides the window while the tray icon is there; only the exit command ends.
-    if (!m_exiting && m_tray) {
-        event->ignore();
-        savePlacement();
-        hide();
-        return;
+    // Only the exit command ends the program: the close box hides the window to the tray, or
+    // minimises it where there is no tray to bring it back from.
+    switch (frame::CloseBoxAction(m_exiting, trayShown())) {
+        case frame::CloseAction::Hide:
+            event->ignore();
+            savePlacement();
+            hide();
+            return;
+        case frame::CloseAction::Minimize:
+            event->ignore();
+            savePlacement();
+            showMinimized();
+            return;
+        case frame::CloseAction::Close:
+            QMainWindow::closeEvent(event);
+            return;
     }
-    QMainWindow::closeEvent(event);
 }
 
 void CMainFrm::changeEvent(QEvent* event) {
     if (event->type() == QEvent::WindowStateChange) {
         m_minimized = isMinimized();
+        const bool before = m_maximized;
         if (windowState() & Qt::WindowMaximized)
             m_maximized = true;
         else if (!(windowState() & Qt::WindowMinimized))
             m_maximized = false;
+        if (m_maximized != before) emit maximizedChanged(m_maximized);
     }
     QMainWindow::changeEvent(event);
 }
 
+namespace {
+
+std::string Bytes(const QByteArray& data) { return std::string(data.constData(), size_t(data.size())); }
+QByteArray Bytes(const std::string& data) { return QByteArray(data.data(), qsizetype(data.size())); }
+
+}  // namespace
+
 void CMainFrm::savePlacement() {
-    const QByteArray geometry = saveGeometry();
-    frame::CFrameProfile::StorePlacement(std::string(geometry.constData(), size_t(geometry.size())));
+    frame::CFrameProfile::StorePlacement(Bytes(saveGeometry()));
+    // Which panes show and where they are docked (or float) go with it.
+    frame::CFrameProfile::StoreLayout(Bytes(saveState()));
+    frame::CFrameProfile::StoreStatusBarShown(!statusBar()->isHidden());
 }
 
 bool CMainFrm::restorePlacement() {
-    const std::string bytes = frame::CFrameProfile::LoadPlacement();
-    if (bytes.empty()) return false;
-    return restoreGeometry(QByteArray(bytes.data(), qsizetype(bytes.size())));
+    const std::string layout = frame::CFrameProfile::LoadLayout();
+    if (!layout.empty()) restoreState(Bytes(layout));
+    statusBar()->setVisible(frame::CFrameProfile::LoadStatusBarShown());
+    const std::string placement = frame::CFrameProfile::LoadPlacement();
+    if (!placement.empty() && restoreGeometry(Bytes(placement))) return true;
+    // No saved placement: the default size, kept inside the screen's free area.
+    if (QScreen* screen = this->screen()) resize(kDefaultSize.boundedTo(screen->availableGeometry().size()));
+    return false;
 }
 
 }  // namespace talvo::ui

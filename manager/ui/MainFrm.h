@@ -1,8 +1,10 @@
 #pragma once
-// The manager's main window: menu bar with the command table, status bar with the version and
-// path panes, the error and log panes as dock widgets around the central view, the tray icon,
-// and the close box that hides the window to the tray. Decisions live in manager/frame; this
-// class shows them and forwards the operator's input.
+// The manager's main window: menu bar with the command table and its keys, status bar with the
+// version, path and message panes, the error and log panes as dock widgets around the central
+// view, the tray icon, and the close box that hides the window to the tray (or minimises it
+// where the desktop has no tray). Its placement, panes and dock layout are kept between
+// starts. Decisions live in manager/frame; this class shows them and forwards the operator's
+// input.
 #include <QMainWindow>
 
 #include <functional>
@@ -59,6 +61,10 @@ public:
     QString pathPaneText() const;
     QString pathPaneToolTip() const;
     QString versionPaneText() const;
+    // A message for the operator in its own pane, kept until the next one replaces it (the
+    // version and path panes stay in view).
+    void showStatusMessage(const QString& text);
+    QString statusMessage() const;
 
     // The look shown and the one marked in the menu (0 when the stored value was unknown).
     int lookId() const { return m_lookId; }
@@ -69,6 +75,8 @@ public:
     // The show-or-hide command (301).
     void toggleWindow();
     bool maximizedLast() const { return m_maximized; }
+    // Whether the tray icon is shown in a tray now (without one the close box minimises).
+    bool trayShown() const;
 
     // The state the enable and mark rules see now.
     frame::FrameState frameState() const;
@@ -80,12 +88,15 @@ public:
     // The language names of the language menu, in menu order.
     const std::vector<std::string>& languageNames() const { return m_languageNames; }
 
-    // Puts the window's saved placement back; false when there is none.
+    // Puts the window's saved placement, panes and dock layout back; without a saved one the
+    // window takes its default size. False when there was none.
     bool restorePlacement();
 
 signals:
     // Emitted once when the program ends through the exit command.
     void exitRequested();
+    // The window was maximised (true) or restored (false).
+    void maximizedChanged(bool maximized);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -115,6 +126,7 @@ private:
     int m_languageId = 0;
     QLabel* m_versionPane = nullptr;
     QLabel* m_pathPane = nullptr;
+    QLabel* m_messagePane = nullptr;
     QDockWidget* m_errorDock = nullptr;
     QDockWidget* m_logDock = nullptr;
     CTrayCtrl* m_tray = nullptr;

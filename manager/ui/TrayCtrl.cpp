@@ -5,6 +5,7 @@
 #include <QSystemTrayIcon>
 
 #include "manager/frame/FrameCommands.h"
+#include "manager/frame/ShellRules.h"
 #include "manager/ui/AppIcon.h"
 #include "manager/ui/MainFrm.h"
 
@@ -31,9 +32,8 @@ CTrayCtrl::CTrayCtrl(CMainFrm* frame) : QObject(frame), m_frame(frame) {
     m_icon = new QSystemTrayIcon(AppIcon(), this);
     m_icon->setToolTip(frame->windowTitle().left(127));
     m_icon->setContextMenu(m_menu);
-    connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::DoubleClick) doubleClicked();
-    });
+    connect(m_icon, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) { activated(int(reason)); });
     m_icon->show();
 }
 
@@ -43,8 +43,11 @@ CTrayCtrl::~CTrayCtrl() {
 
 bool CTrayCtrl::shown() const { return m_icon && m_icon->isVisible() && QSystemTrayIcon::isSystemTrayAvailable(); }
 
-void CTrayCtrl::doubleClicked() {
-    m_frame->activateWindow();
+void CTrayCtrl::activated(int reason) {
+    const frame::TrayUse use = reason == QSystemTrayIcon::Trigger       ? frame::TrayUse::Click
+                               : reason == QSystemTrayIcon::DoubleClick ? frame::TrayUse::DoubleClick
+                                                                        : frame::TrayUse::Other;
+    if (!frame::TrayUseToggles(use)) return;
     m_frame->runCommand(frame::kCmdShowWindow);
 }
 

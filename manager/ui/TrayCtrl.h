@@ -1,7 +1,7 @@
 #pragma once
 // The notification-area icon: the tray menu (show or hide in bold as the default item, exit),
-// double-click toggling the main window. The icon comes back by itself when the tray host
-// restarts.
+// and a click that shows or hides the main window (trays of the StatusNotifierItem kind send
+// only single clicks). The icon comes back by itself when the tray host restarts.
 #include <QObject>
 
 class QMenu;
@@ -21,11 +21,10 @@ public:
     bool shown() const;
     QMenu* menu() const { return m_menu; }
     QSystemTrayIcon* icon() const { return m_icon; }
-    // What a double-click on the icon does.
-    void doubleClicked();
 
 private:
     void updateTexts();
+    void activated(int reason);
 
     CMainFrm* m_frame;
     QSystemTrayIcon* m_icon = nullptr;

@@ -117,12 +117,16 @@ prepare() {
   "$apache" -t -f "$dir/httpd.conf" >/dev/null 2>&1
 }
 
+# Apache in the foreground stays in its caller's process group, and when it stops it sends
+# SIGTERM to that whole group: every other Apache a parallel test started there would stop
+# with it. setsid gives it a session and group of its own (it forks only when this process
+# leads a group, which a test's child does not, so the caller's process id stays Apache's).
 run() {
   local dir=$1
   if [ "$(id -u)" -eq 0 ]; then
-    exec setpriv --reuid=nobody --regid=nogroup --clear-groups -- "$apache" -f "$dir/httpd.conf" -DFOREGROUND
+    exec setsid setpriv --reuid=nobody --regid=nogroup --clear-groups -- "$apache" -f "$dir/httpd.conf" -DFOREGROUND
   fi
-  exec "$apache" -f "$dir/httpd.conf" -DFOREGROUND
+  exec setsid "$apache" -f "$dir/httpd.conf" -DFOREGROUND
 }
 
 command=${1:-}

@@ -74,6 +74,27 @@ TEST(PropertyForm, NamesAreRefusedWhenEmptyOrTakenOnTheirOwnLevelOnly) {
     for (Row row : rows) EXPECT_EQ(row.form.Accept(Name(row.kind, row.name)), row.refusal) << row.what;
 }
 
+TEST(PropertyForm, AReloadWhileTheDialogIsOpenChecksNamesWhereTheEntriesNowAre) {
+    CSiteModel model = Campus();
+    CPropertyForm site = CPropertyForm::ForSite(model, 0, 0, 0, FieldsOf(model, 0, 0, 0));     // 101
+    CPropertyForm group = CPropertyForm::ForGroup(model, 0, 1, "2F");                           // 2F of Hall A
+    CPropertyForm tab = CPropertyForm::ForModel(model, 1, grid::ModelFields{MODEL_TYPE_KELDRA, "Hall B"});
+    // The reloaded project has another tab first, another group first and another site first.
+    model.AddModel("Annex");
+    model.AddGroup(1, "0F");
+    model.AddSite(1, 1, "100", "10.0.0.9", "", "");
+    EXPECT_EQ(site.Accept(Name(PropertyKind::Site, "101")), "") << "its own name, wherever it now sits";
+    EXPECT_EQ(site.Accept(Name(PropertyKind::Site, "100")), "IDS_MSG_INVALID_SITENAME") << "taken beside it now";
+    EXPECT_EQ(site.Accept(Name(PropertyKind::Site, "103")), "");
+    EXPECT_EQ(group.Accept(Name(PropertyKind::Group, "2F")), "");
+    EXPECT_EQ(group.Accept(Name(PropertyKind::Group, "0F")), "IDS_MSG_INVALID_GROUPNAME");
+    EXPECT_EQ(tab.Accept(Name(PropertyKind::Model, "Hall B")), "");
+    EXPECT_EQ(tab.Accept(Name(PropertyKind::Model, "Annex")), "IDS_MSG_INVALID_MODELNAME");
+    // Gone: accepted here; the grid tells the operator that nothing was changed.
+    model.RemoveSite(1, 1, 1);
+    EXPECT_EQ(site.Accept(Name(PropertyKind::Site, "101b")), "");
+}
+
 TEST(PropertyForm, ANewGroupMayShareTheNameOfAGroupOfAnotherTab) {
     CSiteModel model = Campus();
     model.AddGroup(1, "Basement");

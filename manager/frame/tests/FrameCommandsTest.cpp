@@ -41,6 +41,8 @@ TEST(FrameCommands, EnableRulesFollowTheProjectAndTheSharedServerConnection) {
         {"options always enabled", kCmdAppOptions, false, false, true},
         {"exit always enabled", kCmdAppExit, false, false, true},
         {"show window always enabled", kCmdShowWindow, false, false, true},
+        {"a new tab needs a project", kCmdNewTab, false, true, false},
+        {"a new tab with a project", kCmdNewTab, true, false, true},
     };
     for (const auto& row : rows) {
         FrameState state;
@@ -112,9 +114,25 @@ TEST(FrameCommands, TheMenusHoldEveryCommandOnceAndTheSubMenusAtTheirPositions) 
     Collect(view[4].items, looks);
     EXPECT_EQ(looks, (std::vector<int>{221, 222, 223, 224, 225, 226, 227, 228, 229})) << "the nine looks in order";
 
+    const auto& file = menus[0].items;
+    ASSERT_GT(file.size(), 6u);
+    EXPECT_EQ(file[5].id, kCmdNewTab) << "the first tab of a new project can be made from the File menu";
+
     std::vector<int> tray;
     Collect(TrayMenu().items, tray);
     EXPECT_EQ(tray, (std::vector<int>{kCmdShowWindow, kCmdAppExit}));
+}
+
+TEST(FrameCommands, NewOpenAndSaveHaveTheDesktopsKeys) {
+    EXPECT_EQ(CommandShortcuts(kCmdFileNew), (std::vector<std::string>{"Ctrl+N"}));
+    EXPECT_EQ(CommandShortcuts(kCmdFileOpen), (std::vector<std::string>{"Ctrl+O"}));
+    EXPECT_EQ(CommandShortcuts(kCmdFileSaveAs), (std::vector<std::string>{"Ctrl+S", "Ctrl+Shift+S"}));
+    EXPECT_TRUE(CommandShortcuts(kCmdAppExit).empty());
+    // No two commands share a key.
+    std::multiset<std::string> keys;
+    for (const auto& info : CommandTable())
+        for (const std::string& key : CommandShortcuts(info.id)) keys.insert(key);
+    for (const std::string& key : keys) EXPECT_EQ(keys.count(key), 1u) << key;
 }
 
 TEST(FrameCommands, MenuTextsComeFromTheLanguageFileAtTheMomentOfAsking) {

@@ -48,6 +48,22 @@ TEST(FrameProfile, ThePlacementBytesSurviveTheStore) {
     EXPECT_EQ(CFrameProfile::LoadPlacement(), bytes);
 }
 
+TEST(FrameProfile, TheLayoutAndTheStatusBarAreKeptBesideThePlacement) {
+    RegistryFolders folders;
+    EXPECT_EQ(CFrameProfile::LoadLayout(), "");
+    EXPECT_TRUE(CFrameProfile::LoadStatusBarShown()) << "shown until hidden once";
+    const std::string layout("\x00\x00\x00\xff docks", 10);
+    const std::string placement("geometry", 8);
+    EXPECT_TRUE(CFrameProfile::StoreLayout(layout));
+    EXPECT_TRUE(CFrameProfile::StorePlacement(placement));
+    EXPECT_TRUE(CFrameProfile::StoreStatusBarShown(false));
+    EXPECT_EQ(CFrameProfile::LoadLayout(), layout);
+    EXPECT_EQ(CFrameProfile::LoadPlacement(), placement) << "each in a value of its own";
+    EXPECT_FALSE(CFrameProfile::LoadStatusBarShown());
+    EXPECT_TRUE(CFrameProfile::StoreStatusBarShown(true));
+    EXPECT_TRUE(CFrameProfile::LoadStatusBarShown());
+}
+
 TEST(AutoStart, TheEntryStartsTheManagerWithStartupAndGoesWhenTurnedOff) {
     TempFolder dir;
     std::string folder = dir.file("autostart");

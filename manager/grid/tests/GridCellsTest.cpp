@@ -49,7 +49,7 @@ TEST(GridCells, ColumnTitlesAreSplitAtBarsAndTrimmed) {
 
 TEST(GridCells, WidthsAndVisibilityFollowTheColumnTable) {
     talvo::ManagerSettings s;
-    const int widths[kColumnCount] = {0, 0, 0, 0, 25, 150, 150, 100, 100, 100, 100, 100, 150, 150, 0, 0};
+    const int widths[kColumnCount] = {0, 0, 0, 0, 25, 150, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     for (int c = 0; c < kColumnCount; ++c) {
         EXPECT_EQ(ColumnWidth(c), widths[c]) << c;
         EXPECT_EQ(ColumnShown(c, s), c >= 4 && c <= 13) << c;
@@ -59,6 +59,23 @@ TEST(GridCells, WidthsAndVisibilityFollowTheColumnTable) {
     EXPECT_FALSE(ColumnShown(kColPc, s));
     EXPECT_FALSE(ColumnShown(kColInfo, s));
     EXPECT_TRUE(ColumnShown(kColProjector, s));
+}
+
+TEST(GridCells, ShownColumnsAreSizedToTheTextsTheyShow) {
+    GridTexts texts = Texts();
+    texts.systemTypeFormat = "%s  V%d.%d.%d.%d";
+    EXPECT_EQ(ColumnSamples(kColSystem, texts), (std::vector<std::string>{texts.powerOn, texts.powerOff}));
+    EXPECT_EQ(ColumnSamples(kColMotor2, texts).size(), 3u);
+    EXPECT_EQ(ColumnSamples(kColError, texts).size(), 5u) << "no error and each single error";
+    EXPECT_EQ(ColumnSamples(kColAddress, texts), (std::vector<std::string>{"255.255.255.255:65535"}));
+    const std::vector<std::string> info = ColumnSamples(kColInfo, texts);
+    ASSERT_EQ(info.size(), 1u);
+    EXPECT_NE(info[0].find("1.4.10.12"), std::string::npos) << "the firmware version shows whole: " << info[0];
+    EXPECT_TRUE(ColumnSamples(kColKey, texts).empty());
+    for (int c = kColSystem; c <= kColError; ++c) EXPECT_TRUE(ColumnHasImage(c)) << c;
+    EXPECT_TRUE(ColumnHasImage(kColConnection));
+    EXPECT_FALSE(ColumnHasImage(kColInfo));
+    EXPECT_FALSE(ColumnHasImage(kColSite));
 }
 
 TEST(GridCells, WithoutAStatusRecordOnlyTheConnectionImageShows) {

@@ -116,3 +116,80 @@ TEST(GridCommands, RemoveQuestionsNameWhatGoes) {
     EXPECT_EQ(RemoveQuestion(tab, texts).textKey, "IDS_MSG_REMOVE_MODEL");
     EXPECT_EQ(RemoveQuestion(tab, texts).message, "Tab Hall?");
 }
+
+TEST(GridCommands, ATargetIsFoundByNameWhereverItsEntryNowSits) {
+    talvo::CSiteModel model;
+    model.AddModel("North");
+    model.AddGroup(0, "Floor 1");
+    model.AddSite(0, 0, "101", "127.0.0.1:4001", "", "");
+    model.AddSite(0, 0, "102", "127.0.0.1:4002", "", "");
+    const GridTarget site{GridSelection::Site, "North", "Floor 1", "102"};
+    const GridTarget group{GridSelection::Group, "North", "Floor 1", ""};
+    const GridTarget tab{GridSelection::Tab, "North", "", ""};
+
+    auto found = ResolveTarget(model, site);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->key, MakeSiteKey(0, 0, 1));
+    EXPECT_EQ(found->address, "127.0.0.1:4002");
+    EXPECT_EQ(found->name, "102");
+
+    // A reload put other entries before it: the same names, other positions.
+    model.AddModel("East");
+    model.AddGroup(1, "Floor 0");
+    model.AddSite(1, 1, "100", "127.0.0.1:4000", "", "");
+    found = ResolveTarget(model, site);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->kind, GridSelection::Site);
+    EXPECT_EQ(found->key, MakeSiteKey(1, 1, 2)) << "the tab and the site moved down by one";
+    EXPECT_EQ(ResolveTarget(model, group)->key, MakeSiteKey(1, 1, -1));
+    EXPECT_EQ(ResolveTarget(model, tab)->key, MakeSiteKey(1, -1, -1));
+    EXPECT_EQ(ResolveTarget(model, tab)->name, "North");
+
+    // Gone: the site, then its group, then its tab.
+    model.RemoveSite(1, 1, 2);
+    EXPECT_FALSE(ResolveTarget(model, site)) << "no other site stands in for it";
+    EXPECT_TRUE(ResolveTarget(model, group));
+    model.RenameGroup(1, 1, "Floor One");
+    EXPECT_FALSE(ResolveTarget(model, group));
+    model.ClearModels();
+    EXPECT_FALSE(ResolveTarget(model, tab)) << "an emptied project holds nothing";
+}
+
+TEST(GridCommands, TheGoneNoticeNamesWhatTheCommandWasFor) {
+    auto texts = [](const std::string& key) {
+        return key == "IDS_MSG_TARGET_GONE" ? std::string("'$NAME$' is gone.\nProject Changed") : std::string();
+    };
+    const Question q = GoneNotice(GridTarget{GridSelection::Group, "North", "Floor 1", ""}, texts);
+    EXPECT_EQ(q.textKey, "IDS_MSG_TARGET_GONE");
+    EXPECT_EQ(q.message, "'Floor 1' is gone.");
+    EXPECT_EQ(q.caption, "Project Changed");
+}
+
+TEST(GridCommands, DeleteRemovesAndF2OrEnterOpenTheProperties) {
+    EXPECT_EQ(CommandForKey(GridKey::Delete), kCmdRemove);
+    EXPECT_EQ(CommandForKey(GridKey::F2), kCmdProperties);
+    EXPECT_EQ(CommandForKey(GridKey::Enter), kCmdProperties);
+    EXPECT_EQ(CommandForKey(GridKey::Other), 0);
+}
+
+TEST(GridCommands, ADoubleClickThatCannotStartTheSetupProgramSaysWhy) {
+    struct Row {
+        const char* name;
+        std::string address;
+        bool connected;
+        uint32_t version;
+        std::string key;
+    } rows[] = {
+        {"no address", "", true, 0x01040901, "IDS_MSG_SETUP_NOADDRESS"},
+        {"not connected", "127.0.0.1:4000", false, 0x01040901, "IDS_MSG_SETUP_NOTCONNECTED"},
+        {"firmware before 1.4.9.1", "127.0.0.1:4000", true, 0x01040900, "IDS_MSG_SETUP_OLDVERSION"},
+        {"it can start", "127.0.0.1:4000", true, 0x01040901, ""},
+    };
+    for (const Row& r : rows) EXPECT_EQ(SetupRefusalKey(r.address, r.connected, r.version), r.key) << r.name;
+}
+
+TEST(GridCommands, TheEmptyGridAreaSaysWhatToDoNext) {
+    EXPECT_EQ(EmptyViewHintKey(false, 0), "IDS_VIEW_HINT_NOPROJECT");
+    EXPECT_EQ(EmptyViewHintKey(true, 0), "IDS_VIEW_HINT_NOTAB");
+    EXPECT_EQ(EmptyViewHintKey(true, 1), "");
+}

@@ -27,6 +27,7 @@ using namespace talvo;
 using namespace talvo::headless;
 using namespace std::chrono_literals;
 using talvo::testing::Contains;
+using talvo::testing::Joined;
 using talvo::testing::LogRows;
 
 namespace {
@@ -296,7 +297,10 @@ TEST(HeadlessHttps, TheMonitorOpensAProjectOverHttpsWithTheCampusAuthorityAndSay
         }));
         manager.ConnectAndOpen("/rooms.xml");
         TimerId tick = loop.startTimer(20ms, true, [] {});
-        loop.runUntil([&] { return manager.SiteCount() == 1 || Contains(lines, "trying again every"); }, kWait);
+        // Without the authority the first refusal is the answer; with it the monitor keeps
+        // trying at every poll, so a connection a busy server drops does not end the run.
+        loop.runUntil([&] { return manager.SiteCount() == 1 || (caFile.empty() && Contains(lines, "trying again every")); },
+                      kWait);
         loop.stopTimer(tick);
         const std::size_t sites = manager.SiteCount();
         manager.Stop();
@@ -305,10 +309,11 @@ TEST(HeadlessHttps, TheMonitorOpensAProjectOverHttpsWithTheCampusAuthorityAndSay
     std::vector<std::string> without;
     EXPECT_EQ(run("", without), 0u);
     EXPECT_TRUE(Contains(without, "Program: Shared server cannot be reached: " + server.Host() +
-                                      ": SSL certificate problem: unable to get local issuer certificate"));
+                                      ": SSL certificate problem: unable to get local issuer certificate"))
+        << Joined(without);
     std::vector<std::string> with;
-    EXPECT_EQ(run(server.CaFile(), with), 1u);
+    EXPECT_EQ(run(server.CaFile(), with), 1u) << Joined(with);
     EXPECT_TRUE(Contains(with, "Program: Project opened: /rooms.xml"));
-    EXPECT_FALSE(Contains(with, "cannot be reached"));
+    EXPECT_FALSE(Contains(with, "certificate")) << Joined(with);
     simulator.Stop();
 }

@@ -16,6 +16,13 @@ inline bool Contains(const std::vector<std::string>& lines, const std::string& p
     return false;
 }
 
+// The printed lines one per line, for a failed expectation's message.
+inline std::string Joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& line : lines) text += line + "\n";
+    return text;
+}
+
 inline std::vector<LogRow> LogRows(const std::string& path) {
     std::vector<LogRow> rows;
     EXPECT_TRUE(ReadLogWorkbook(TempFolder::read(path), rows)) << path;

@@ -97,6 +97,23 @@ TEST_F(InetRequestBytesTest, ALargeUploadIsSentWithoutWaitingForContinue) {
     EXPECT_TRUE(LastRequest() == PostHead(Index(), m_server.Host(), body.size()) + body);
 }
 
+TEST_F(InetRequestBytesTest, AnUploadLargerThanTheServerTakesAsksBeforeSendingItsBody) {
+    // The server may refuse such a body from its length; asked first, it answers with its
+    // status instead of resetting the connection under a body it does not read.
+    std::string content(8u << 20, 'x');
+    std::string stamp;
+    ASSERT_EQ(m_serv.UploadContent("huge.xml", content, stamp), kInetOk);
+    const std::string request = LastRequest();
+    const std::size_t headEnd = request.find("\r\n\r\n");
+    ASSERT_NE(headEnd, std::string::npos);
+    EXPECT_NE(request.substr(0, headEnd + 2).find("\r\nExpect: 100-continue\r\n"), std::string::npos);
+    const std::string body = "\r\n--" + kBoundary +
+                             "\r\nContent-Disposition: form-data; name=\"upload_file\"; filename=\"huge.xml\"\r\n"
+                             "Content-Type: application/octet-stream\r\n\r\n" +
+                             content + kClosing;
+    EXPECT_TRUE(request.substr(headEnd + 4) == body) << "the whole body follows the answer";
+}
+
 TEST_F(InetRequestBytesTest, DownloadGetsTheFileFromTheCodesFolder) {
     bool complete = false;
     m_server.SetReply(CCaptureHttpServer::OkReply("<root/>"));

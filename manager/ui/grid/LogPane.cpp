@@ -87,7 +87,8 @@ QString CLogPane::DescriptionHtml(const std::string& description) {
     html.replace("\r\n", "<br>");
     html.replace('\n', "<br>");
     html.replace('\r', "<br>");
-    return "<div style=\"font-weight:bold; font-size:8pt; color:#000000\">" + html + "</div>";
+    // In the look's text colour (black in the light looks), so the dark look stays readable.
+    return "<div style=\"font-weight:bold; font-size:8pt\">" + html + "</div>";
 }
 
 void CLogPane::ShowSite(const QString& title, const std::string& description, CSockKELDRA* link) {

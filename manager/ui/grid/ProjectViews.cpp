@@ -28,11 +28,11 @@ void CProjectViews::SetDialogs(grid::IGridDialogs* dialogs) {
 }
 
 void CProjectViews::ClearView() {
-    if (m_host) m_host->CloseAllTabs();
+    if (m_host) m_host->ClearView();
 }
 
 void CProjectViews::RebuildView() {
-    if (m_host) m_host->CreateAllTabs();
+    if (m_host) m_host->RebuildView();
 }
 
 int CProjectViews::ShutDownAll() {

@@ -63,6 +63,8 @@ public:
     void Rekey(const CSiteModel& model);
 
     int TabIndex() const { return m_tabIndex; }
+    // The language texts the cells show.
+    const grid::GridTexts& Texts() const { return m_services.texts; }
     const std::string& TabName() const { return m_tabName; }
     RowKind Kind(const QModelIndex& index) const;
     uint32_t Key(const QModelIndex& index) const;

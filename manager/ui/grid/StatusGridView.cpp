@@ -2,6 +2,7 @@
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -50,10 +51,7 @@ CStatusGridView::CStatusGridView(CStatusGridModel* model, const ManagerSettings&
     head->setStretchLastSection(false);
     head->setSectionsMovable(true);
     for (int column = 0; column < grid::kColumnCount; ++column) {
-        resizeColumnToContents(column);
-        int width = grid::ColumnWidth(column);
-        if (column == grid::kColConnection) width += 3 * indentation(); // room for the tree above the site rows
-        head->resizeSection(column, width);
+        head->resizeSection(column, FittedWidth(column));
         head->setSectionHidden(column, !grid::ColumnShown(column, settings));
     }
     // The hidden key, tab, group and state columns stay in the model; out of the way, the
@@ -66,6 +64,22 @@ CStatusGridView::CStatusGridView(CStatusGridModel* model, const ManagerSettings&
     connect(model, &QAbstractItemModel::modelReset, this, &CStatusGridView::ShowAllRows);
     connect(model, &QAbstractItemModel::layoutChanged, this, &CStatusGridView::ShowAllRows);
     ShowAllRows();
+}
+
+int CStatusGridView::FittedWidth(int column) const {
+    constexpr int kCellPadding = 12;  // the cell's margins and the section's edge
+    constexpr int kImageGap = 4;
+    const int image = grid::ColumnHasImage(column) ? iconSize().width() + kImageGap : 0;
+    int width = grid::ColumnWidth(column);
+    if (column == grid::kColConnection) width = std::max(width, image) + 3 * indentation();  // the tree above the site rows
+    if (column < grid::kColConnection || column > grid::kColInfo) return width;  // never shown
+    const QFontMetrics text(font());
+    const QFontMetrics title(header()->font());
+    width = std::max(width, title.horizontalAdvance(m_model->headerData(column, Qt::Horizontal).toString()) +
+                                2 * kCellPadding);
+    for (const std::string& sample : grid::ColumnSamples(column, m_model->Texts()))
+        width = std::max(width, image + text.horizontalAdvance(QString::fromStdString(sample)) + kCellPadding);
+    return width;
 }
 
 CStatusGridView::~CStatusGridView() {
@@ -122,7 +136,8 @@ grid::GridSelection CStatusGridView::Selection() const {
 bool CStatusGridView::SelectKey(uint32_t key) {
     QModelIndex at = m_model->FindRow(key);
     if (!at.isValid()) return false;
-    scrollTo(at);
+    // The key column is hidden at the far right: the view scrolls to the site's name instead.
+    scrollTo(at.siblingAtColumn(grid::kColSite));
     setCurrentIndex(at);
     return true;
 }
@@ -134,12 +149,47 @@ QMenu* CStatusGridView::BuildContextMenu(QWidget* parent) {
     return menu;
 }
 
+grid::GridTarget CStatusGridView::Target() const {
+    const grid::GridSelection s = Selection();
+    grid::GridTarget target;
+    target.kind = s.kind;
+    target.tab = m_model->TabName();
+    const QModelIndex current = currentIndex();
+    if (s.kind == grid::GridSelection::Tab) return target;
+    if (const keldra::SiteRow* info = m_model->SiteInfo(current)) {
+        target.group = info->group;
+        if (s.kind == grid::GridSelection::Site) target.site = info->site;
+    } else {
+        target.group = m_model->data(current, CStatusGridModel::TitleRole).toString().toStdString();
+    }
+    return target;
+}
+
 void CStatusGridView::contextMenuEvent(QContextMenuEvent* event) {
-    QMenu* menu = BuildContextMenu(this);
-    QAction* chosen = menu->exec(event->globalPos());
-    int command = chosen ? chosen->data().toInt() : 0;
-    delete menu;
-    if (command) emit commandRequested(command);
+    // Below the rows nothing is chosen: the menu is the tab's (new group, new tab).
+    if (event->reason() == QContextMenuEvent::Mouse && !indexAt(viewport()->mapFromGlobal(event->globalPos())).isValid()) {
+        selectionModel()->clear();
+    }
+    emit menuRequested(event->globalPos());
+}
+
+void CStatusGridView::keyPressEvent(QKeyEvent* event) {
+    grid::GridKey key = grid::GridKey::Other;
+    if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+        switch (event->key()) {
+        case Qt::Key_Delete: key = grid::GridKey::Delete; break;
+        case Qt::Key_F2: key = grid::GridKey::F2; break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: key = grid::GridKey::Enter; break;
+        default: break;
+        }
+    }
+    if (const int command = grid::CommandForKey(key)) {
+        event->accept();
+        emit commandRequested(command);
+        return;
+    }
+    QTreeView::keyPressEvent(event);
 }
 
 void CStatusGridView::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -151,6 +201,11 @@ void CStatusGridView::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void CStatusGridView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTreeView::currentChanged(current, previous);
+    emit selectedRowChanged();
+}
+
+void CStatusGridView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+    QTreeView::selectionChanged(selected, deselected);
     emit selectedRowChanged();
 }
 

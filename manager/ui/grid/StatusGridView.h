@@ -1,7 +1,8 @@
 #pragma once
 // One tab's status grid: a tree view over the tab's rows with the columns the operator chose,
-// the context menu of control and edit commands, and the double click that starts the setup
-// program. The commands themselves run in the tab host, which knows every tab.
+// the context menu of control and edit commands, the double click that starts the setup
+// program, and the keys of the edit commands (Delete, F2, Enter). The commands and the menu
+// run in the tab host, which knows every tab.
 #include <QTreeView>
 #include <functional>
 
@@ -23,6 +24,8 @@ public:
     CStatusGridModel* GridModel() const { return m_model; }
     // What the selected row stands for, with the name the remove question uses.
     grid::GridSelection Selection() const;
+    // The same by name, as a command finds it again after the project changed.
+    grid::GridTarget Target() const;
     // Selects the row with this key; false when there is none.
     bool SelectKey(uint32_t key);
     // The context menu for the current selection, texts from the language file (the caller
@@ -33,17 +36,24 @@ public:
 
 signals:
     void commandRequested(int command);
+    // A right-click (or the menu key): the context menu for the selection, at this point.
+    void menuRequested(const QPoint& globalPos);
     // The selected row changed (or the tab became active): the log pane follows.
     void selectedRowChanged();
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    // A click selects the row after making it current: the log pane follows the selection.
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
     // Tab and group rows carry their name across the whole row.
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
+    // A column's width as created: its least width, or what its title and texts need.
+    int FittedWidth(int column) const;
     void ExpandGroups(const QModelIndex& parent, int first, int last);
 
     CStatusGridModel* m_model;

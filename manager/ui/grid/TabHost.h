@@ -2,16 +2,23 @@
 // The main view: one status grid tab per tab of the project, in project order. It runs the
 // grids' commands, because adding, renaming and removing anything moves the keys of every tab:
 // after each such edit all grids and the error pane take their new keys and the project is saved.
+// While a grid's menu, question or dialog is open the grids are held: a project reload waits
+// for it to close, and the command finds what it was meant for again by name, or tells the
+// operator it is gone. Without tabs, the area says what to do next and its right-click offers
+// a new tab.
 #include <QPointer>
 #include <QTabWidget>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "manager/grid/GridCommands.h"
 #include "manager/grid/GridDialogs.h"
+#include "manager/grid/ViewReloadGate.h"
 #include "manager/model/Data.h"
 #include "manager/ui/grid/StatusGridModel.h"
 
+class QLabel;
 class QMenu;
 
 namespace talvo::ui {
@@ -25,9 +32,9 @@ struct TabHostContext {
     CData& data;
     // Saves the project after an edit (reports its own failure); may be empty.
     std::function<int()> save;
-    // The property dialogs and the yes/no question; without them those commands do nothing.
+    // The property dialogs, the yes/no question and notices; without them those commands do nothing.
     grid::IGridDialogs* dialogs = nullptr;
-    // Starts the setup program for a site's address; may be empty.
+    // Starts the setup program for a site's address (1 when it started); may be empty.
     std::function<int(const std::string& address)> launchSetup;
 };
 
@@ -39,24 +46,28 @@ public:
     CTabHost(TabHostContext context, CErrorPane* errorPane, CLogPane* logPane, QWidget* parent = nullptr);
     ~CTabHost() override;
 
+    // The project's view as project operations change it; both wait while a grid's menu,
+    // question or dialog is open.
+    void ClearView();
+    void RebuildView();
     // A project was opened: one tab per model, none activated.
     void CreateAllTabs();
     // A grid for the model at this position, added at the end of the strip.
     CStatusGridView* CreateTab(int model, bool activate);
     // The project was closed: every tab goes (their links disconnect); the panes are emptied.
     void CloseAllTabs();
+    // The empty area's text follows the open project (called when it was opened or closed).
+    void UpdateHint();
 
     // The property dialogs and the question (null: those commands do nothing).
     void SetDialogs(grid::IGridDialogs* dialogs) { m_context.dialogs = dialogs; }
 
     void NewTab();
-    void EditTab(CStatusGridView* view);
-    void RemoveTab(CStatusGridView* view);
     // Selects the row with this key in its tab, activates that tab and takes the focus.
     bool SelectSite(uint32_t key);
     // System power off to every site of every tab that has a link; the number of sites.
     int ShutDownAll();
-    // Runs a grid command for the view's selection.
+    // Runs a grid command for the view's selection now.
     void RunCommand(CStatusGridView* view, int command);
 
     int ViewCount() const;
@@ -64,27 +75,51 @@ public:
     CStatusGridView* ActiveView() const;
     // The tab strip's menu (command 401), or null while no project is open.
     QMenu* BuildTabStripMenu(QWidget* parent);
+    // The text shown while there is no tab (null once there is one).
+    QLabel* Hint() const;
+    // Whether a reload waits for a grid's menu, question or dialog to close.
+    bool ReloadWaiting() const { return m_gate.Stale(); }
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void tabInserted(int index) override;
+    void tabRemoved(int index) override;
 
 private:
+    // What a command chosen now works on: the view's selection, and its names.
+    struct Chosen {
+        grid::GridSelection selection;
+        grid::GridTarget target;
+    };
+    Chosen ChosenIn(CStatusGridView* view) const;
+    // The grid's context menu at the point, and the command chosen from it.
+    void RunGridMenu(CStatusGridView* view, const QPoint& globalPos);
+    void RunCommand(CStatusGridView* view, int command, const Chosen& chosen);
+    // The target in the project as it is now, or a notice that it is gone.
+    std::optional<grid::GridSelection> Find(const grid::GridTarget& target);
+    void Tell(const grid::Question& notice);
+
     void RekeyAll();
     void Save();
     // The log pane follows the view's selection.
     void ShowSelection(CStatusGridView* view);
     CStatusGridView* ViewForModel(int model) const;
 
-    void NewGroup(CStatusGridView* view);
-    void NewSite(CStatusGridView* view);
-    void Remove(CStatusGridView* view);
-    void Properties(CStatusGridView* view);
-    void LaunchSetup(CStatusGridView* view);
+    void EditTab(CStatusGridView* view, const grid::GridTarget& target);
+    void RemoveTab(CStatusGridView* view);
+    void NewGroup(CStatusGridView* view, const grid::GridTarget& target);
+    void NewSite(CStatusGridView* view, const grid::GridTarget& target);
+    void Remove(CStatusGridView* view, const Chosen& chosen);
+    void Properties(CStatusGridView* view, const Chosen& chosen);
+    void LaunchSetup(CStatusGridView* view, const Chosen& chosen);
 
     TabHostContext m_context;
     // The panes may be gone first when the frame is torn down.
     QPointer<CErrorPane> m_errorPane;
     QPointer<CLogPane> m_logPane;
+    QLabel* m_hint = nullptr;
+    grid::CViewReloadGate m_gate;
 };
 
 } // namespace talvo::ui

@@ -1,5 +1,6 @@
 #include "manager/ui/shots/ManagerShots.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -18,12 +19,17 @@
 #include "manager/ui/OptionsDlg.h"
 #include "manager/ui/PropertiesDlg.h"
 #include "manager/ui/TrayCtrl.h"
+#include "manager/model/SiteKey.h"
+#include "manager/ui/grid/LogPane.h"
+#include "manager/ui/grid/StatusGridView.h"
+#include "manager/ui/grid/TabHost.h"
 
 namespace talvo::ui {
 
 namespace {
 
-const QSize kMainSize(1100, 700);
+// The window's default size.
+const QSize kMainSize(1280, 800);
 
 // The manager as it starts, in the current language, without a project.
 std::unique_ptr<CMainApp> StartManager(const std::string& dataFolder) {
@@ -31,18 +37,30 @@ std::unique_ptr<CMainApp> StartManager(const std::string& dataFolder) {
     AppOptions options;
     options.dataFolder = dataFolder;
     options.language = GetLanguageName();
+    // The project of an earlier picture is not reopened.
+    options.adjustSettings = [](ManagerSettings& settings) { settings.openFile.clear(); };
     auto app = std::make_unique<CMainApp>(options);
     int exitCode = 0;
     if (!app->Start(exitCode)) return nullptr;
     app->frame()->resize(kMainSize);
     app->frame()->show();
+    // The start-up's own open step runs first, so it does not replace what a picture opens.
+    for (int turn = 0; turn < 100 && !app->opened(); ++turn) QApplication::processEvents(QEventLoop::AllEvents, 20);
     return app;
 }
 
-qt::ShotResult MainWindow(const std::string& dataFolder, int look) {
+qt::ShotResult MainWindow(const std::string& dataFolder) {
     auto app = StartManager(dataFolder);
     if (!app) return {};
-    if (look) app->frame()->setLook(look);
+    QWidget* target = app->frame();
+    return {std::move(app), target, kMainSize};
+}
+
+// A new project without tabs: the grid area says how to add the first one.
+qt::ShotResult MainWindowEmptyProject(const std::string& dataFolder) {
+    auto app = StartManager(dataFolder);
+    if (!app) return {};
+    if (!app->core()->Project().NewProject(dataFolder + "shots-new.xml")) return {};
     QWidget* target = app->frame();
     return {std::move(app), target, kMainSize};
 }
@@ -91,11 +109,13 @@ qt::ShotResult OpenMenu(const std::string& dataFolder, int menuIndex, int subMen
     return {std::move(holder), canvas, {}};
 }
 
-// The main window with a small project open; its sites point at loopback ports where no
-// controller answers, so the grid and the error pane show them as not reached.
-qt::ShotResult MainWindowWithProject(const std::string& dataFolder) {
+// The main window with a small project open in a look (0: the default); its sites point at
+// loopback ports where no controller answers, so the grid and the error pane show them as not
+// reached. The first site is chosen, so the log pane shows its title and notes.
+qt::ShotResult MainWindowWithProject(const std::string& dataFolder, int look = 0) {
     auto app = StartManager(dataFolder);
     if (!app) return {};
+    if (look) app->frame()->setLook(look);
     CSiteModel& model = app->core()->Data().model;
     const std::string project = dataFolder + "shots-campus.xml";
     if (!app->core()->Project().NewProject(project)) return {};
@@ -107,10 +127,15 @@ qt::ShotResult MainWindowWithProject(const std::string& dataFolder) {
             model.AddGroup(m, std::to_string(g + 1) + "F");
             for (int s = 0; s < 3; ++s)
                 model.AddSite(m, g, std::string(floors[g][s]) + (m ? " Seminar" : " Lecture"),
-                              "127.0.0.1:" + std::to_string(9 + m * 10 + g * 3 + s), "", "");
+                              "127.0.0.1:" + std::to_string(9 + m * 10 + g * 3 + s), "",
+                              "Projector replaced 2024\\r\\nManual: https://support.example/keldra");
         }
     app->core()->Project().SaveProject();
     app->core()->Project().OpenProject(project);
+    if (CTabHost* host = app->tabHost(); host && host->ViewCount() > 0) {
+        host->View(0)->SelectKey(MakeSiteKey(0, 0, 0));
+        app->logPane()->Tabs()->setCurrentIndex(1);
+    }
     QWidget* target = app->frame();
     return {std::move(app), target, kMainSize};
 }
@@ -208,7 +233,8 @@ qt::ShotResult InetFiles(const std::string& dataFolder, int mode) {
 }  // namespace
 
 void AddManagerShots(qt::CShotBook& book, const std::string& dataFolder) {
-    book.add("main", [dataFolder] { return MainWindow(dataFolder, 0); });
+    book.add("main", [dataFolder] { return MainWindow(dataFolder); });
+    book.add("main-empty-project", [dataFolder] { return MainWindowEmptyProject(dataFolder); });
     book.add("main-project", [dataFolder] { return MainWindowWithProject(dataFolder); });
     book.add("menu-file", [dataFolder] { return OpenMenu(dataFolder, 0); });
     book.add("menu-view", [dataFolder] { return OpenMenu(dataFolder, 1); });
@@ -243,7 +269,7 @@ void AddManagerShots(qt::CShotBook& book, const std::string& dataFolder) {
         return qt::ShotResult{std::move(box), nullptr, {}};
     });
     for (int look = frame::kCmdLookFirst; look <= frame::kCmdLookLast; ++look)
-        book.add("look-" + std::to_string(look), [dataFolder, look] { return MainWindow(dataFolder, look); });
+        book.add("look-" + std::to_string(look), [dataFolder, look] { return MainWindowWithProject(dataFolder, look); });
 }
 
 }  // namespace talvo::ui

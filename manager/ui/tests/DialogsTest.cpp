@@ -1,6 +1,7 @@
 // Talvomon's dialogs driven through their widgets: the property dialogs from the grid's context
 // menu, the options dialog from its command, and the local file commands with the desktop's
-// file dialog. Every modal window is answered by a script that waits for it to show.
+// file dialog. Every modal window is answered by a script that waits for it to show; menus
+// open with a right-click.
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -25,6 +26,7 @@
 #include <fstream>
 
 #include "common/StartupUtils.h"
+#include "common/qt/UiDriver.h"
 #include "manager/frame/AutoStart.h"
 #include "manager/frame/FrameCommands.h"
 #include "manager/grid/GridCommands.h"
@@ -36,6 +38,7 @@
 
 using namespace talvo;
 using namespace talvo::ui;
+using namespace talvo::qt;
 using talvo::ui::testhome::CountLogRows;
 
 namespace {
@@ -63,128 +66,11 @@ std::string ReadFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Answers the modal windows (dialogs, message boxes, menus) the code under test opens, in
-// order: each step waits for a window it matches, then acts on it. A step that sees no such
-// window within 10 s fails the script and closes whatever modal window is up.
-class ModalScript {
-public:
-    using Match = std::function<bool(QWidget*)>;
-    using Act = std::function<void(QWidget*)>;
-
-    static Match Named(const QString& name) {
-        return [name](QWidget* w) { return w->objectName() == name; };
-    }
-    template <class W>
-    static Match Is() {
-        return [](QWidget* w) { return qobject_cast<W*>(w) != nullptr; };
-    }
-
-    ModalScript& then(Match match, Act act) {
-        m_steps.push_back({std::move(match), std::move(act)});
-        return *this;
-    }
-    // Runs the action that opens the first window and waits until every step ran: the
-    // failure, or "" when each window came and was answered.
-    QString run(const std::function<void()>& open) {
-        m_clock.start();
-        schedule();
-        open();
-        if (!QTest::qWaitFor([this] { return m_steps.empty(); }, 15000)) return QStringLiteral("steps left undone");
-        return m_failure;
-    }
-
-private:
-    // The context object drops a pending tick when the script goes.
-    void schedule() { QTimer::singleShot(10, &m_context, [this] { tick(); }); }
-    void tick() {
-        QWidget* w = QApplication::activePopupWidget();
-        if (!w) w = QApplication::activeModalWidget();
-        if (!m_failure.isEmpty()) {
-            // A failed script closes every window that is still waiting, so the test goes on.
-            if (w) w->close();
-            schedule();
-            return;
-        }
-        if (m_steps.empty()) {
-            // Every step ran; a window that stays up after that would hold the test forever.
-            if (!w) return;
-            if (m_clock.elapsed() > 10000) m_failure = QStringLiteral("window left open: ") + w->objectName();
-            schedule();
-            return;
-        }
-        if (w && w->isVisible() && m_steps.front().match(w)) {
-            Step step = std::move(m_steps.front());
-            m_steps.pop_front();
-            m_clock.restart();
-            schedule(); // the act may open a window of its own and wait in it
-            step.act(w);
-            return;
-        }
-        if (m_clock.elapsed() > 10000) {
-            m_failure = QStringLiteral("no window for step; modal window up: ") + (w ? w->objectName() : "none");
-            m_steps.clear();
-            schedule();
-            return;
-        }
-        schedule();
-    }
-
-    struct Step {
-        Match match;
-        Act act;
-    };
-    std::deque<Step> m_steps;
-    QElapsedTimer m_clock;
-    QString m_failure;
-    QObject m_context;
-};
-
 template <class W>
 W* Child(QWidget* form, const char* name) {
     W* w = form->findChild<W*>(QString::fromLatin1(name));
     if (!w) qWarning("no control %s", name);
     return w;
-}
-
-// A check box is clicked on its box (its row may be wider than its text); a button in its middle.
-void Click(QWidget* form, const char* name) {
-    QAbstractButton* button = Child<QAbstractButton>(form, name);
-    const QPoint at = qobject_cast<QCheckBox*>(button) ? QPoint(6, button->height() / 2) : button->rect().center();
-    QTest::mouseClick(button, Qt::LeftButton, {}, at);
-}
-
-void Type(QWidget* form, const char* name, const QString& text) {
-    QLineEdit* edit = Child<QLineEdit>(form, name);
-    edit->selectAll();
-    edit->del();
-    QTest::keyClicks(edit, text);
-}
-
-// Closes a message box with its first button (OK), or with the button of that role.
-ModalScript::Act Answer(QMessageBox::StandardButton button = QMessageBox::Ok) {
-    return [button](QWidget* w) {
-        auto* box = qobject_cast<QMessageBox*>(w);
-        QTest::mouseClick(box->button(button), Qt::LeftButton);
-    };
-}
-
-// Chooses the command from the grid's context menu (opening its submenu first) with the keyboard.
-ModalScript::Act Choose(const char* textKey) {
-    return [key = QString::fromLatin1(textKey)](QWidget* w) {
-        auto* top = qobject_cast<QMenu*>(w);
-        QAction* action = top->findChild<QAction*>(key);
-        auto* menu = action ? qobject_cast<QMenu*>(action->parent()) : nullptr;
-        if (!action || !action->isEnabled() || !menu) {
-            top->close();
-            return;
-        }
-        if (menu != top) {
-            top->setActiveAction(menu->menuAction());
-            QTest::keyClick(top, Qt::Key_Right);
-        }
-        menu->setActiveAction(action);
-        QTest::keyClick(menu, Qt::Key_Return);
-    };
 }
 
 // The file dialog's name field (selectFile leaves it alone while it has the focus).
@@ -194,10 +80,9 @@ QLineEdit* NameField(QFileDialog* files) {
     return field;
 }
 
+// A right-click on the selected row.
 void OpenContextMenu(CStatusGridView* view) {
-    const QRect row = view->visualRect(view->currentIndex());
-    QContextMenuEvent event(QContextMenuEvent::Mouse, row.center(), view->viewport()->mapToGlobal(row.center()));
-    QApplication::sendEvent(view->viewport(), &event);
+    RightClick(view->viewport(), testhome::RowPoint(view, view->GridModel()->Key(view->currentIndex())));
 }
 
 // A project "Hall A" (groups 1F, 2F; 1F has site 101 with a link) and "Hall B" (group 1F).
@@ -239,9 +124,9 @@ private slots:
 
         bool sectionsRight = false;
         QString keptText;
-        ModalScript script;
-        script.then(ModalScript::Is<QMenu>(), Choose("IDM_VIEWLISTKELDRA_NEWSITE"))
-            .then(ModalScript::Named("IDD_PROPERTIES"),
+        CModalScript script;
+        script.then(CModalScript::Is<QMenu>(), ChooseEntry("IDM_VIEWLISTKELDRA_NEWSITE"))
+            .then(CModalScript::Named("IDD_PROPERTIES"),
                   [&](QWidget* dlg) {
                       sectionsRight = !Child<QGroupBox>(dlg, "IDC_PROPERTIES_GROUP_MODEL")->isEnabled() &&
                                       !Child<QGroupBox>(dlg, "IDC_PROPERTIES_GROUP_GROUP")->isEnabled() &&
@@ -251,24 +136,24 @@ private slots:
                                       Child<QComboBox>(dlg, "IDC_PROPERTIES_COMBO_MODEL")->currentText() ==
                                           "TALVO Controller" &&
                                       dlg->windowTitle() == "Properties";
-                      Type(dlg, "IDC_PROPERTIES_EDIT_SITENAME", "101");
-                      Type(dlg, "IDC_PROPERTIES_EDIT_SITEADDR", "127.0.0.1:11");
-                      Click(dlg, "IDOK");
+                      TypeInto(dlg, "IDC_PROPERTIES_EDIT_SITENAME", "101");
+                      TypeInto(dlg, "IDC_PROPERTIES_EDIT_SITEADDR", "127.0.0.1:11");
+                      ClickButton(dlg, "IDOK");
                   })
-            .then(ModalScript::Named("IDS_MSG_INVALID_SITENAME"),
+            .then(CModalScript::Named("IDS_MSG_INVALID_SITENAME"),
                   [&](QWidget* box) {
                       keptText = static_cast<QMessageBox*>(box)->text();
-                      Answer()(box);
+                      AnswerBox()(box);
                   })
-            .then(ModalScript::Named("IDD_PROPERTIES"),
+            .then(CModalScript::Named("IDD_PROPERTIES"),
                   [&](QWidget* dlg) {
                       keptText += "|" + Child<QLineEdit>(dlg, "IDC_PROPERTIES_EDIT_SITEADDR")->text();
-                      Type(dlg, "IDC_PROPERTIES_EDIT_SITENAME", "");
-                      Click(dlg, "IDOK");
+                      TypeInto(dlg, "IDC_PROPERTIES_EDIT_SITENAME", "");
+                      ClickButton(dlg, "IDOK");
                   })
-            .then(ModalScript::Named("IDS_MSG_EMPTY_FIELD"), Answer())
-            .then(ModalScript::Named("IDD_PROPERTIES"), [&](QWidget* dlg) {
-                Type(dlg, "IDC_PROPERTIES_EDIT_SITENAME", "103");
+            .then(CModalScript::Named("IDS_MSG_EMPTY_FIELD"), AnswerBox())
+            .then(CModalScript::Named("IDD_PROPERTIES"), [&](QWidget* dlg) {
+                TypeInto(dlg, "IDC_PROPERTIES_EDIT_SITENAME", "103");
                 // Enter in the note starts a new line instead of ending the dialog.
                 auto* note = Child<QPlainTextEdit>(dlg, "IDC_PROPERTIES_EDIT_SITEDESC");
                 note->setFocus();
@@ -277,7 +162,7 @@ private slots:
                 QTest::keyClicks(note, "screen");
                 QTest::keyClick(note, Qt::Key_Return);
                 QTest::keyClicks(note, "lift");
-                Click(dlg, "IDOK");
+                ClickButton(dlg, "IDOK");
             });
         QCOMPARE(script.run([&] { OpenContextMenu(view); }), QString());
         QVERIFY2(sectionsRight, "the parents' sections are shown read-only with their names");
@@ -307,11 +192,11 @@ private slots:
         CStatusGridView* view = Select(*app, 0, 0, 0);
         QVERIFY(view);
         QString note;
-        ModalScript script;
-        script.then(ModalScript::Is<QMenu>(), Choose("IDM_VIEWLISTKELDRA_PROPERTIES"))
-            .then(ModalScript::Named("IDD_PROPERTIES"), [&](QWidget* dlg) {
+        CModalScript script;
+        script.then(CModalScript::Is<QMenu>(), ChooseEntry("IDM_VIEWLISTKELDRA_PROPERTIES"))
+            .then(CModalScript::Named("IDD_PROPERTIES"), [&](QWidget* dlg) {
                 note = Child<QPlainTextEdit>(dlg, "IDC_PROPERTIES_EDIT_SITEDESC")->toPlainText();
-                Click(dlg, "IDOK");
+                ClickButton(dlg, "IDOK");
             });
         QCOMPARE(script.run([&] { OpenContextMenu(view); }), QString());
         QCOMPARE(note, QStringLiteral("one\ntwo\nthree"));
@@ -330,21 +215,21 @@ private slots:
         CStatusGridView* view = Select(*app, 1, 0, -1);
         QVERIFY(view);
         bool tabFormRight = false;
-        ModalScript script;
+        CModalScript script;
         // A new tab: only its own section; a taken name is refused, another is added.
-        script.then(ModalScript::Is<QMenu>(), Choose("IDM_VIEWLISTKELDRA_NEWMODEL"))
-            .then(ModalScript::Named("IDD_PROPERTIES"),
+        script.then(CModalScript::Is<QMenu>(), ChooseEntry("IDM_VIEWLISTKELDRA_NEWMODEL"))
+            .then(CModalScript::Named("IDD_PROPERTIES"),
                   [&](QWidget* dlg) {
                       tabFormRight = Child<QGroupBox>(dlg, "IDC_PROPERTIES_GROUP_MODEL")->isEnabled() &&
                                      !Child<QGroupBox>(dlg, "IDC_PROPERTIES_GROUP_GROUP")->isVisibleTo(dlg) &&
                                      !Child<QGroupBox>(dlg, "IDC_PROPERTIES_GROUP_SITE")->isVisibleTo(dlg);
-                      Type(dlg, "IDC_PROPERTIES_EDIT_MODELNAME", "Hall A");
-                      Click(dlg, "IDOK");
+                      TypeInto(dlg, "IDC_PROPERTIES_EDIT_MODELNAME", "Hall A");
+                      ClickButton(dlg, "IDOK");
                   })
-            .then(ModalScript::Named("IDS_MSG_INVALID_MODELNAME"), Answer())
-            .then(ModalScript::Named("IDD_PROPERTIES"), [&](QWidget* dlg) {
-                Type(dlg, "IDC_PROPERTIES_EDIT_MODELNAME", "hall a");
-                Click(dlg, "IDOK");
+            .then(CModalScript::Named("IDS_MSG_INVALID_MODELNAME"), AnswerBox())
+            .then(CModalScript::Named("IDD_PROPERTIES"), [&](QWidget* dlg) {
+                TypeInto(dlg, "IDC_PROPERTIES_EDIT_MODELNAME", "hall a");
+                ClickButton(dlg, "IDOK");
             });
         QCOMPARE(script.run([&] { OpenContextMenu(view); }), QString());
         QVERIFY(tabFormRight);
@@ -354,17 +239,17 @@ private slots:
         // "Hall B" (now at position 1) takes a group named like one of "Hall A" but not its own.
         view = Select(*app, 1, 0, -1);
         QVERIFY(view);
-        ModalScript groups;
-        groups.then(ModalScript::Is<QMenu>(), Choose("IDM_VIEWLISTKELDRA_NEWGROUP"))
-            .then(ModalScript::Named("IDD_PROPERTIES"),
+        CModalScript groups;
+        groups.then(CModalScript::Is<QMenu>(), ChooseEntry("IDM_VIEWLISTKELDRA_NEWGROUP"))
+            .then(CModalScript::Named("IDD_PROPERTIES"),
                   [&](QWidget* dlg) {
-                      Type(dlg, "IDC_PROPERTIES_EDIT_GROUPNAME", "1F");
-                      Click(dlg, "IDOK");
+                      TypeInto(dlg, "IDC_PROPERTIES_EDIT_GROUPNAME", "1F");
+                      ClickButton(dlg, "IDOK");
                   })
-            .then(ModalScript::Named("IDS_MSG_INVALID_GROUPNAME"), Answer())
-            .then(ModalScript::Named("IDD_PROPERTIES"), [&](QWidget* dlg) {
-                Type(dlg, "IDC_PROPERTIES_EDIT_GROUPNAME", "2F");
-                Click(dlg, "IDOK");
+            .then(CModalScript::Named("IDS_MSG_INVALID_GROUPNAME"), AnswerBox())
+            .then(CModalScript::Named("IDD_PROPERTIES"), [&](QWidget* dlg) {
+                TypeInto(dlg, "IDC_PROPERTIES_EDIT_GROUPNAME", "2F");
+                ClickButton(dlg, "IDOK");
             });
         QCOMPARE(groups.run([&] { OpenContextMenu(view); }), QString());
         QCOMPARE(app->core()->Data().model.GetGroupCount(1), 2);
@@ -378,8 +263,8 @@ private slots:
         QVERIFY(app);
         QVERIFY2(std::filesystem::exists(home.autostart()), "the logon entry follows APP_STARTUP at start");
         bool shown = false, rules = false;
-        ModalScript script;
-        script.then(ModalScript::Named("IDD_OPTIONS"), [&](QWidget* dlg) {
+        CModalScript script;
+        script.then(CModalScript::Named("IDD_OPTIONS"), [&](QWidget* dlg) {
             shown = Child<QSpinBox>(dlg, "IDC_OPTIONS_SPIN_SHUTDOWNTERM")->value() == 30 &&
                     Child<QTimeEdit>(dlg, "IDC_OPTIONS_TIME_SHUTDOWNSTART")->time() == QTime(23, 59, 59) &&
                     Child<QTimeEdit>(dlg, "IDC_OPTIONS_TIME_SHUTDOWNEND")->time() == QTime(23, 59, 59) &&
@@ -387,22 +272,22 @@ private slots:
                     Child<QSpinBox>(dlg, "IDC_OPTIONS_SPIN_SHUTDOWNTERM")->maximum() == 3600 &&
                     !Child<QCheckBox>(dlg, "IDC_OPTIONS_CHECK_SHUTDOWNDAY3")->isEnabled() &&
                     dlg->windowTitle() == "Options";
-            Click(dlg, "IDC_OPTIONS_CHECK_APPSTARTUP");
+            ClickButton(dlg, "IDC_OPTIONS_CHECK_APPSTARTUP");
             auto* tray = Child<QCheckBox>(dlg, "IDC_OPTIONS_CHECK_TRAYSTARTUP");
-            Click(dlg, "IDC_OPTIONS_CHECK_SHUTDOWNUSED");
+            ClickButton(dlg, "IDC_OPTIONS_CHECK_SHUTDOWNUSED");
             rules = !tray->isEnabled() && tray->isChecked() &&
                     Child<QCheckBox>(dlg, "IDC_OPTIONS_CHECK_SHUTDOWNDAY3")->isEnabled() &&
                     Child<QTimeEdit>(dlg, "IDC_OPTIONS_TIME_SHUTDOWNSTART")->isEnabled() &&
                     !Child<QLineEdit>(dlg, "IDC_OPTIONS_EDIT_LOGPATH")->isEnabled() &&
                     Child<QCheckBox>(dlg, "IDC_OPTIONS_CHECK_MOTORLOG")->isEnabled();
-            Click(dlg, "IDC_OPTIONS_CHECK_SHUTDOWNDAY3");
-            Click(dlg, "IDC_OPTIONS_CHECK_ERRORPROJ");
+            ClickButton(dlg, "IDC_OPTIONS_CHECK_SHUTDOWNDAY3");
+            ClickButton(dlg, "IDC_OPTIONS_CHECK_ERRORPROJ");
             // The retry period moves by its arrows; typed digits do not reach its field.
             auto* term = Child<QSpinBox>(dlg, "IDC_OPTIONS_SPIN_SHUTDOWNTERM");
             term->setFocus();
             QTest::keyClicks(term, "9");
             QTest::keyClick(term, Qt::Key_Up);
-            Click(dlg, "IDOK");
+            ClickButton(dlg, "IDOK");
         });
         QCOMPARE(script.run([&] { app->frame()->runCommand(frame::kCmdAppOptions); }), QString());
         QVERIFY2(shown, "TERM 10 shows 30 in its range, an empty TIME shows 23:59:59 twice");
@@ -427,23 +312,23 @@ private slots:
         QVERIFY(app);
         QTRY_COMPARE_WITH_TIMEOUT(CountLogRows(first, "Program started"), 1, 10000);
         QString shownPath;
-        ModalScript script;
+        CModalScript script;
         script
-            .then(ModalScript::Named("IDD_OPTIONS"),
+            .then(CModalScript::Named("IDD_OPTIONS"),
                   [&](QWidget* dlg) {
                       shownPath = Child<QLineEdit>(dlg, "IDC_OPTIONS_EDIT_LOGPATH")->text();
-                      Click(dlg, "IDC_OPTIONS_BUTTON_LOGPATH");
+                      ClickButton(dlg, "IDC_OPTIONS_BUTTON_LOGPATH");
                   })
-            .then(ModalScript::Is<QFileDialog>(),
+            .then(CModalScript::Is<QFileDialog>(),
                   [&](QWidget* w) {
                       auto* files = static_cast<QFileDialog*>(w);
                       files->setDirectory(QString::fromStdString(home.dir.path()));
                       NameField(files)->setText(QString::fromStdString(second));
                       static_cast<QDialog*>(files)->accept();
                   })
-            .then(ModalScript::Named("IDD_OPTIONS"), [&](QWidget* dlg) {
+            .then(CModalScript::Named("IDD_OPTIONS"), [&](QWidget* dlg) {
                 shownPath += "|" + Child<QLineEdit>(dlg, "IDC_OPTIONS_EDIT_LOGPATH")->text();
-                Click(dlg, "IDOK");
+                ClickButton(dlg, "IDOK");
             });
         QCOMPARE(script.run([&] { app->frame()->runCommand(frame::kCmdAppOptions); }), QString());
         QCOMPARE(shownPath, QString::fromStdString(first + "|" + second));
@@ -463,10 +348,10 @@ private slots:
         auto app = std::make_unique<CMainApp>(home.options()); // logs into home.log()
         int code = -1;
         QVERIFY(app->Start(code));
-        ModalScript script;
-        script.then(ModalScript::Named("IDD_OPTIONS"), [&](QWidget* dlg) {
-            Click(dlg, "IDC_OPTIONS_CHECK_EVENTPOPUP");
-            Click(dlg, "IDOK");
+        CModalScript script;
+        script.then(CModalScript::Named("IDD_OPTIONS"), [&](QWidget* dlg) {
+            ClickButton(dlg, "IDC_OPTIONS_CHECK_EVENTPOPUP");
+            ClickButton(dlg, "IDOK");
         });
         QCOMPARE(script.run([&] { app->frame()->runCommand(frame::kCmdAppOptions); }), QString());
         const std::string ini = ReadFile(home.settingsFile());
@@ -485,15 +370,15 @@ private slots:
         QVERIFY(!entryBefore.empty());
         const std::string logFile = app->core()->LogFilePath();
         const ManagerSettings before = app->core()->Data().settings;
-        ModalScript script;
-        script.then(ModalScript::Named("IDD_OPTIONS"), [&](QWidget* dlg) {
-            Click(dlg, "IDC_OPTIONS_CHECK_APPSTARTUP");
-            Click(dlg, "IDC_OPTIONS_CHECK_LOGUSED");
-            Click(dlg, "IDC_OPTIONS_CHECK_SHUTDOWNUSED");
+        CModalScript script;
+        script.then(CModalScript::Named("IDD_OPTIONS"), [&](QWidget* dlg) {
+            ClickButton(dlg, "IDC_OPTIONS_CHECK_APPSTARTUP");
+            ClickButton(dlg, "IDC_OPTIONS_CHECK_LOGUSED");
+            ClickButton(dlg, "IDC_OPTIONS_CHECK_SHUTDOWNUSED");
             Child<QTimeEdit>(dlg, "IDC_OPTIONS_TIME_SHUTDOWNSTART")->setTime(QTime(18, 0));
             Child<QSpinBox>(dlg, "IDC_OPTIONS_SPIN_SHUTDOWNTERM")->setValue(90);
             Child<QLineEdit>(dlg, "IDC_OPTIONS_EDIT_LOGPATH")->setText("/nowhere");
-            Click(dlg, "IDCANCEL");
+            ClickButton(dlg, "IDCANCEL");
         });
         QCOMPARE(script.run([&] { app->frame()->runCommand(frame::kCmdAppOptions); }), QString());
         QCOMPARE(ReadFile(home.settingsFile()), iniBefore);
@@ -520,8 +405,8 @@ private slots:
                 static_cast<QDialog*>(files)->accept();
             };
         };
-        ModalScript script;
-        script.then(ModalScript::Is<QFileDialog>(), chooseName("plan"));
+        CModalScript script;
+        script.then(CModalScript::Is<QFileDialog>(), chooseName("plan"));
         QCOMPARE(script.run([&] { app->frame()->runCommand(frame::kCmdFileNew); }), QString());
         const std::string plan = folder + "/plan.xml";
         QVERIFY2(std::filesystem::exists(plan), "plan became plan.xml");
@@ -529,15 +414,15 @@ private slots:
 
         // "plan" again names the existing plan.xml: the operator is asked, and No keeps it.
         std::ofstream(plan) << "kept";
-        ModalScript again;
-        again.then(ModalScript::Is<QFileDialog>(), chooseName("plan"))
-            .then(ModalScript::Named("IDS_MSG_FILE_REPLACE"), Answer(QMessageBox::No));
+        CModalScript again;
+        again.then(CModalScript::Is<QFileDialog>(), chooseName("plan"))
+            .then(CModalScript::Named("IDS_MSG_FILE_REPLACE"), AnswerBox(QMessageBox::No));
         QCOMPARE(again.run([&] { app->frame()->runCommand(frame::kCmdFileNew); }), QString());
         QCOMPARE(QString::fromStdString(ReadFile(plan)), QStringLiteral("kept"));
 
         // plan.XML keeps its name.
-        ModalScript upper;
-        upper.then(ModalScript::Is<QFileDialog>(), chooseName("other.XML"));
+        CModalScript upper;
+        upper.then(CModalScript::Is<QFileDialog>(), chooseName("other.XML"));
         QCOMPARE(upper.run([&] { app->frame()->runCommand(frame::kCmdFileSaveAs); }), QString());
         QVERIFY(std::filesystem::exists(folder + "/other.XML"));
         QVERIFY(!std::filesystem::exists(folder + "/other.XML.xml"));
@@ -552,35 +437,35 @@ private slots:
         std::filesystem::create_directories(folder + "/taken.xml");
         std::ofstream(folder + "/broken.xml") << "<root><model";
         QString saveText;
-        ModalScript script;
+        CModalScript script;
         script
-            .then(ModalScript::Is<QFileDialog>(),
+            .then(CModalScript::Is<QFileDialog>(),
                   [&](QWidget* w) {
                       auto* files = static_cast<QFileDialog*>(w);
                       files->setDirectory(QString::fromStdString(folder));
                       NameField(files)->setText(QStringLiteral("taken"));
                       static_cast<QDialog*>(files)->accept();
                   })
-            .then(ModalScript::Named("IDS_MSG_FILE_REPLACE"), Answer(QMessageBox::Yes))
-            .then(ModalScript::Named("IDS_MSG_FILE_SAVEFAILED"), [&](QWidget* box) {
+            .then(CModalScript::Named("IDS_MSG_FILE_REPLACE"), AnswerBox(QMessageBox::Yes))
+            .then(CModalScript::Named("IDS_MSG_FILE_SAVEFAILED"), [&](QWidget* box) {
                 saveText = static_cast<QMessageBox*>(box)->text();
-                Answer()(box);
+                AnswerBox()(box);
             });
         QCOMPARE(script.run([&] { app->frame()->runCommand(frame::kCmdFileNew); }), QString());
         QCOMPARE(saveText, QString::fromStdString("The project file " + folder + "/taken.xml could not be written."));
 
         QString openText;
-        ModalScript open;
-        open.then(ModalScript::Is<QFileDialog>(),
+        CModalScript open;
+        open.then(CModalScript::Is<QFileDialog>(),
                   [&](QWidget* w) {
                       auto* files = static_cast<QFileDialog*>(w);
                       files->setDirectory(QString::fromStdString(folder));
                       NameField(files)->setText(QStringLiteral("broken.xml"));
                       static_cast<QDialog*>(files)->accept();
                   })
-            .then(ModalScript::Named("IDS_MSG_FILE_OPENFAILED"), [&](QWidget* box) {
+            .then(CModalScript::Named("IDS_MSG_FILE_OPENFAILED"), [&](QWidget* box) {
                 openText = static_cast<QMessageBox*>(box)->windowTitle();
-                Answer()(box);
+                AnswerBox()(box);
             });
         QCOMPARE(open.run([&] { app->frame()->runCommand(frame::kCmdFileOpen); }), QString());
         QCOMPARE(openText, QStringLiteral("Open Project"));

@@ -17,6 +17,7 @@
 #include <fstream>
 
 #include "common/StartupUtils.h"
+#include "common/qt/UiDriver.h"
 #include "common/tests/TempFolder.h"
 #include "manager/frame/AppLook.h"
 #include "manager/frame/AutoStart.h"
@@ -77,24 +78,21 @@ private slots:
         QCOMPARE(app->frame()->pathPaneText(), QStringLiteral("No project open"));
     }
 
-    void theLogonStartWithBothSwitchesStaysInTheTrayAndTheEntryFollowsTheSetting() {
+    // This desktop (the offscreen platform) has no tray: the icon could not bring a hidden
+    // window back, so even the logon start shows it.
+    void withoutATrayTheLogonStartShowsTheWindowAndTheEntryFollowsTheSetting() {
         Home home;
         WriteSettings(home.data(), "[DEFAULT]\nAPP_STARTUP=1\nTRAY_STARTUP=1\n");
         SetCommandLine(std::vector<std::string>{"/STARTUP"});
         {
             auto app = Started(home.options());
             QVERIFY(app);
-            QVERIFY2(!app->frame()->isVisible(), "started by the logon entry: only the tray icon");
+            QVERIFY2(!app->frame()->trayShown(), "no tray on this desktop");
+            QVERIFY2(app->frame()->isVisible(), "started by the logon entry without a tray: the window shows");
             std::ifstream entry(home.autostart());
             std::string text((std::istreambuf_iterator<char>(entry)), std::istreambuf_iterator<char>());
             QVERIFY2(text.find(" /startup\n") != std::string::npos, text.c_str());
             QVERIFY(text.find(QCoreApplication::applicationFilePath().toStdString()) != std::string::npos);
-        }
-        SetCommandLine(std::vector<std::string>{});
-        {
-            auto app = Started(home.options());
-            QVERIFY(app);
-            QVERIFY2(app->frame()->isVisible(), "started by hand with the same settings: the window shows");
         }
         WriteSettings(home.data(), "[DEFAULT]\nAPP_STARTUP=0\nTRAY_STARTUP=1\n");
         SetCommandLine(std::vector<std::string>{"/startup"});
@@ -175,7 +173,7 @@ private slots:
         frame->runCommand(frame::kCmdFileSaveAs);
     }
 
-    void aSharedProjectsPathPaneShowsTheCloudPrefixAndNeverTheCode() {
+    void aSharedProjectsPathPaneShowsItsServerNameAndNeverTheCode() {
         testing::CPhpServer server(testing::CPhpServer::Options{{"secret-hall-code"}});
         QVERIFY2(server.Start(), server.Log().c_str());
         Home home;
@@ -190,12 +188,13 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(app->core()->IsSharedConnected(), 20000);
         QVERIFY(app->core()->Project().NewProject(home.dir.file("local.xml")));
         QVERIFY(app->core()->Project().SaveProject("/campus.xml"));
-        QTRY_VERIFY_WITH_TIMEOUT(app->frame()->pathPaneToolTip() == QStringLiteral("/#CLOUD#/campus.xml"), 20000);
-        QVERIFY2(app->frame()->pathPaneText().contains(QStringLiteral("/#CLOUD#/campus.xml")),
-                 qPrintable(app->frame()->pathPaneText()));
+        QTRY_COMPARE_WITH_TIMEOUT(app->frame()->pathPaneText(), QStringLiteral("Project: campus.xml (shared server)"),
+                                  20000);
+        QCOMPARE(app->frame()->pathPaneToolTip(), app->frame()->pathPaneText());
         for (const QString& shown : {app->frame()->pathPaneText(), app->frame()->pathPaneToolTip()}) {
             QVERIFY(!shown.contains(QStringLiteral("secret-hall-code")));
             QVERIFY(!shown.contains(QString::fromStdString(host)));
+            QVERIFY2(!shown.contains(QStringLiteral("#CLOUD#")), "no made-up path");
         }
         // A local project shows its path as it is.
         QVERIFY(app->core()->Project().OpenProject(home.dir.file("local.xml")));
@@ -234,33 +233,23 @@ private slots:
         }
     }
 
-    void theCloseBoxHidesToTheTrayAndTheTrayExitEndsOnceWithOneExitEvent() {
+    // Without a tray the close box minimises (hidden, the window could not come back); only
+    // File > Exit ends the program, once, with one exit event.
+    void withoutATrayTheCloseBoxMinimisesAndFileExitEndsOnceWithOneExitEvent() {
         Home home;
         auto app = Started(home.options());
         QVERIFY(app);
         CMainFrm* frame = app->frame();
         QTRY_VERIFY_WITH_TIMEOUT(app->opened(), 5000);
-        QVERIFY(frame->isVisible());
-        QVERIFY(!frame->close());
-        QVERIFY2(!frame->isVisible(), "the close box hides the window");
-        frame->tray()->doubleClicked();
-        QVERIFY2(frame->isVisible(), "a double-click on the tray icon shows it again");
-        frame->tray()->doubleClicked();
-        QVERIFY(!frame->isVisible());
-        frame->tray()->doubleClicked();
-        QVERIFY(frame->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(frame));
+        QVERIFY(!frame->trayShown());
+        qt::PressCloseBox(frame);
+        QVERIFY2(frame->isVisible(), "the close box does not hide the window without a tray");
+        QVERIFY2(frame->isMinimized(), "it minimises it");
+        frame->showNormal();
 
         QSignalSpy exits(frame, &CMainFrm::exitRequested);
-        QMenu* tray = frame->tray()->menu();
-        emit tray->aboutToShow();
-        QCOMPARE(tray->defaultAction()->data().toInt(), int(frame::kCmdShowWindow));
-        QVERIFY(tray->defaultAction()->font().bold());
-        QCOMPARE(tray->defaultAction()->text(), QStringLiteral("Show or Hide Window"));
-        QAction* exit = nullptr;
-        for (QAction* a : tray->actions())
-            if (a->data().toInt() == frame::kCmdAppExit) exit = a;
-        QVERIFY(exit);
-        exit->trigger();
+        QVERIFY(qt::ChooseFromMenuBar(frame->menuBar(), "IDR_MAINFRM_MENU1", "ID_APP_EXIT"));
         QCOMPARE(exits.count(), 1);
         QVERIFY2(!frame->isVisible(), "the exit closes the window for real");
         frame->runCommand(frame::kCmdAppExit);

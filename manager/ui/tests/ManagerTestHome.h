@@ -1,18 +1,23 @@
 #pragma once
-// What the manager's window tests share: a private home for one test (data, registry stores,
-// autostart folder, the runtime folder that holds the instance lock, a log folder) and a look
-// into the day's event workbook.
+// What the manager's window tests share: a private home for one test (home folder, data,
+// registry stores, autostart folder, the runtime folder that holds the instance lock, a log
+// folder), a look into the day's event workbook, and where the operator points in a grid.
 #include <stdlib.h>
 
 #include <QDate>
+#include <QHeaderView>
 
 #include <filesystem>
+#include <memory>
 
 #include "common/StartupUtils.h"
 #include "common/tests/TempFolder.h"
 #include "manager/frame/AutoStart.h"
 #include "manager/log/XlsLogReader.h"
+#include "manager/grid/GridCells.h"
 #include "manager/ui/MainApp.h"
+#include "manager/ui/grid/StatusGridView.h"
+#include "manager/ui/grid/TabHost.h"
 
 namespace talvo::ui::testhome {
 
@@ -22,12 +27,15 @@ struct Home {
         setenv("TALVO_USER_CONFIG_DIR", dir.file("config").c_str(), 1);
         setenv("TALVO_MACHINE_DIR", dir.file("machine").c_str(), 1);
         setenv("XDG_CONFIG_HOME", dir.file("xdg").c_str(), 1);
+        std::filesystem::create_directories(home());
+        setenv("HOME", home().c_str(), 1);
         std::filesystem::create_directories(dir.file("run"));
         std::filesystem::create_directories(dir.file("log"));
         std::filesystem::permissions(dir.file("run"), std::filesystem::perms::owner_all);
         setenv("XDG_RUNTIME_DIR", dir.file("run").c_str(), 1);
         SetCommandLine(std::vector<std::string>{});
     }
+    std::string home() const { return dir.file("home"); }
     std::string data() const { return dir.file("data") + "/"; }
     std::string log() const { return dir.file("log"); }
     // The manager in this home, logging into log().
@@ -41,6 +49,36 @@ struct Home {
     }
     std::string autostart() const { return frame::AutoStartEntryPath(frame::AutoStartFolder()); }
 };
+
+// A started manager, or null.
+inline std::unique_ptr<CMainApp> StartManager(AppOptions options) {
+    auto app = std::make_unique<CMainApp>(std::move(options));
+    int code = -1;
+    if (!app->Start(code)) return nullptr;
+    return app;
+}
+
+// The status grid of the tab with this name (null when there is none).
+inline CStatusGridView* Grid(CMainApp& app, const std::string& tab) {
+    CTabHost* host = app.tabHost();
+    for (int i = 0; host && i < host->ViewCount(); ++i)
+        if (host->View(i)->GridModel()->TabName() == tab) return host->View(i);
+    return nullptr;
+}
+
+// Where the operator points at the row with this key: the middle of its name cell, in the
+// grid's viewport (a null point when the row is not there).
+inline QPoint RowPoint(CStatusGridView* view, uint32_t key) {
+    const QModelIndex row = view->GridModel()->FindRow(key).siblingAtColumn(grid::kColSite);
+    if (!row.isValid()) return QPoint();
+    view->scrollTo(row);
+    return view->visualRect(row).center();
+}
+
+// A point of the grid's viewport below its last row.
+inline QPoint BelowRows(CStatusGridView* view) {
+    return QPoint(view->viewport()->width() / 2, view->viewport()->height() - 4);
+}
 
 // Rows of today's workbook in the folder whose description is the text (-1: no workbook).
 inline int CountLogRows(const std::string& folder, const std::string& text) {

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -23,8 +24,10 @@
 #include <fstream>
 
 #include "common/StartupUtils.h"
+#include "common/qt/UiDriver.h"
 #include "common/tests/TempFolder.h"
 #include "manager/frame/FrameCommands.h"
+#include "manager/model/SiteKey.h"
 #include "manager/ui/InetFilesDlg.h"
 #include "manager/ui/InetSettingDlg.h"
 #include "manager/ui/MainApp.h"
@@ -250,10 +253,10 @@ private slots:
             QVERIFY(OpenThroughDialog(*app, QStringLiteral("plan.xml")));
             QTRY_VERIFY_WITH_TIMEOUT(WindowShows(*app, QStringLiteral("101")), 10000);
             for (const QString& shown : {app->frame()->pathPaneText(), app->frame()->pathPaneToolTip(),
-                                         app->frame()->statusBar()->currentMessage()}) {
+                                         app->frame()->statusMessage()}) {
                 QVERIFY2(!shown.contains(QString::fromStdString(kCode)), qPrintable(shown));
             }
-            QVERIFY(app->frame()->pathPaneToolTip().contains(QStringLiteral("/#CLOUD#/plan.xml")));
+            QCOMPARE(app->frame()->pathPaneToolTip(), QStringLiteral("Project: plan.xml (shared server)"));
         }
         const std::string traced = TempFolder::read(trace);
         QVERIFY2(traced.find("index.php") != std::string::npos, "the trace shows the requests");
@@ -294,6 +297,41 @@ private slots:
         QVERIFY(WindowShows(*app, QStringLiteral("101")));
     }
 
+    // A colleague's save reloads the project while this operator's site dialog is open: the
+    // grid stays until the dialog closes, and OK changes the site the operator chose (another
+    // site now sits at its place) on the server.
+    void aReloadByThePollWhileTheSiteDialogIsOpenKeepsTheEditOnTheChosenSite() {
+        PutOnServer("plan.xml", kPlan);
+        Home home;
+        auto app = ConnectedManager(home, std::chrono::milliseconds(300));
+        QVERIFY(app);
+        QVERIFY(OpenThroughDialog(*app, QStringLiteral("plan.xml")));
+        QTRY_VERIFY_WITH_TIMEOUT(testhome::Grid(*app, "Main"), 10000);
+        CStatusGridView* view = testhome::Grid(*app, "Main");
+        qt::Click(view->viewport(), testhome::RowPoint(view, MakeSiteKey(0, 0, 0)));
+        bool reloaded = false;
+        qt::CModalScript script;
+        script.then(qt::CModalScript::Named("IDD_PROPERTIES"), [&](QWidget* dlg) {
+            // Site 100 comes before 101: the chosen site's place now holds another one.
+            reloaded = EditInAnotherProcess("/plan.xml", "100") &&
+                       QTest::qWaitFor([&] { return app->core()->Data().model.GetSiteCount(0, 0) == 2 && Idle(*app); },
+                                       20000);
+            auto* note = dlg->findChild<QPlainTextEdit*>(QStringLiteral("IDC_PROPERTIES_EDIT_SITEDESC"));
+            note->setFocus();
+            QTest::keyClicks(note, "cable checked");
+            qt::ClickButton(dlg, QStringLiteral("IDOK"));
+        });
+        QCOMPARE(script.run([&] { qt::PressKey(view, Qt::Key_F2); }), QString());
+        QVERIFY2(reloaded, "the colleague's version arrived while the dialog was open");
+        QTRY_VERIFY_WITH_TIMEOUT(TempFolder::read(ServerFile("plan.xml")).find("desc=\"cable checked\"") != std::string::npos,
+                                 20000);
+        const std::string plan = TempFolder::read(ServerFile("plan.xml"));
+        QVERIFY2(plan.find("name=\"101\" addr=\"127.0.0.1:9\" link=\"\" desc=\"cable checked\"") != std::string::npos,
+                 plan.c_str());
+        QVERIFY2(plan.find("name=\"100\" addr=\"127.0.0.1:9\" link=\"\" desc=\"\"") != std::string::npos, plan.c_str());
+        QTRY_VERIFY_WITH_TIMEOUT(WindowShows(*app, QStringLiteral("100")) && WindowShows(*app, QStringLiteral("101")), 10000);
+    }
+
     void twoSavesWithinOnePollIntervalKeepBothEdits() {
         PutOnServer("plan.xml", kPlan);
         Home home;
@@ -312,7 +350,7 @@ private slots:
             if (entry.path().filename().string().rfind("plan-conflict-", 0) == 0) conflict = entry.path().filename();
         QVERIFY2(!conflict.empty(), "the edit went up under a conflict name");
         QVERIFY2(box->text().contains(QString::fromStdString(conflict)), qPrintable(box->text()));
-        QVERIFY(app->frame()->statusBar()->currentMessage().contains(QString::fromStdString(conflict)));
+        QVERIFY(app->frame()->statusMessage().contains(QString::fromStdString(conflict)));
         QVERIFY(TempFolder::read(ServerFile(conflict)).find("name=\"104\"") != std::string::npos);
         const std::string plan = TempFolder::read(ServerFile("plan.xml"));
         QVERIFY(plan.find("name=\"102\"") != std::string::npos);
@@ -355,7 +393,7 @@ private slots:
         QVERIFY(!std::filesystem::exists(ServerFile("plan.xml")));
         QVERIFY2(!WindowShows(*app, QStringLiteral("101")), "the view is empty");
         QCOMPARE(app->core()->Data().openFile.openPath, std::string("/plan.xml"));
-        QVERIFY(app->frame()->pathPaneToolTip().contains(QStringLiteral("/#CLOUD#/plan.xml")));
+        QCOMPARE(app->frame()->pathPaneToolTip(), QStringLiteral("Project: plan.xml (shared server)"));
         QVERIFY(!app->core()->IsPollTimerRunning());
     }
 
@@ -376,7 +414,7 @@ private slots:
         const std::string kept = app->core()->SharedStore().KeptEditPath();
         QVERIFY(!kept.empty());
         QVERIFY(box->text().contains(QString::fromStdString(kept)));
-        QCOMPARE(app->frame()->statusBar()->currentMessage(), QString::fromStdString(kept));
+        QCOMPARE(app->frame()->statusMessage(), QString::fromStdString(kept));
         QVERIFY(TempFolder::read(kept).find("Typed anyway") != std::string::npos);
         QCOMPARE(TempFolder::read(ServerFile("plan.xml")), std::string("not a project at all"));
         box->close();

@@ -69,14 +69,18 @@ public:
         sites.pop_front();
         return true;
     }
-    bool Ask(const std::string& message, const std::string& caption) override {
+    bool Ask(const std::string&, const std::string& message, const std::string& caption) override {
         questions.push_back(message + " | " + caption);
         return answerYes;
+    }
+    void Tell(const std::string& textKey, const std::string& message, const std::string&) override {
+        notices.push_back(textKey + ": " + message);
     }
     std::deque<talvo::grid::ModelFields> models;
     std::deque<std::string> groups;
     std::deque<talvo::grid::SiteFields> sites;
     std::vector<std::string> questions;
+    std::vector<std::string> notices;
     bool answerYes = true;
 };
 

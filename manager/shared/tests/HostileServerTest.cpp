@@ -98,8 +98,9 @@ protected:
         InetFileNotify notify{&m_loop, [&](unsigned wParam, uint32_t) {
                                   if (wParam != kInetFileProgress) last = wParam;
                               }};
-        if (m_serv.DownloadFile("/p.xml", m_folder.path(), notify) == 1)
+        if (m_serv.DownloadFile("/p.xml", m_folder.path(), notify) == 1) {
             EXPECT_TRUE(m_loop.runUntil([&] { return last != 0; }, 60s)) << "the download never ended";
+        }
         m_serv.Transfer().CancelDownload();
         return std::chrono::duration<double>(Clock::now() - start).count();
     }
@@ -157,9 +158,10 @@ TEST_F(HostileServer, AGibibyteDownloadIsRefusedAtSixteenMebibytesAndNothingIsSt
         unsigned last = 0;
         const double seconds = Download(last);
         EXPECT_NE(last, kInetFileComplete) << c.what;
-        if (last == 0)
+        if (last == 0) {
             EXPECT_NE(m_serv.LastExchange().failure.find("larger than a project file"), std::string::npos)
                 << c.what << ": " << m_serv.LastExchange().failure;
+        }
         EXPECT_LT(m_server.FillerSent() - sentBefore, 64ull << 20) << c.what;
         EXPECT_TRUE(FilesLeft().empty()) << c.what << ": " << ::testing::PrintToString(FilesLeft());
         std::printf("a download of 1 GiB %s: given up after %.1f s, %llu MiB sent\n", c.what, seconds,
@@ -209,19 +211,23 @@ TEST_F(HostileServer, EnormousAndMalformedListsNeverFillMemoryOrTheDialog) {
         {"ten thousand files, the most a list may hold", files(10000), 0, kInetOk, 10000, nullptr},
         {"lines of binary noise and broken UTF-8",
          CCaptureHttpServer::OkReply("1\n\xff\xfe|\x80|\x01\n|||\n\xc3|d|1\nok.xml|d|12\n"), 0, kInetOk, 5, nullptr},
-        {"a status line of noise", CCaptureHttpServer::OkReply("\x89PNG\r\n\x1a\n"), 0, kInetBadReply, 0, nullptr},
+        {"a status line of noise", CCaptureHttpServer::OkReply("\x89PNG\r\n\x1a\n"), 0, kInetBadReply, 0,
+         "not the shared server's"},
     };
     for (const Case& c : cases) {
         m_server.SetReply(c.reply);
         m_server.SetFillerAfterReply(c.lineFeedsAfter, '\n');
-        m_told.clear();
         int status = 0;
         std::vector<std::string> names;
         List(status, names);
         EXPECT_EQ(status, c.status) << c.what;
         EXPECT_EQ(names.size(), c.names) << c.what;
-        if (c.told) EXPECT_TRUE(Told(c.told)) << c.what << ": " << ::testing::PrintToString(m_told);
+        // The same failure twice in a row is told once; what became of each list is kept.
+        if (c.told) {
+            EXPECT_NE(m_store.LastExchange().failure.find(c.told), std::string::npos) << c.what;
+        }
     }
+    EXPECT_TRUE(Told("more than 10000 files")) << ::testing::PrintToString(m_told);
 }
 
 TEST_F(HostileServer, RedirectsAreNotFollowedAndTheirAddressIsToldWithoutControlCharacters) {

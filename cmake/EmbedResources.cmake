@@ -1,7 +1,8 @@
 # Writes a C++ file that registers each file's bytes as a binary resource.
-# Called with -DOUT=<file.cpp> -DPAIRS=<id>=<path>;...
+# Called with -DOUT=<file.cpp> -DPAIRS=<id>=<path>|<id>=<path>|...
 set(body "// Generated at build time: embedded binary resources.\n#include \"common/BinResource.h\"\n\nnamespace {\n")
 set(regs "")
+string(REPLACE "|" ";" PAIRS "${PAIRS}")
 foreach(pair IN LISTS PAIRS)
   string(REGEX REPLACE "^([0-9]+)=.*$" "\\1" id "${pair}")
   string(REGEX REPLACE "^[0-9]+=(.*)$" "\\1" path "${pair}")

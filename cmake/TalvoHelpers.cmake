@@ -81,10 +81,13 @@ function(talvo_embed_resources target)
     list(APPEND inputs ${file})
     list(APPEND pairs "${id}=${file}")
   endforeach()
+  # "|" between the pairs, and VERBATIM: a list's ";" would reach the shell unquoted.
+  string(JOIN "|" pairs ${pairs})
   add_custom_command(OUTPUT ${out}
     COMMAND ${CMAKE_COMMAND} -DOUT=${out} "-DPAIRS=${pairs}" -P ${PROJECT_SOURCE_DIR}/cmake/EmbedResources.cmake
     DEPENDS ${inputs} ${PROJECT_SOURCE_DIR}/cmake/EmbedResources.cmake
-    COMMENT "Embedding resources into ${target}")
+    COMMENT "Embedding resources into ${target}"
+    VERBATIM)
   target_sources(${target} PRIVATE ${out})
 endfunction()
 

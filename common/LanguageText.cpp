@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "common/AsciiText.h"
+#include "common/BinResource.h"
 #include "common/ProfileFile.h"
 #include "common/StartupUtils.h"
 #include "common/Utf.h"
@@ -19,6 +20,7 @@ struct LanguageState {
     LanguageSource source;
     std::string name;
     std::string currentPath;
+    std::string preferredPath;
     std::string fallbackPath;
 };
 
@@ -66,6 +68,9 @@ std::string LanguageFilePath(const std::string& folder, const std::string& name)
 void RebuildPaths(LanguageState& state) {
     std::string folder = LanguageFolder(state.source);
     state.currentPath = LanguageFilePath(folder, state.name);
+    state.preferredPath = state.source.preferredFallbackName.empty()
+                              ? std::string()
+                              : LanguageFilePath(folder, state.source.preferredFallbackName);
     state.fallbackPath =
         state.source.fallbackName.empty() ? std::string() : LanguageFilePath(folder, state.source.fallbackName);
 }
@@ -93,6 +98,22 @@ std::string ReadText(const std::string& path, std::string_view key) {
     CProfileFile file;
     if (path.empty() || !file.Load(path)) return std::string();
     return Unescape(file.GetString("STRING", key));
+}
+
+// The key's text in a language file built into the program. The resource never changes, so
+// it is read once.
+std::string BuiltInText(int resourceId, std::string_view key) {
+    const BinResource* resource = resourceId ? FindBinResource(resourceId) : nullptr;
+    if (!resource) return std::string();
+    static std::mutex lock;
+    static const unsigned char* parsedData = nullptr;
+    static CProfileFile parsed;
+    std::lock_guard<std::mutex> guard(lock);
+    if (parsedData != resource->data) {
+        parsed.Parse(std::string_view(reinterpret_cast<const char*>(resource->data), resource->size));
+        parsedData = resource->data;
+    }
+    return Unescape(parsed.GetString("STRING", key));
 }
 
 }  // namespace
@@ -141,14 +162,19 @@ std::string GetFallbackFilePath() {
 }
 
 std::string LoadText(std::string_view key) {
-    std::string current, fallback;
+    std::string current, preferred, fallback;
+    int builtIn = 0;
     {
         LanguageState& state = State();
         std::lock_guard<std::mutex> lock(state.lock);
         current = state.currentPath;
+        preferred = state.preferredPath;
         fallback = state.fallbackPath;
+        builtIn = state.source.builtInTextsId;
     }
     std::string text = ReadText(current, key);
+    if (text.empty() && !preferred.empty() && !EqualIgnoringCase(current, preferred)) text = ReadText(preferred, key);
+    if (text.empty()) text = BuiltInText(builtIn, key);
     if (text.empty() && !fallback.empty() && !EqualIgnoringCase(current, fallback)) text = ReadText(fallback, key);
     return text;
 }

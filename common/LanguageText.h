@@ -2,7 +2,9 @@
 // Texts the programs show, looked up by key in the language file beside the executable:
 // "<exe folder>/language/<sub-folder>/<name>.ini", section STRING, where backslash-n and
 // backslash-r stand for a line feed and a carriage return. A key that is empty or missing in
-// the current language falls back to the fallback language ("Korean" for the manager).
+// the current language is looked up, in this order, in the preferred fallback language's
+// file, in the texts built into the program and in the fallback language's file (the manager:
+// "English", its built-in English file, "Korean"), so that a window never shows a key.
 // Texts are not cached: each lookup reads the file again. Main thread use; the state is
 // guarded anyway so that a stray call from another thread is harmless.
 #include <string>
@@ -28,6 +30,8 @@ struct LanguageSource {
     std::string fallbackName = "Korean";  // empty: no fallback file
     ILanguageNameStore* store = nullptr;  // not owned; may be null (the name is then kept here)
     std::string baseFolder;               // folder holding "language/"; empty: GetResourceFolder()
+    std::string preferredFallbackName;    // asked before the fallback; empty: none
+    int builtInTextsId = 0;               // resource holding a language file; 0: none
 };
 
 // Longest language name, in UTF-16 code units.

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/HostResolver.h"
+
 // A receive thread owns the socket it reads from; when the owner closes while the
 // thread still runs, the thread closes the descriptor itself on its way out, so a
 // descriptor number is never reused under a thread that still reads from it.
@@ -20,20 +22,7 @@ struct CWinSockWrapper::ReceiveContext {
     std::thread thread;
 };
 
-int ResolveIpv4(const std::string& host, in_addr* address) {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_DGRAM;
-    addrinfo* result = nullptr;
-    int rc = getaddrinfo(host.c_str(), nullptr, &hints, &result);
-    if (rc != 0 || !result) {
-        if (result) freeaddrinfo(result);
-        return rc != 0 ? rc : EAI_NONAME;
-    }
-    *address = reinterpret_cast<sockaddr_in*>(result->ai_addr)->sin_addr;
-    freeaddrinfo(result);
-    return 0;
-}
+int ResolveIpv4(const std::string& host, in_addr* address) { return talvo::ResolveIpv4(host, *address); }
 
 CWinSockWrapper::CWinSockWrapper() = default;
 
@@ -93,12 +82,9 @@ bool CWinSockWrapper::Connect(const std::string& host, uint32_t port) {
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(port));
-    if (inet_pton(AF_INET, name.c_str(), &addr.sin_addr) != 1) {
-        int rc = ResolveIpv4(name, &addr.sin_addr);
-        if (rc != 0) {
-            m_lastError = rc;
-            return false;
-        }
+    if (int rc = talvo::ResolveIpv4(name, addr.sin_addr); rc != 0) {
+        m_lastError = rc;
+        return false;
     }
     {
         std::lock_guard<std::mutex> lock(m_threadLock);

@@ -15,7 +15,7 @@
 #include "common/SafeBuffer.h"
 
 // Looks the host up by name (it may wait for a name server) and takes its first IPv4
-// address: 0, or the lookup's error code.
+// address: 0, or the lookup's error code. The lookup of talvo::ResolveIpv4 (HostResolver.h).
 int ResolveIpv4(const std::string& host, in_addr* address);
 
 class CWinSockWrapper : public CSafeBuffer {

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include "common/qt/QtTranslations.h"
+
 namespace talvo::qt {
 
 CShotBook::CShotBook(std::string program, std::function<void(const std::string&)> languageSetter)
@@ -28,6 +30,8 @@ QStringList CShotBook::renderAll(const QString& folder, const std::vector<std::s
         for (size_t i = 0; i < m_makers.size(); ++i) {
             // Set again for each shot: a shot may leave the language source changed.
             if (m_setLanguage) m_setLanguage(language);
+            // Qt's own texts (standard buttons) in the same language.
+            InstallQtTranslations(language);
             ShotResult shot = m_makers[i]();
             QWidget* target = shot.target ? shot.target : qobject_cast<QWidget*>(shot.owner.get());
             const QString file = QDir(folder).filePath(QString::fromStdString(m_program + "-" + m_names[i] + "-") +

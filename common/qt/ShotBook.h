@@ -1,6 +1,7 @@
 #pragma once
 // Pictures of every window for reviewers: each program keeps a book of named shots; the
-// book renders each shot in each language to "<program>-<window>-<language>.png".
+// book renders each shot in each language (its own texts and Qt's) to
+// "<program>-<window>-<language>.png".
 // To add a window, add one entry where the program fills its book:
 //     book.add("options", [] { return ShotResult{std::make_unique<COptionsDlg>()}; });
 #include <QObject>

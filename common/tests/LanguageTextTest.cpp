@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "common/BinResource.h"
 #include "common/LanguageText.h"
 #include "common/tests/TempFolder.h"
 
@@ -58,6 +59,45 @@ TEST_F(LanguageTextTest, AKeyMissingOrEmptyInTheLanguageFallsBackToKoreanKeyByKe
         {"keys match ignoring case", "idok", "OK"},
     };
     for (const auto& row : rows) EXPECT_EQ(LoadText(row.key), row.expected) << row.name;
+}
+
+TEST_F(LanguageTextTest, AKeyMissingFromALanguageShowsTheEnglishTextBeforeKoreanAndNeverNothing) {
+    // The manager's order: the language, its English file, the English built into the
+    // program, then Korean.
+    static const char kBuiltIn[] = "[STRING]\nID_BUILT_IN=Built-in\\nEnglish\nID_IN_FILE=built-in loses\n";
+    RegisterBinResource(9911, reinterpret_cast<const unsigned char*>(kBuiltIn), sizeof(kBuiltIn) - 1);
+    writeLanguage("Klingon.ini", "[STRING]\nIDOK=Qapla\n");
+    writeLanguage("English.ini", "[STRING]\nIDOK=OK\nIDCANCEL=Cancel\nID_IN_FILE=from the file\n");
+    writeLanguage("Korean.ini",
+                  "[STRING]\nIDOK=\xED\x99\x95\xEC\x9D\xB8\nIDCANCEL=\xEC\xB7\xA8\xEC\x86\x8C\n"
+                  "ID_KOREAN_ONLY=\xED\x95\x9C\nID_BUILT_IN=\xED\x95\x9C\n");
+    store.name = "Klingon";
+    LanguageSource source{"manager", "Korean", &store, dir.path()};
+    source.preferredFallbackName = "English";
+    source.builtInTextsId = 9911;
+    SetLanguageSource(source);
+    SetLanguage();
+    const struct {
+        const char* name;
+        const char* key;
+        std::string expected;
+    } rows[] = {
+        {"the language's own text", "IDOK", "Qapla"},
+        {"missing: the English file's text", "IDCANCEL", "Cancel"},
+        {"the English file before the built-in texts", "ID_IN_FILE", "from the file"},
+        {"missing from the files: the built-in English, not Korean", "ID_BUILT_IN", "Built-in\nEnglish"},
+        {"only Korean has it: Korean rather than nothing", "ID_KOREAN_ONLY", "\xED\x95\x9C"},
+        {"nowhere: empty, never the key", "ID_NOWHERE", ""},
+    };
+    for (const auto& row : rows) EXPECT_EQ(LoadText(row.key), row.expected) << row.name;
+
+    // A Korean window missing a key shows English too.
+    SetLanguage("Korean");
+    EXPECT_EQ(LoadText("IDOK"), "\xED\x99\x95\xEC\x9D\xB8");
+    writeLanguage("Korean.ini", "[STRING]\nIDOK=\xED\x99\x95\xEC\x9D\xB8\n");
+    EXPECT_EQ(LoadText("IDCANCEL"), "Cancel");
+    EXPECT_EQ(LoadText("ID_BUILT_IN"), "Built-in\nEnglish");
+    SetLanguageSource({"manager", "Korean", &store, dir.path()});
 }
 
 TEST_F(LanguageTextTest, LowerCaseKoreanIsTheFallbackFileItselfSoNoSecondLookupIsMade) {

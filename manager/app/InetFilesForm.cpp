@@ -8,6 +8,7 @@
 #include "common/StartupUtils.h"
 #include "manager/frame/FileChoice.h"
 #include "manager/frame/FrameCommands.h"
+#include "manager/model/ProjectPaths.h"
 
 namespace talvo {
 
@@ -105,35 +106,104 @@ std::string CInetFilesForm::ServerPath(const std::string& name) const {
     return "/" + name;
 }
 
+void CInetFilesForm::SetBusy(bool busy) {
+    m_busy = busy;
+    m_view.SetBusy(busy);
+}
+
 void CInetFilesForm::Confirm(const std::string& name) {
     const std::string path = ServerPath(name);
-    if (path.empty()) return;
-    int result = 0;
+    if (path.empty() || m_busy) return;
     switch (m_mode) {
         case frame::kCmdInetNew:
-            result = m_core.Project().NewProject(path);
-            break;
+            AskIfTaken(path, [this, path] { New(path); });
+            return;
         case frame::kCmdInetOpen:
-            result = m_core.Project().OpenProject(path);
-            break;
+            Open(path);
+            return;
         case frame::kCmdInetSaveAs:
-            result = m_core.Project().SaveProject(path);
-            break;
+            AskIfTaken(path, [this, path] { SaveAs(path); });
+            return;
         case frame::kCmdInetDelete:
             Delete(path);
             return;
         default:
             return;
     }
-    if (result == 1) m_view.CloseDialog();
+}
+
+void CInetFilesForm::AskIfTaken(const std::string& path, std::function<void()> then) {
+    SetBusy(true);
+    const bool asked = m_core.SharedStore().CheckExists(path, [this, alive = m_alive, path, then](int status) {
+        if (!*alive) return;
+        SetBusy(false);
+        if (status == kInetRefused) {
+            then();
+        } else if (status == kInetOk) {
+            // A colleague's file: replaced only when the operator says so.
+            const std::string text = FormatText("IDS_MSG_INET_REPLACE", SharedProjectName(path));
+            m_view.Ask("IDS_MSG_INET_REPLACE", text, [alive, then](bool yes) {
+                if (*alive && yes) then();
+            });
+        } else {
+            m_view.ShowErrorBox("IDS_MSG_INET_SAVEFAILED");
+        }
+    });
+    if (asked) return;
+    SetBusy(false);
+    m_view.ShowErrorBox("IDS_MSG_INET_SAVEFAILED");
+}
+
+void CInetFilesForm::New(const std::string& path) {
+    if (m_core.Project().NewProject(path) == 1) m_view.CloseDialog();
+}
+
+void CInetFilesForm::Open(const std::string& path) {
+    SetBusy(true);
+    const bool asked = m_core.SharedStore().OpenWhenFetched(path, m_alive, [this, alive = m_alive](bool opened) {
+        if (!*alive) return;
+        SetBusy(false);
+        if (opened)
+            m_view.CloseDialog();
+        else
+            m_view.ShowErrorBox("IDS_MSG_INET_DOWNFAILED");
+    });
+    if (asked) return;
+    // Not connected (any more), or another download runs: nothing was asked of the server.
+    SetBusy(false);
+    m_view.ShowErrorBox("IDS_MSG_INET_DOWNFAILED");
+}
+
+void CInetFilesForm::SaveAs(const std::string& path) {
+    SetBusy(true);
+    const bool asked = m_core.SharedStore().SaveAsAndTell(path, [this, alive = m_alive](bool saved) {
+        if (!*alive) return false;  // the dialog went: the store tells
+        SetBusy(false);
+        if (saved)
+            m_view.CloseDialog();
+        else
+            m_view.ShowErrorBox("IDS_MSG_INET_SAVEFAILED");
+        return true;
+    });
+    if (asked) return;
+    SetBusy(false);
+    m_view.ShowErrorBox("IDS_MSG_INET_SAVEFAILED");
 }
 
 void CInetFilesForm::Delete(const std::string& path) {
-    if (m_core.Project().IsOpenProject(path) && !m_view.AskYesNo("IDS_MSG_INET_DELETE0")) return;
-    m_core.DeleteSharedProject(path, [this, alive = m_alive](bool deleted) {
-        if (!*alive || !deleted) return;
-        m_view.SetFileName(std::string());
-        FillList();
+    auto remove = [this, alive = m_alive, path] {
+        m_core.DeleteSharedProject(path, [this, alive](bool deleted) {
+            if (!*alive || !deleted) return;
+            m_view.SetFileName(std::string());
+            FillList();
+        });
+    };
+    if (!m_core.Project().IsOpenProject(path)) {
+        remove();
+        return;
+    }
+    m_view.Ask("IDS_MSG_INET_DELETE0", LoadText("IDS_MSG_INET_DELETE0"), [alive = m_alive, remove](bool yes) {
+        if (*alive && yes) remove();
     });
 }
 

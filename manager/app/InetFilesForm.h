@@ -3,6 +3,7 @@
 // delete): the server's list as rows, the button's text, what confirming does with the typed
 // name, and the rules for deleting the open project. The dialog shows the rows and forwards
 // clicks; list and delete results arrive later on the dispatcher's thread.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,8 +33,13 @@ public:
     virtual ~IInetFilesView() = default;
     virtual void ShowRows(const std::vector<InetFileRow>& rows) = 0;
     virtual void SetFileName(const std::string& name) = 0;
-    // The question box of the language key; true for Yes.
-    virtual bool AskYesNo(const std::string& textKey) = 0;
+    // A yes/no question (the key names the box; text holds its message and, after the last
+    // line feed, its caption); answer gets true for Yes, once the operator answered.
+    virtual void Ask(const std::string& textKey, const std::string& text, std::function<void(bool yes)> answer) = 0;
+    // An error box of the language key, owned by the dialog, which stays open.
+    virtual void ShowErrorBox(const std::string& textKey) = 0;
+    // While the server works on a confirmed name, the confirm button takes no clicks.
+    virtual void SetBusy(bool busy) = 0;
     virtual void CloseDialog() = 0;
 };
 
@@ -49,8 +55,12 @@ public:
     // Asks the server for its list; the rows change only when the server answered with it.
     void FillList();
     // The confirm button with the file-name edit's text. An empty name, or one that names a
-    // folder, does nothing.
+    // folder, does nothing; so does a click while the last one is still under way. New and
+    // save as ask first when the server already holds the name; open and save as close the
+    // dialog only once the project was opened or saved, and otherwise say so while it stays
+    // open, with the project that was open still open.
     void Confirm(const std::string& name);
+    bool Busy() const { return m_busy; }
 
     // The server path of a typed name in this mode: "/" + name, with the default extension
     // for new and save as; "" when the name cannot be a server file.
@@ -58,10 +68,18 @@ public:
 
 private:
     void Delete(const std::string& path);
+    void Open(const std::string& path);
+    void SaveAs(const std::string& path);
+    void New(const std::string& path);
+    // Runs then() when the server does not hold the path, or after the operator agreed to
+    // replace the file it holds.
+    void AskIfTaken(const std::string& path, std::function<void()> then);
+    void SetBusy(bool busy);
 
     CManagerCore& m_core;
     IInetFilesView& m_view;
     const int m_mode;
+    bool m_busy = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -31,7 +31,8 @@ bool CInetSettingForm::Connect(const std::string& host, const std::string& code)
             ManagerSettings& settings = core.Data().settings;
             settings.cloudHost = host;
             settings.cloudCode = code;
-            if (!core.Data().SaveSettings()) Trace("shared server: the settings file could not be written\n");
+            // Through the core, so that a log folder given at start stays out of the file.
+            if (!core.SaveSettings()) Trace("shared server: the settings file could not be written\n");
         }
         if (!*alive) return;
         if (!connected) ShowConnectFailure();

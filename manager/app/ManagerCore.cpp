@@ -64,6 +64,10 @@ bool CManagerCore::Start(const SettingsAdjustment& adjust) {
 
     LanguageSource source;
     source.store = this;
+    // A key missing from a language file shows English (the one language every file's
+    // author reads), never a key; Korean only for keys no English text has.
+    source.preferredFallbackName = "English";
+    source.builtInTextsId = kBuiltInEnglishTextsId;
     SetLanguageSource(source);
     SetLanguage();
 

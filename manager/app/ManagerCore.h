@@ -47,6 +47,10 @@
 
 namespace talvo {
 
+// The English language file built into the manager's programs: the texts of keys that the
+// language files lack.
+inline constexpr int kBuiltInEnglishTextsId = 104;
+
 // One event as it went to the event log.
 struct RecordedEvent {
     LocalTime time;

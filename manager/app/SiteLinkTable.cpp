@@ -41,7 +41,7 @@ void CSiteLinkTable::RefreshRow(CKELDRA& site) {
 int CSiteLinkTable::ShutDownAll() {
     std::vector<keldra::CommandRow> rows;
     for (const Row& row : m_rows)
-        rows.push_back({row.key, false, row.link ? row.link->GetLink() : nullptr});
+        rows.push_back({row.key, false, row.link ? row.link->GetLink() : nullptr, row.info.site});
     return keldra::ShutDownAll(rows);
 }
 

@@ -1,5 +1,8 @@
 #include "manager/dialogs/PropertyForm.h"
 
+#include "common/HostResolver.h"
+#include "common/LanguageText.h"
+#include "manager/link/KeldraAddress.h"
 #include "manager/model/FieldText.h"
 #include "manager/model/NoteText.h"
 
@@ -166,14 +169,44 @@ std::string CPropertyForm::Accept(const TypedTexts& typed) {
         const std::string name = CutToField(typed.siteName);
         if (name.empty()) return "IDS_MSG_EMPTY_FIELD";
         if (!m_model.IsSiteNameFree(m_group, m_shown.modelType, m_tab, name, m_site)) return "IDS_MSG_INVALID_SITENAME";
-        m_siteOut.name = name;
-        m_siteOut.address = CutToField(typed.siteAddress);
-        m_siteOut.link.clear();
-        m_siteOut.description = StoredNote(CutNoteToFit(typed.siteNote));
+        grid::SiteFields fields{name, CutToField(typed.siteAddress), std::string(),
+                                StoredNote(CutNoteToFit(typed.siteNote))};
+        m_lookUpHost.clear();
+        // An address kept as it was is not looked at again: a name server that is down must
+        // not keep the operator from renaming a room.
+        if (!fields.address.empty() && fields.address != m_shown.siteAddress) {
+            m_siteChecked = fields;
+            if (keldra::CheckAddressForm(fields.address) != keldra::AddressProblem::None)
+                return "IDS_MSG_INVALID_SITEADDR";
+            const std::string host = keldra::SplitAddress(fields.address).host;
+            if (!IsIpv4Address(host)) {
+                m_lookUpHost = host;
+                return kLookUpHost;
+            }
+        }
+        m_siteOut = fields;
         return {};
     }
     }
     return {};
+}
+
+std::string CPropertyForm::AcceptLookup(keldra::HostLookupResult result) {
+    switch (result) {
+    case keldra::HostLookupResult::Found: m_siteOut = m_siteChecked; return {};
+    case keldra::HostLookupResult::NotFound: return "IDS_MSG_INVALID_SITEADDR_HOST";
+    case keldra::HostLookupResult::NoAnswer: return "IDS_MSG_SITEADDR_NOANSWER";
+    }
+    return "IDS_MSG_INVALID_SITEADDR_HOST";
+}
+
+std::string CPropertyForm::RefusalText(const std::string& key) const {
+    if (key == "IDS_MSG_INVALID_SITEADDR_HOST" || key == "IDS_MSG_SITEADDR_NOANSWER") {
+        const std::string host =
+            m_lookUpHost.empty() ? keldra::SplitAddress(m_siteChecked.address).host : m_lookUpHost;
+        return FormatText(key, host);
+    }
+    return LoadText(key);
 }
 
 } // namespace talvo::dialogs

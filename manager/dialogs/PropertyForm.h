@@ -10,6 +10,7 @@
 #include <string>
 
 #include "manager/grid/GridDialogs.h"
+#include "manager/link/HostLookup.h"
 #include "manager/model/SiteModel.h"
 
 namespace talvo::dialogs {
@@ -51,9 +52,20 @@ public:
     const TypedTexts& Shown() const { return m_shown; }
 
     // OK with the typed texts: the key of the message that refuses them (IDS_MSG_EMPTY_FIELD,
-    // IDS_MSG_INVALID_MODELNAME, ...GROUPNAME, ...SITENAME), or "" when they are accepted and
-    // the outputs below hold them.
+    // IDS_MSG_INVALID_MODELNAME, ...GROUPNAME, ...SITENAME, IDS_MSG_INVALID_SITEADDR), or ""
+    // when they are accepted and the outputs below hold them.
+    // A changed site address must be a host with an optional port from 1 to 65535 (or
+    // nothing: a site without an address is never connected); a host that is no IPv4 address
+    // has to resolve first: then the answer is kLookUpHost, HostToLookUp() names the host and
+    // AcceptLookup() gives the answer once it was looked up.
     std::string Accept(const TypedTexts& typed);
+    static constexpr const char* kLookUpHost = "LOOKUP";
+    const std::string& HostToLookUp() const { return m_lookUpHost; }
+    // The lookup's answer: "" (accepted, outputs set), IDS_MSG_INVALID_SITEADDR_HOST or
+    // IDS_MSG_SITEADDR_NOANSWER.
+    std::string AcceptLookup(keldra::HostLookupResult result);
+    // The text of a refusal's message, naming the host where the message does.
+    std::string RefusalText(const std::string& key) const;
 
     const grid::ModelFields& ModelOut() const { return m_modelOut; }
     const std::string& GroupOut() const { return m_groupOut; }
@@ -74,6 +86,8 @@ private:
     grid::ModelFields m_modelOut;
     std::string m_groupOut;
     grid::SiteFields m_siteOut;
+    grid::SiteFields m_siteChecked;  // accepted but for the host's lookup
+    std::string m_lookUpHost;
 };
 
 // A one-line edit's text as it is kept: cut to kMaxNameLength UTF-16 code units.

@@ -19,6 +19,10 @@ Node* FindIn(std::vector<Node>& nodes, uint32_t key) {
 
 } // namespace
 
+std::string CErrorTree::Shown(const Node& node) {
+    return node.reason.empty() ? node.text : node.text + " (" + node.reason + ")";
+}
+
 const CErrorTree::Node* CErrorTree::Find(uint32_t key) const {
     for (const Node& t : m_tabs) {
         if (t.key == key) return &t;
@@ -51,7 +55,8 @@ void CErrorTree::RemoveSite(uint32_t key) {
     }
 }
 
-void CErrorTree::UpdateSite(const CSiteModel& model, int tab, int kind, int group, int site, int state) {
+void CErrorTree::UpdateSite(const CSiteModel& model, int tab, int kind, int group, int site, int state,
+                            const std::string& reason) {
     const uint32_t siteKey = MakeSiteKey(tab, group, site, kind);
     if (state < 0) {
         RemoveSite(siteKey);
@@ -66,20 +71,25 @@ void CErrorTree::UpdateSite(const CSiteModel& model, int tab, int kind, int grou
     const uint32_t groupKey = MakeSiteKey(tab, group, -1, kind);
     Node* tabNode = FindIn(m_tabs, tabKey);
     if (!tabNode) {
-        m_tabs.push_back(Node{tabKey, m.name, kPaneImageTab, {}});
+        m_tabs.push_back(Node{tabKey, m.name, kPaneImageTab, {}, {}});
         tabNode = &m_tabs.back();
         if (m_view) m_view->AddItem(0, tabKey, m.name, kPaneImageTab);
     }
     Node* groupNode = FindIn(tabNode->children, groupKey);
     if (!groupNode) {
-        tabNode->children.push_back(Node{groupKey, g.name, kPaneImageGroup, {}});
+        tabNode->children.push_back(Node{groupKey, g.name, kPaneImageGroup, {}, {}});
         groupNode = &tabNode->children.back();
         if (m_view) m_view->AddItem(tabKey, groupKey, g.name, kPaneImageGroup);
     }
-    if (!Find(siteKey)) {
+    if (Node* shown = FindIn(groupNode->children, siteKey)) {
+        if (shown->reason != reason) {
+            shown->reason = reason;
+            if (m_view) m_view->SetItemText(siteKey, Shown(*shown));
+        }
+    } else {
         const int image = state + kPaneImageDown;
-        groupNode->children.push_back(Node{siteKey, s.name, image, {}});
-        if (m_view) m_view->AddItem(groupKey, siteKey, s.name, image);
+        groupNode->children.push_back(Node{siteKey, s.name, image, {}, reason});
+        if (m_view) m_view->AddItem(groupKey, siteKey, Shown(groupNode->children.back()), image);
     }
     if (m_view) {
         m_view->ExpandItem(groupKey);
@@ -91,7 +101,7 @@ void CErrorTree::Rename(uint32_t key, const std::string& text) {
     Node* node = const_cast<Node*>(Find(key));
     if (!node || node->text == text) return;
     node->text = text;
-    if (m_view) m_view->SetItemText(key, text);
+    if (m_view) m_view->SetItemText(key, Shown(*node));
 }
 
 void CErrorTree::Clear() {

@@ -31,16 +31,21 @@ class CErrorTree {
 public:
     struct Node {
         uint32_t key = 0;
-        std::string text;
+        std::string text;    // the tab's, group's or site's name
         int image = 0;
         std::vector<Node> children;
+        std::string reason;  // a site's: why its address cannot be reached ("" when that is not why)
     };
+    // What an item shows: its name, and the reason after it in brackets.
+    static std::string Shown(const Node& node);
 
     explicit CErrorTree(IErrorTreeView* view = nullptr) : m_view(view) {}
     void SetView(IErrorTreeView* view) { m_view = view; }
 
-    // state: -1 connected without error, 0 not connected, 1 error.
-    void UpdateSite(const CSiteModel& model, int tab, int kind, int group, int site, int state);
+    // state: -1 connected without error, 0 not connected, 1 error. reason: why the site's
+    // address cannot be reached ("" when that is not why); a site already shown takes a new one.
+    void UpdateSite(const CSiteModel& model, int tab, int kind, int group, int site, int state,
+                    const std::string& reason = std::string());
     void Clear();
     // A tab, group or site was renamed (key: its key before the change); call before Rekey.
     void Rename(uint32_t key, const std::string& text);

@@ -1,6 +1,7 @@
 #include "manager/grid/GridCommands.h"
 
 #include "common/LanguageText.h"
+#include "common/SafeFormat.h"
 #include "manager/grid/SiteKeys.h"
 #include "manager/model/SiteKey.h"
 
@@ -107,6 +108,38 @@ std::optional<GridSelection> ResolveTarget(const CSiteModel& model, const GridTa
 
 bool CanLaunchSetup(bool connected, uint32_t version) {
     return connected && version >= kMinimumSetupVersion;
+}
+
+namespace {
+
+// The menu text key of a command of the grid's menu, or null.
+const char* CommandTextKey(const std::vector<MenuEntry>& entries, int command) {
+    for (const MenuEntry& e : entries) {
+        if (e.kind == MenuEntry::Command && e.id == command) return e.textKey;
+        if (e.kind == MenuEntry::Submenu)
+            if (const char* key = CommandTextKey(e.entries, command)) return key;
+    }
+    return nullptr;
+}
+
+constexpr std::size_t kNamedRooms = 5;
+
+} // namespace
+
+std::string CommandStatusText(int command, int sent, const std::vector<std::string>& notConnected,
+                              const TextLookup& lookup) {
+    auto text = [&](const std::string& key) { return lookup ? lookup(key) : LoadText(key); };
+    const char* commandKey = CommandTextKey(GridContextMenu(), command);
+    const std::string name = commandKey ? text(commandKey) : std::to_string(command);
+    if (sent == 0) return SafeFormat(text("ID_INDICATOR_COMMAND_NONE"), name);
+    if (notConnected.empty()) return SafeFormat(text("ID_INDICATOR_COMMAND"), name, sent);
+    std::string names;
+    for (std::size_t i = 0; i < notConnected.size() && i < kNamedRooms; ++i)
+        names += (i ? ", " : "") + notConnected[i];
+    if (notConnected.size() > kNamedRooms)
+        names += " " + SafeFormat(text("ID_INDICATOR_COMMAND_MORE"), static_cast<int>(notConnected.size() - kNamedRooms));
+    return SafeFormat(text("ID_INDICATOR_COMMAND_NOTCONNECTED"), name, sent, static_cast<int>(notConnected.size()),
+                      names);
 }
 
 std::string ReplaceName(const std::string& message, const std::string& name) {

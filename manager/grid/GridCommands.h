@@ -82,6 +82,12 @@ std::string SetupRefusalKey(const std::string& address, bool connected, uint32_t
 // first tab (IDS_VIEW_HINT_NOPROJECT, IDS_VIEW_HINT_NOTAB); "" once a tab is there.
 std::string EmptyViewHintKey(bool projectOpen, int tabCount);
 
+// The status bar's word after a control command (412 to 422): the command as its menu item
+// names it, how many rooms its write went to, and the rooms among them that were not
+// connected (the first five by name, then how many more).
+std::string CommandStatusText(int command, int sent, const std::vector<std::string>& notConnected,
+                              const TextLookup& lookup = nullptr);
+
 // A yes/no question: the key's message with "$NAME$" replaced by the name, and its caption.
 struct Question {
     std::string textKey;

@@ -4,6 +4,7 @@
 
 #include "common/LanguageText.h"
 #include "common/SafeFormat.h"
+#include "manager/link/KeldraAddress.h"
 #include "manager/link/LinkMarkers.h"
 #include "manager/link/SockKELDRA.h"
 #include "manager/model/ModelRecords.h"
@@ -32,13 +33,22 @@ std::string CEventRecorder::Text(const std::string& key) const {
 bool CEventRecorder::Refresh(CSockKELDRA& link, SiteRow& row) {
     bool clearMarkers = false;
     bool changed = Refresh(link.GetPreviousRecord(), link.GetCurrentRecord(), link.IsConnected(), link.RecentEvents(),
-                           row, &clearMarkers);
+                           row, &clearMarkers, AddressReason(link.GetAddressProblem(), row.address));
     if (clearMarkers) link.SetLinkMarkers(kMarkerNone, kMarkerNone);
     return changed;
 }
 
+std::string CEventRecorder::AddressReason(AddressProblem problem, const std::string& address) const {
+    switch (problem) {
+    case AddressProblem::HostNotFound: return SafeFormat(Text("IDS_PANEERROR_HOSTNOTFOUND"), SplitAddress(address).host);
+    case AddressProblem::BadPort: return SafeFormat(Text("IDS_PANEERROR_BADPORT"), address);
+    default: return std::string();
+    }
+}
+
 bool CEventRecorder::Refresh(StatusRecord previous, StatusRecord current, bool connected,
-                             std::vector<std::string>& recentEvents, SiteRow& row, bool* clearMarkers) {
+                             std::vector<std::string>& recentEvents, SiteRow& row, bool* clearMarkers,
+                             const std::string& reason) {
     const uint8_t watched = m_errorWatch.WatchedErrorBits();
     DetectedEvents detected = DetectEvents(previous, current, watched);
     if (detected.clearMarkers) {
@@ -50,9 +60,12 @@ bool CEventRecorder::Refresh(StatusRecord previous, StatusRecord current, bool c
         Record(event, recentEvents, row);
 
     int state = ComputeSiteState(connected, current, watched);
-    if (state == row.state) return false;
+    const std::string shownReason = state == 0 ? reason : std::string();
+    if (state == row.state && shownReason == row.reason) return false;
     row.state = state;
-    if (m_errorPane) m_errorPane->UpdateSite(row.tabIndex, MODEL_TYPE_KELDRA, row.groupIndex, row.siteIndex, state);
+    row.reason = shownReason;
+    if (m_errorPane)
+        m_errorPane->UpdateSite(row.tabIndex, MODEL_TYPE_KELDRA, row.groupIndex, row.siteIndex, state, shownReason);
     return true;
 }
 

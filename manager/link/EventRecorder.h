@@ -11,6 +11,7 @@
 
 #include "manager/link/ErrorWatchSettings.h"
 #include "manager/link/EventSettings.h"
+#include "manager/link/KeldraAddress.h"
 #include "manager/link/StatusEvents.h"
 #include "manager/log/EventLogWriter.h"
 #include "manager/log/LocalClock.h"
@@ -31,8 +32,9 @@ public:
 class IErrorPane {
 public:
     virtual ~IErrorPane() = default;
-    // state: -1 connected without reported error, 0 not connected, 1 error.
-    virtual void UpdateSite(int tab, int kind, int group, int site, int state) = 0;
+    // state: -1 connected without reported error, 0 not connected, 1 error. reason: why the
+    // site cannot be reached when its address is at fault ("" otherwise).
+    virtual void UpdateSite(int tab, int kind, int group, int site, int state, const std::string& reason) = 0;
 };
 
 // What a grid row holds for its site.
@@ -40,6 +42,7 @@ struct SiteRow {
     std::string tab, group, site, address; // as shown in the row
     int tabIndex = 0, groupIndex = 0, siteIndex = 0;
     int state = kSiteStateNew;
+    std::string reason; // why the address cannot be reached, as the error pane shows it
 };
 
 class CEventRecorder : public IAppEventLog {
@@ -60,7 +63,9 @@ public:
     // The same for records read before (tests replay recorded sequences through it); clears the
     // markers in the copies it gets and returns whether the link's markers must be cleared.
     bool Refresh(StatusRecord previous, StatusRecord current, bool connected, std::vector<std::string>& recentEvents,
-                 SiteRow& row, bool* clearMarkers = nullptr);
+                 SiteRow& row, bool* clearMarkers = nullptr, const std::string& reason = std::string());
+    // The error pane's word for an address the link could not use ("" when there is none).
+    std::string AddressReason(AddressProblem problem, const std::string& address) const;
 
     // A program event with empty site fields: the key's text, or the text used as a format
     // for the argument. Logged only when APP_INFO is on.

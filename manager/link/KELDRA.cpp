@@ -32,8 +32,18 @@ bool CKELDRA::Connect() {
     // tells it on its next tick (not from here, which runs while the grid is being built).
     m_socketMissing = !connected && m_link->GetLocalFailure() != 0;
     if (!m_socketMissing) m_socketMissingTold = false;
+    ReportAddressProblem();
     UpdateReconnectTimer();
     return connected;
+}
+
+void CKELDRA::ReportAddressProblem() {
+    AddressProblem problem = m_link->GetAddressProblem();
+    // A site without an address is left alone, as it always was.
+    if (problem == AddressProblem::NoHost) problem = AddressProblem::None;
+    if (problem == m_shownProblem) return;
+    m_shownProblem = problem;
+    Refresh();
 }
 
 void CKELDRA::ChangeAddress(const std::string& address) {

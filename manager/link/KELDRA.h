@@ -65,6 +65,9 @@ private:
     void OnReconnectTimer();
     void OnStatusRetryTimer();
     void MarkLinkLost();
+    // A connect that failed on the address (a port out of range, a name that does not
+    // resolve) shows on the row and in the error pane; once per change of the problem.
+    void ReportAddressProblem();
     void Refresh();
     // The reconnect timer only has work while the link is not connected, so it runs only then.
     void UpdateReconnectTimer();
@@ -80,6 +83,7 @@ private:
     int m_reconnectTicks = 0;
     bool m_socketMissing = false;      // the last Connect found no descriptor for the socket
     bool m_socketMissingTold = false;  // the row was told, once for the whole streak
+    talvo::keldra::AddressProblem m_shownProblem = talvo::keldra::AddressProblem::None;
     talvo::TimerId m_reconnectTimer = 0;
     talvo::TimerId m_statusRetryTimer = 0;
 };

@@ -86,13 +86,15 @@ bool SelectionCovers(uint32_t selection, uint32_t rowKey) {
     return site == kSiteKeyWholeLevel || site == (rowKey & 0xFF);
 }
 
-int SendCommandToRows(int command, uint32_t selection, const std::vector<CommandRow>& rows) {
-    int sent = 0;
+CommandOutcome SendCommandToRows(int command, uint32_t selection, const std::vector<CommandRow>& rows) {
+    CommandOutcome outcome;
     for (const CommandRow& row : rows) {
         if (row.groupRow || !row.link || !SelectionCovers(selection, row.key)) continue;
-        if (SendCommand(command, *row.link)) ++sent;
+        if (!SendCommand(command, *row.link)) continue;
+        ++outcome.sent;
+        if (!row.link->IsConnected()) outcome.notConnected.push_back(row.name);
     }
-    return sent;
+    return outcome;
 }
 
 int ShutDownAll(const std::vector<CommandRow>& rows) {

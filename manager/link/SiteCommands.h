@@ -3,6 +3,7 @@
 // site, queued on the site's link whether or not the link is up; and "Shut down all", the
 // system-power-off write to every site that has a link.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CSockKELDRA;
@@ -41,6 +42,14 @@ struct CommandRow {
     uint32_t key = 0;            // the row's site key
     bool groupRow = false;       // group rows are never sent to
     CSockKELDRA* link = nullptr; // none for placeholder rows and sites without a link
+    std::string name;            // the site's name as the row shows it
+};
+
+// What a command reached: the sites whose link got the write, and the names of those among
+// them that were not connected at that moment (their write goes out only if they answer).
+struct CommandOutcome {
+    int sent = 0;
+    std::vector<std::string> notConnected;
 };
 
 // The selection key with nothing selected: the whole tab.
@@ -51,8 +60,8 @@ uint32_t GroupSelectionKey(uint32_t firstSiteKey);
 // selection's group is 255, same site unless its site is 255.
 bool SelectionCovers(uint32_t selection, uint32_t rowKey);
 
-// Sends the command to every covered site row with a link, in row order; the number sent.
-int SendCommandToRows(int command, uint32_t selection, const std::vector<CommandRow>& rows);
+// Sends the command to every covered site row with a link, in row order.
+CommandOutcome SendCommandToRows(int command, uint32_t selection, const std::vector<CommandRow>& rows);
 // Queues system power off on every site row with a link (the rows of every tab), writing each
 // to the debug trace; the number sent.
 int ShutDownAll(const std::vector<CommandRow>& rows);

@@ -47,6 +47,7 @@ CSockKELDRA::~CSockKELDRA() {
 bool CSockKELDRA::Connect(const std::string& address) {
     Close();
     SiteAddress site = SplitAddress(address);
+    m_addressProblem = site.host.empty() ? AddressProblem::NoHost : AddressProblem::None;
     if (site.host.empty() || m_handle == 0) return false;
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -54,7 +55,14 @@ bool CSockKELDRA::Connect(const std::string& address) {
             m_localFailure = IsLocalResourceError(GetLastError()) ? GetLastError() : 0;
             return false;
         }
-        if (!CWinSockWrapper::Connect(site.host, site.port)) return false;
+        if (!CWinSockWrapper::Connect(site.host, site.port)) {
+            // The resolver's errors are the negative EAI_ codes; the socket's are positive.
+            if (site.port > 65535)
+                m_addressProblem = AddressProblem::BadPort;
+            else if (GetLastError() < 0)
+                m_addressProblem = AddressProblem::HostNotFound;
+            return false;
+        }
         if (!m_engine->Watch(m_handle, GetSocketHandle())) {
             CWinSockWrapper::Close();
             return false;
@@ -80,6 +88,7 @@ void CSockKELDRA::Close() {
         m_lastKeepalive = Clock::time_point::min();
         m_queue.Clear();
         m_statusOutstanding = false;
+        m_statusAfterWrite = false;
         m_previous = {};
         m_current = {};
         m_slotNumber = 0;
@@ -384,10 +393,18 @@ void CSockKELDRA::HandleFrame(const uint8_t* frame, const CheckedFrame& checked)
     case 0x55:
         m_statusOutstanding = false;
         OnStatusReply(frame);
+        if (m_statusAfterWrite) {
+            // The request answered now went out before the write took effect: ask again.
+            m_statusAfterWrite = false;
+            QueueStatusRequestLocked();
+        }
         break;
     case 0x5A: {
         const uint8_t* inner = frame + kOffInnerFrame;
         Raise(RWM_SOCKKELDRA__RXDATA, 26, frame[2], {inner, inner + frame[2]});
+        // The controller took a write: its status is asked for at once, so that the row shows
+        // what the command did now rather than at the next periodic request.
+        if (m_connected && !QueueStatusRequestLocked()) m_statusAfterWrite = true;
         break;
     }
     case 0x70:

@@ -19,6 +19,7 @@
 #include "common/Dispatcher.h"
 #include "common/WinSockWrapper.h"
 #include "manager/link/ErrorWatchSettings.h"
+#include "manager/link/KeldraAddress.h"
 #include "manager/link/KeldraProtocol.h"
 #include "manager/link/KeldraSendQueue.h"
 #include "manager/link/LinkEngine.h"
@@ -62,8 +63,11 @@ public:
     using CWinSockWrapper::Connect;
     // Closes the link, splits the address, opens the socket, sets the peer and lets the link
     // send. False for an empty host, a port above 65535 or an address that does not resolve;
-    // nothing is sent then.
+    // nothing is sent then, and GetAddressProblem says which of these it was.
     bool Connect(const std::string& address);
+    // Why the last Connect failed (None after a success or another kind of failure).
+    // User-interface thread.
+    talvo::keldra::AddressProblem GetAddressProblem() const { return m_addressProblem; }
     // Sends the disconnect message when connected, stops sending, empties the queue, forgets
     // the controller's records and closes the socket. Keepalive misses and the
     // failure-reported flag are kept.
@@ -150,12 +154,14 @@ private:
     int64_t m_lastStatusTime = 0; // whole seconds since system start
     bool m_linkUp = false;
     bool m_statusOutstanding = false; // a status request is queued or awaits its reply
+    bool m_statusAfterWrite = false;  // a write was answered while a request was outstanding
     Phase m_phase = Phase::Ready;
     Clock::time_point m_phaseUntil{}; // end of the reply wait, of the no-reply wait, or of the gap
     uint8_t m_awaitedCode = 0;        // cleared when the reply comes
     uint8_t m_sentCode = 0;           // the request whose reply the current wait is for
     Clock::time_point m_lastKeepalive = Clock::time_point::min();
 
+    talvo::keldra::AddressProblem m_addressProblem = talvo::keldra::AddressProblem::None;
     std::atomic<int> m_keepaliveMisses{0};
     std::vector<std::string> m_recentEvents;
 

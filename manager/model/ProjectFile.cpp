@@ -36,7 +36,7 @@ int CProjectFile::OpenProject(const std::string& path) {
             LoadProject(previous);
         return opened;
     }
-    SetOpenFile(target);
+    SetOpenFile(target, true);
     return LoadProject(target);
 }
 
@@ -125,7 +125,7 @@ int CProjectFile::NewProject(const std::string& path) {
     if (IsSharedProjectPath(path) && !(m_services.shared && m_services.shared->IsConnected())) return 0;
     if (m_services.shared) m_services.shared->KeepUnsentEdits(*this);
     ResetToEmpty();
-    SetOpenFile(path);
+    SetOpenFile(path, true);
     // The chosen file is replaced on purpose: whatever it held is no project to protect.
     m_data.openFile.unreadablePath.clear();
     if (m_services.view) {
@@ -148,13 +148,14 @@ void CProjectFile::CloseProject() {
     if (m_services.timers) m_services.timers->StopScheduleTimer();
 }
 
-void CProjectFile::SetOpenFile(const std::string& path) {
+void CProjectFile::SetOpenFile(const std::string& path, bool opening) {
+    const bool pathChanged = path != m_data.openFile.openPath;
     m_data.DeleteTempCopy();
     if (m_data.openFile.unreadablePath != path) m_data.openFile.unreadablePath.clear();
     if (IsSharedProjectPath(path)) m_data.openFile.tempCopyPath = TempCopyPathOf(m_data.DataFolder(), path);
     m_data.openFile.openPath = path;
     if (m_services.view) m_services.view->ShowOpenPath(path);
-    LogFileEvent("IDS_LOG_FILEOPEN", path);
+    if (opening || pathChanged) LogFileEvent("IDS_LOG_FILEOPEN", path);
     m_data.settings.openFile = FitToCapacity(path, kPathCapacity);
     m_data.SaveOpenFileSetting();
     if (m_services.timers) m_services.timers->StartScheduleTimer();

@@ -26,9 +26,10 @@ public:
     // Makes the path the open project and writes an empty project to it.
     int NewProject(const std::string& path);
     void CloseProject();
-    // Makes the path the open project: temporary copy, status bar, event log, OPENFILE and
-    // the schedule timer follow.
-    void SetOpenFile(const std::string& path);
+    // Makes the path the open project: temporary copy, status bar, OPENFILE and the schedule
+    // timer follow. The open event is logged when the path changes, and always when opening
+    // (the project is being opened, possibly again); a save of the open file logs nothing.
+    void SetOpenFile(const std::string& path, bool opening = false);
     // 1 when the path equals the open path exactly.
     int IsOpenProject(const std::string& path) const;
 

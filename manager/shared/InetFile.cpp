@@ -20,13 +20,8 @@ namespace {
 // A reply longer than this is not one of the server's short texts.
 constexpr std::size_t kMaxReplyBytes = 16u << 20;
 
-struct ReplySink {
-    std::string text;
-    bool overflow = false;
-};
-
 size_t AppendReply(char* data, size_t size, size_t count, void* sinkPointer) {
-    auto* sink = static_cast<ReplySink*>(sinkPointer);
+    auto* sink = static_cast<CInetFile::ReplySink*>(sinkPointer);
     size_t length = size * count;
     if (sink->text.size() + length > kMaxReplyBytes) {
         sink->overflow = true;
@@ -95,6 +90,56 @@ void CInetFile::SetCaFile(const std::string& caFile) {
     m_post.reset();  // the next exchange makes a handle (and a connection) that uses it
 }
 
+void CInetFile::SetReplyOptions(CURL* curl, ReplySink& sink) {
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &AppendReply);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_timeouts.connect.count()));
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(m_timeouts.idle.count())));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(m_timeouts.request.count()));
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &AbortIfAsked);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &m_aborted);
+}
+
+int CInetFile::GetContent(const std::string& url, std::string& content) {
+    content.clear();
+    m_lastExchange = InetExchange();
+    std::string target = UrlHost(url).empty() ? std::string() : UrlWithoutCredentials(url);
+    if (target.empty()) {
+        m_lastExchange = UnusableAddress();
+        return 0;
+    }
+    if (m_aborted) {
+        m_lastExchange.failure = "the program is ending";
+        return 0;
+    }
+    if (!m_post) m_post = NewCurlEasy(m_timeouts, m_caFile);
+    if (!m_post) {
+        m_lastExchange.failure = "no HTTP client";
+        return 0;
+    }
+    CURL* curl = m_post.get();
+    ReplySink sink;
+    curl_easy_setopt(curl, CURLOPT_URL, target.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+    SetReplyOptions(curl, sink);
+    char errorBuffer[CURL_ERROR_SIZE] = "";
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    CURLcode result = curl_easy_perform(curl);
+    m_lastExchange = DescribeTransfer(curl, result, errorBuffer);
+    // The options point at this call's locals; none may outlive it.
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
+    if (result != CURLE_OK) return 0;
+    if (sink.overflow) {
+        m_lastExchange.failure = "the file is larger than any project";
+        return 0;
+    }
+    content = std::move(sink.text);
+    return static_cast<int>(m_lastExchange.httpStatus);
+}
+
 std::string CInetFile::Exchange(const std::string& url, const std::string& body) {
     m_lastExchange = InetExchange();
     std::string target = UrlHost(url).empty() ? std::string() : UrlWithoutCredentials(url);
@@ -119,14 +164,7 @@ std::string CInetFile::Exchange(const std::string& url, const std::string& body)
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &AppendReply);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_timeouts.connect.count()));
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(m_timeouts.idle.count())));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(m_timeouts.request.count()));
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &AbortIfAsked);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &m_aborted);
+    SetReplyOptions(curl, sink);
     char errorBuffer[CURL_ERROR_SIZE] = "";
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
     CURLcode result = curl_easy_perform(curl);

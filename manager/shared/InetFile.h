@@ -30,6 +30,10 @@ public:
     // The same for bytes already read, sent under the given file name.
     std::string PostFileContent(const std::string& url, const std::string& fileName, const std::string& content);
 
+    // GETs the URL (one of the server's files) on the calling thread, into content. The HTTP
+    // status, or 0 when the exchange failed or the file is larger than any project may be.
+    int GetContent(const std::string& url, std::string& content);
+
     // Starts downloading the URL into the folder, under the URL's last (decoded) path
     // segment. Cancels a running download first. 1 started; 0 the server did not send
     // the file or the local file could not be created (LastFileError() then says why);
@@ -60,8 +64,16 @@ public:
     // answer or why there was none). The failure text may hold the URL a redirect named.
     const InetExchange& LastExchange() const { return m_lastExchange; }
 
+    // What a reply brings: its bytes, and whether it outgrew the limit.
+    struct ReplySink {
+        std::string text;
+        bool overflow = false;
+    };
+
 private:
     std::string Exchange(const std::string& url, const std::string& body);
+    // The reply's sink, the time-outs and the abort check of every exchange.
+    void SetReplyOptions(CURL* curl, ReplySink& sink);
 
     InetTimeouts m_timeouts;
     std::string m_caFile;

@@ -103,6 +103,19 @@ int CInetServ::DownloadFile(const std::string& name, const std::string& folder, 
     return started == 1 ? 1 : 0;
 }
 
+int CInetServ::FetchFile(const std::string& name, std::string& content) {
+    if (!m_connected) return kInetNotConnected;
+    std::string fileName = ServerFileName(name);
+    if (fileName.empty()) return kInetNoFileName;
+    std::string url = DownloadUrl(m_host, m_code, fileName);
+    const int http = m_file.GetContent(url, content);
+    NoteExchange("fetch", url);
+    Trace("CInetServ fetch %s -> HTTP %d\n", MaskAccessCode(url, m_code).c_str(), http);
+    if (http == 200) return kInetOk;
+    content.clear();
+    return http >= 400 && http < 500 ? kInetRefused : kInetBadReply;
+}
+
 void CInetServ::NoteExchange(const char* what, const std::string& url) {
     m_lastExchange = m_file.LastExchange();
     if (m_lastExchange.attempted) ++m_exchanges;

@@ -32,6 +32,9 @@ public:
     int UploadFile(const std::string& path, std::string& stamp);
     // Uploads bytes read before, under the file name (the name part of a local path).
     int UploadContent(const std::string& fileName, const std::string& content, std::string& stamp);
+    // The whole file into content, on this thread: kInetOk when it came (HTTP 200),
+    // kInetRefused when the server has no such file, kInetBadReply when the exchange failed.
+    int FetchFile(const std::string& name, std::string& content);
     // 1 when the transfer started, else 0. Does not look at the connected flag.
     int DownloadFile(const std::string& name, const std::string& folder, InetFileNotify notify);
 

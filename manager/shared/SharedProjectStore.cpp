@@ -6,6 +6,7 @@
 #include "common/StartupUtils.h"
 #include "manager/model/ProjectFileStore.h"
 #include "manager/model/ProjectPaths.h"
+#include "manager/model/ProjectReader.h"
 #include "manager/shared/InetMultipart.h"
 
 namespace talvo {
@@ -146,7 +147,7 @@ int CSharedProjectStore::OpenSharedProject(CProjectFile& project, const std::str
     if (UsesWorker()) {
         // The download starts off this thread; the project is open meanwhile, empty and
         // never uploaded until its file was loaded (the state of a pending download).
-        project.SetOpenFile(slashName);
+        project.SetOpenFile(slashName, true);
         data.openFile.serverStamp.clear();
     }
     auto result = std::make_shared<int>(0);
@@ -180,7 +181,7 @@ int CSharedProjectStore::DownloadStarted(CProjectFile& project, const std::strin
         return 0;
     }
     if (!UsesWorker()) {
-        project.SetOpenFile(slashName);
+        project.SetOpenFile(slashName, true);
         // Unknown until the loaded file is checked; a poll after a failed transfer then reopens.
         data.openFile.serverStamp.clear();
     }
@@ -286,7 +287,7 @@ bool CSharedProjectStore::CheckSharedProject(CProjectFile& project, const std::s
 
 int CSharedProjectStore::UploadDone(CProjectFile& project, const std::string& slashName,
                                     const std::string& writtenCopy, bool saveAs, int status,
-                                    const std::string& stamp) {
+                                    const std::string& stamp, bool tellOperator) {
     OpenFileState& state = project.Data().openFile;
     if (!saveAs) {
         // The stamp belongs to the project only while it is still the open one.
@@ -296,7 +297,7 @@ int CSharedProjectStore::UploadDone(CProjectFile& project, const std::string& sl
     if (status != kInetOk) {
         // A copy written only for this save is not left behind in the temporary folder.
         if (writtenCopy != state.tempCopyPath) ::unlink(writtenCopy.c_str());
-        ShowError(project, "IDS_MSG_INET_SAVEFAILED");
+        if (tellOperator) ShowError(project, "IDS_MSG_INET_SAVEFAILED");
         return 0;
     }
     // Saving under the open name rewrote the open copy; SetOpenFile must not delete it.
@@ -424,22 +425,108 @@ void CSharedProjectStore::ConflictKept(CProjectFile& project, const std::string&
 
 int CSharedProjectStore::FinishSharedSaveAs(CProjectFile& project, const std::string& slashName,
                                             const std::string& writtenCopy) {
+    auto result = std::make_shared<int>(0);
+    UploadSaveAs(project, slashName, writtenCopy, true, [result](int saved) { *result = saved; });
+    return UsesWorker() ? 1 : *result;
+}
+
+void CSharedProjectStore::UploadSaveAs(CProjectFile& project, const std::string& slashName,
+                                       const std::string& writtenCopy, bool tellOperator,
+                                       std::function<void(int saved)> done) {
     std::string content;
     // A copy that cannot be read is not sent (an empty file would replace the server's).
-    if (!ReadRegularFile(writtenCopy, content))
-        return UploadDone(project, slashName, writtenCopy, true, kInetBadReply, std::string());
-    auto result = std::make_shared<int>(0);
+    if (!ReadRegularFile(writtenCopy, content)) {
+        done(UploadDone(project, slashName, writtenCopy, true, kInetBadReply, std::string(), tellOperator));
+        return;
+    }
     const std::string fileName = LocalFileName(writtenCopy);
-    Submit(SharedRequest::Upload,
-           [this, &project, slashName, writtenCopy, fileName, content, result]() -> std::function<void()> {
-               std::string stamp;
-               const int status = m_serv.UploadContent(fileName, content, stamp);
-               if (status == kInetOk) SetSeenStamp(slashName, stamp);
-               return [this, &project, slashName, writtenCopy, status, stamp, result] {
-                   *result = UploadDone(project, slashName, writtenCopy, true, status, stamp);
-               };
-           });
-    return UsesWorker() ? 1 : *result;
+    Submit(SharedRequest::Upload, [this, &project, slashName, writtenCopy, fileName, content, tellOperator,
+                                   done = std::move(done)]() -> std::function<void()> {
+        std::string stamp;
+        const int status = m_serv.UploadContent(fileName, content, stamp);
+        if (status == kInetOk) SetSeenStamp(slashName, stamp);
+        return [this, &project, slashName, writtenCopy, status, stamp, tellOperator, done] {
+            done(UploadDone(project, slashName, writtenCopy, true, status, stamp, tellOperator));
+        };
+    });
+}
+
+bool CSharedProjectStore::SaveAsAndTell(const std::string& slashName, std::function<bool(bool saved)> done) {
+    if (!m_project || !IsConnected() || IsRunning(SharedRequest::Upload)) return false;
+    auto finish = [this, done](int saved) {
+        const bool told = done && done(saved == 1);
+        if (saved != 1 && !told && m_project) ShowError(*m_project, "IDS_MSG_INET_SAVEFAILED");
+    };
+    const std::string copy = TempCopyPathOf(m_project->Data().DataFolder(), slashName);
+    if (copy.empty() || !m_project->WriteModelTo(copy)) {
+        finish(0);
+        return true;
+    }
+    UploadSaveAs(*m_project, slashName, copy, false, finish);
+    return true;
+}
+
+bool CSharedProjectStore::CheckExists(const std::string& slashName, std::function<void(int status)> done) {
+    if (IsRunning(SharedRequest::Check)) return false;
+    Submit(SharedRequest::Check, [this, slashName, done = std::move(done)]() -> std::function<void()> {
+        std::string stamp;
+        const int status = m_serv.CheckFile(slashName, stamp);
+        return [status, done] {
+            if (done) done(status);
+        };
+    });
+    return true;
+}
+
+bool CSharedProjectStore::OpenWhenFetched(const std::string& slashName, std::shared_ptr<const bool> wanted,
+                                          std::function<void(bool opened)> done) {
+    if (!m_project || !IsConnected() || IsRunning(SharedRequest::Download)) return false;
+    Submit(SharedRequest::Download, [this, slashName, wanted, done = std::move(done)]() -> std::function<void()> {
+        std::string content, stamp;
+        int status = m_serv.FetchFile(slashName, content);
+        // The stamp of the version that came; asked after the bytes, so that a save by a
+        // colleague in between shows as a change at the next poll rather than being missed.
+        if (status == kInetOk) status = m_serv.CheckFile(slashName, stamp);
+        return [this, slashName, wanted, done, status, content = std::move(content), stamp] {
+            if (wanted && !*wanted) return;
+            const bool opened = status == kInetOk && AdoptFetched(slashName, content, stamp);
+            if (!opened) Trace("shared project: %s was not opened (status %d)\n", slashName.c_str(), status);
+            if (done) done(opened);
+        };
+    });
+    return true;
+}
+
+bool CSharedProjectStore::AdoptFetched(const std::string& slashName, const std::string& content,
+                                       const std::string& stamp) {
+    std::vector<MODELINFO> models;
+    if (!m_project || !ReadProjectXml(content.data(), content.size(), models)) return false;
+    CProjectFile& project = *m_project;
+    CData& data = project.Data();
+    const std::string copy = TempCopyPathOf(data.DataFolder(), slashName);
+    if (copy.empty()) return false;
+    // From here the open project is replaced, as an open does it.
+    KeepUnsentEdits(project);
+    project.ResetToEmpty();
+    if (data.openFile.openPath != slashName) {
+        m_keptPath.clear();
+        m_keptTold = false;
+    }
+    // Reopening the open name: its copy is rewritten below, so SetOpenFile must not delete it.
+    if (data.openFile.tempCopyPath == copy) data.openFile.tempCopyPath.clear();
+    project.SetOpenFile(slashName, true);
+    data.openFile.serverStamp.clear();
+    m_unloadedName = slashName;
+    if (!WriteProjectFile(copy, content)) {
+        // Open under its name but not loaded: edits go to a kept file, as after a failed download.
+        LoadFailed(project, kInetOk, stamp);
+        return true;
+    }
+    m_loadCheck = CheckResult{slashName, kInetOk, stamp};
+    const int loaded = project.LoadProject();
+    m_loadCheck.reset();
+    if (!loaded) LoadFailed(project, kInetOk, stamp);
+    return true;
 }
 
 void CSharedProjectStore::PollSharedProject() {

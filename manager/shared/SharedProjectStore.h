@@ -79,6 +79,22 @@ public:
     // Lists the server's files; done gets the status and the names. False when a listing runs.
     bool ListFiles(std::function<void(int status, std::vector<std::string> names)> done);
 
+    // For the file dialog, which waits for each outcome and tells the operator itself (no
+    // error box shows from here). Each is false when a request of its kind runs already.
+    // Opens "/name" only once its whole file arrived and reads as a project: until then, and
+    // when it does not, the open project stays as it is. done(true) when it was opened. When
+    // the asker no longer wants it by then (*wanted false: its dialog was closed), nothing
+    // is opened and done is not called.
+    bool OpenWhenFetched(const std::string& slashName, std::shared_ptr<const bool> wanted,
+                         std::function<void(bool opened)> done);
+    // Writes the model as "/name" on the server; done(true) once the server holds it (it is
+    // then the open project), done(false) when not (the open project stays). done returns
+    // whether it told the operator of a failure; when it did not, an error box does.
+    bool SaveAsAndTell(const std::string& slashName, std::function<bool(bool saved)> done);
+    // Whether the server holds "/name": done(kInetOk) it does, kInetRefused it does not, any
+    // other status when the server could not tell.
+    bool CheckExists(const std::string& slashName, std::function<void(int status)> done);
+
     bool IsRunning(SharedRequest kind) const { return m_running[static_cast<int>(kind)] > 0; }
     bool UsesWorker() const { return m_queue.UsesWorker(); }
 
@@ -116,7 +132,12 @@ private:
     // The loaded copy's check, asked before the copy is read (with the worker).
     void LoadChecked(const CheckResult& check);
     int UploadDone(CProjectFile& project, const std::string& slashName, const std::string& writtenCopy, bool saveAs,
-                   int status, const std::string& stamp);
+                   int status, const std::string& stamp, bool tellOperator = true);
+    // Uploads the written copy as "/name"; done gets the result of UploadDone.
+    void UploadSaveAs(CProjectFile& project, const std::string& slashName, const std::string& writtenCopy,
+                      bool tellOperator, std::function<void(int saved)> done);
+    // A fetched file that reads as a project becomes the open project.
+    bool AdoptFetched(const std::string& slashName, const std::string& content, const std::string& stamp);
     static void ShowError(CProjectFile& project, const char* textKey);
 
     // What became of an upload of the open project's copy (worked out off this thread).

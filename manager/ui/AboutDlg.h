@@ -1,6 +1,6 @@
 #pragma once
-// The About box: the program's icon, three fixed lines naming the product and its maker, OK.
-// Its texts belong to the form and are not looked up in the language file.
+// The About box: the program's icon, three lines naming the product with its version and the
+// maker, and OK, in the window's language.
 #include <QDialog>
 #include <memory>
 

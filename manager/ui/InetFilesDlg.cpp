@@ -1,5 +1,6 @@
 #include "manager/ui/InetFilesDlg.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QScrollBar>
@@ -8,6 +9,7 @@
 #include "common/LanguageText.h"
 #include "common/qt/FormTexts.h"
 #include "manager/ui/AppIcon.h"
+#include "manager/ui/InetMessageBox.h"
 #include "ui_InetFilesDlg.h"
 
 namespace talvo::ui {
@@ -53,7 +55,9 @@ CDlgInetFiles::CDlgInetFiles(CManagerCore& core, int mode, QWidget* parent)
     fillList();
 }
 
-CDlgInetFiles::~CDlgInetFiles() = default;
+CDlgInetFiles::~CDlgInetFiles() {
+    if (m_form && m_form->Busy()) QApplication::restoreOverrideCursor();
+}
 
 void CDlgInetFiles::fillList() { m_form->FillList(); }
 
@@ -97,12 +101,30 @@ void CDlgInetFiles::SetFileName(const std::string& name) {
     m_ui->IDC_INETFILES_EDIT_FILENAME->setText(QString::fromStdString(name));
 }
 
-bool CDlgInetFiles::AskYesNo(const std::string& textKey) {
-    QMessageBox box(QMessageBox::Question, QString::fromStdString(TextAfterLastBreak(textKey)),
-                    QString::fromStdString(TextBeforeLastBreak(textKey)), QMessageBox::Yes | QMessageBox::No, this);
-    box.setObjectName(QString::fromStdString(textKey));
-    box.setDefaultButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+void CDlgInetFiles::Ask(const std::string& textKey, const std::string& text, std::function<void(bool yes)> answer) {
+    // Without a nested event loop: the question may come in the middle of a server's answer.
+    auto* box = new QMessageBox(QMessageBox::Question, QString::fromStdString(TextAfterLastBreakOf(text)),
+                                QString::fromStdString(TextBeforeLastBreakOf(text)), QMessageBox::Yes | QMessageBox::No,
+                                this);
+    box->setObjectName(QString::fromStdString(textKey));
+    box->setDefaultButton(QMessageBox::No);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::finished, this, [box, answer](int) {
+        answer(box->standardButton(box->clickedButton()) == QMessageBox::Yes);
+    });
+    box->open();
+}
+
+void CDlgInetFiles::ShowErrorBox(const std::string& textKey) {
+    OpenMessageBox(this, QMessageBox::Critical, textKey, LoadText(textKey));
+}
+
+void CDlgInetFiles::SetBusy(bool busy) {
+    m_ui->IDC_INETFILES_BUTTON_OK->setEnabled(!busy);
+    if (busy)
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    else
+        QApplication::restoreOverrideCursor();
 }
 
 void CDlgInetFiles::CloseDialog() { accept(); }

@@ -1,7 +1,8 @@
 #pragma once
 // The shared-server file dialog in one of its four modes (new, open, save as, delete): the
 // server's files in a list, a file-name edit and the mode's button. What a click does is
-// decided by CInetFilesForm; this dialog shows the rows and forwards the clicks.
+// decided by CInetFilesForm; this dialog shows the rows and forwards the clicks. Its questions
+// and error boxes open once the answer that asks for them has been handled, over the dialog.
 #include <QDialog>
 
 #include <memory>
@@ -33,7 +34,9 @@ protected:
 private:
     void ShowRows(const std::vector<InetFileRow>& rows) override;
     void SetFileName(const std::string& name) override;
-    bool AskYesNo(const std::string& textKey) override;
+    void Ask(const std::string& textKey, const std::string& text, std::function<void(bool yes)> answer) override;
+    void ShowErrorBox(const std::string& textKey) override;
+    void SetBusy(bool busy) override;
     void CloseDialog() override;
     void fitColumns();
 

@@ -17,6 +17,7 @@
 
 #include "common/LanguageText.h"
 #include "common/StartupUtils.h"
+#include "common/qt/QtTranslations.h"
 #include "common/qt/UiFonts.h"
 #include "manager/app/SiteLinkTable.h"
 #include "manager/frame/AutoStart.h"
@@ -133,6 +134,9 @@ bool CMainApp::Start(int& exitCode) {
         exitCode = 1;
         return false;
     }
+    // Qt's own texts (standard buttons, file dialogs) in the language the window speaks.
+    if (!qt::InstallQtTranslations(GetLanguageName()))
+        Trace("talvomon: Qt has no translation for %s; its own texts stay English\n", GetLanguageName().c_str());
     m_plainRows = std::make_unique<CSiteLinkTable>(m_dispatcher, m_core->Recorder(), m_core->ErrorWatch());
 
     // 9. The main frame with its menus, panes and tray icon.
@@ -202,6 +206,7 @@ void CMainApp::buildSiteViews() {
     m_tabHost = new CTabHost(context, m_errorPane, m_logPane);
     m_tabHost->setObjectName(QStringLiteral("TabHost"));
     m_tabHost->setFont(m_uiFont);
+    connect(m_tabHost, &CTabHost::statusMessage, m_frame.get(), &CMainFrm::showStatusMessage);
     m_frame->setCentralView(m_tabHost);
     m_propertyDialogs = std::make_unique<CPropertyDialogs>(m_core->Data().model, m_frame.get());
     m_tabHost->SetDialogs(m_propertyDialogs.get());

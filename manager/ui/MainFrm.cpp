@@ -106,7 +106,8 @@ QActionGroup* CMainFrm::radioGroup(int id) {
 
 QAction* CMainFrm::addCommand(QMenu* menu, int id) {
     const frame::CommandInfo* info = frame::FindCommand(id);
-    QAction* action = menu->addAction(info ? QString::fromLatin1(info->textKey) : QString::number(id));
+    // The text comes from the language (English when a file lacks it), never the key.
+    QAction* action = menu->addAction(QString());
     action->setObjectName(info ? QString::fromLatin1(info->textKey) : QString::number(id));
     action->setData(id);
     frame::CommandState state = frame::StateOf(id, frame::FrameState{});

@@ -1,7 +1,6 @@
 #include "manager/ui/OptionsDlg.h"
 
 #include <QFileDialog>
-#include <QLineEdit>
 #include <QTime>
 
 #include "common/qt/FormTexts.h"
@@ -47,8 +46,9 @@ CDlgOptions::CDlgOptions(ManagerSettings& settings, dialogs::IOptionsEffects& ef
     setFont(qt::CreateUiFont(false, qt::EmbeddedFontDescriptor().face));
     qt::ApplyFormTexts(this);
     m_ui->IDC_OPTIONS_SPIN_SHUTDOWNTERM->setRange(dialogs::kShutdownTermMin, dialogs::kShutdownTermMax);
-    // The period changes by its arrows (and the arrow keys) only; its field takes no typing.
-    if (auto* field = m_ui->IDC_OPTIONS_SPIN_SHUTDOWNTERM->findChild<QLineEdit*>()) field->setReadOnly(true);
+    // The period takes typed digits as well as its arrows; a number outside the range becomes
+    // the nearest one the moment the field is left, so OK stores what the field shows.
+    m_ui->IDC_OPTIONS_SPIN_SHUTDOWNTERM->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     for (QTimeEdit* time : {m_ui->IDC_OPTIONS_TIME_SHUTDOWNSTART, m_ui->IDC_OPTIONS_TIME_SHUTDOWNEND})
         time->setTimeRange(QTime(0, 0), QTime(23, 59, 59));
     ShowState(dialogs::LoadOptions(settings));
@@ -111,6 +111,12 @@ void CDlgOptions::ChooseLogFolder() {
 }
 
 void CDlgOptions::accept() {
+    // Enter may reach OK while the period's field still holds typed digits: the field takes
+    // the value it will be stored as first.
+    QSpinBox* term = m_ui->IDC_OPTIONS_SPIN_SHUTDOWNTERM;
+    bool number = false;
+    const int typed = term->cleanText().toInt(&number);
+    term->setValue(number ? dialogs::ClampShutdownTerm(typed) : term->value());
     m_outcome = dialogs::ApplyOptions(State(), m_settings, m_effects);
     QDialog::accept();
 }

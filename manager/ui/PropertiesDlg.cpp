@@ -1,5 +1,6 @@
 #include "manager/ui/PropertiesDlg.h"
 
+#include <QApplication>
 #include <QMessageBox>
 #include <QSignalBlocker>
 
@@ -26,7 +27,17 @@ CDlgProperties::CDlgProperties(dialogs::CPropertyForm form, QWidget* parent)
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-CDlgProperties::~CDlgProperties() = default;
+CDlgProperties::~CDlgProperties() {
+    if (m_lookup.Running()) ShowLookingUp(false);
+}
+
+void CDlgProperties::reject() {
+    if (m_lookup.Running()) {
+        m_lookup.Cancel();
+        ShowLookingUp(false);
+    }
+    QDialog::reject();
+}
 
 void CDlgProperties::ShowForm() {
     // The controller-type list holds its one entry.
@@ -73,14 +84,49 @@ dialogs::TypedTexts CDlgProperties::Typed() const {
 }
 
 void CDlgProperties::accept() {
+    if (m_lookup.Running()) return;
     m_lastRefusal = m_form.Accept(Typed());
+    if (m_lastRefusal == dialogs::CPropertyForm::kLookUpHost) {
+        StartLookup();
+        return;
+    }
+    Finish();
+}
+
+void CDlgProperties::StartLookup() {
+    ShowLookingUp(true);
+    m_lookup.Start(m_form.HostToLookUp(), [this](keldra::HostLookupResult result) {
+        ShowLookingUp(false);
+        m_lastRefusal = m_form.AcceptLookup(result);
+        // The message box waits outside the lookup's answer.
+        QMetaObject::invokeMethod(this, [this] { Finish(); }, Qt::QueuedConnection);
+    });
+}
+
+void CDlgProperties::ShowLookingUp(bool lookingUp) {
+    QLabel* label = m_ui->IDC_PROPERTIES_STATIC_LOOKUP;
+    if (lookingUp) label->setText(Q(FormatText("IDC_PROPERTIES_STATIC_LOOKUP", m_form.HostToLookUp())));
+    label->setVisible(lookingUp);
+    // The texts stay as typed while their host is looked up; Cancel still ends the dialog.
+    m_ui->IDC_PROPERTIES_GROUP_SITE->setEnabled(!lookingUp);
+    m_ui->IDOK->setEnabled(!lookingUp);
+    if (lookingUp)
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void CDlgProperties::Finish() {
+    if (!isVisible()) return;  // cancelled while the answer was on its way
     if (m_lastRefusal.empty()) {
         QDialog::accept();
         return;
     }
-    QMessageBox box(QMessageBox::Critical, windowTitle(), Q(LoadText(m_lastRefusal)), QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::Critical, windowTitle(), Q(m_form.RefusalText(m_lastRefusal)), QMessageBox::Ok, this);
     box.setObjectName(Q(m_lastRefusal));
     box.exec();
+    if (m_lastRefusal.rfind("IDS_MSG_INVALID_SITEADDR", 0) == 0 || m_lastRefusal == "IDS_MSG_SITEADDR_NOANSWER")
+        m_ui->IDC_PROPERTIES_EDIT_SITEADDR->setFocus();
 }
 
 } // namespace talvo::ui

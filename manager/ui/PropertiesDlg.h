@@ -2,11 +2,14 @@
 // The property dialogs of a tab (CDlgPropModel), a group (CDlgPropGroup) and a site
 // (CDlgPropKELDRA): one form that grows downwards, its parents' sections read-only. The form
 // logic (what is shown, what OK accepts) is dialogs::CPropertyForm; this class shows it and
-// shows the refusal message, leaving the dialog open with the typed texts.
+// shows the refusal message, leaving the dialog open with the typed texts. A site's new host
+// name is looked up off the window thread while the dialog says so and takes no other OK.
 #include <QDialog>
 #include <memory>
 
+#include "common/qt/QtDispatcher.h"
 #include "manager/dialogs/PropertyForm.h"
+#include "manager/link/HostLookup.h"
 
 namespace Ui {
 class CDlgProperties;
@@ -27,14 +30,24 @@ public:
     const std::string& LastRefusal() const { return m_lastRefusal; }
 
     void accept() override;
+    // Cancel also drops a lookup under way.
+    void reject() override;
+    // Whether a host name is being looked up for OK.
+    bool LookingUp() const { return m_lookup.Running(); }
 
 private:
     void ShowForm();
     void KeepNoteInField();
+    void StartLookup();
+    void ShowLookingUp(bool lookingUp);
+    // OK's outcome: the dialog ends, or the refusal's message shows and the dialog stays.
+    void Finish();
 
     std::unique_ptr<Ui::CDlgProperties> m_ui;
     dialogs::CPropertyForm m_form;
     std::string m_lastRefusal;
+    CQtDispatcher m_dispatcher;
+    keldra::CHostLookup m_lookup{m_dispatcher};
 };
 
 class CDlgPropModel : public CDlgProperties {

@@ -16,7 +16,7 @@ CTrayCtrl::CTrayCtrl(CMainFrm* frame) : QObject(frame), m_frame(frame) {
     m_menu->setObjectName(QStringLiteral("TrayMenu"));
     for (const auto& item : frame::TrayMenu().items) {
         if (item.kind != frame::MenuItem::Command) continue;
-        QAction* action = m_menu->addAction(QString::fromLatin1(frame::FindCommand(item.id)->textKey));
+        QAction* action = m_menu->addAction(QString());  // texts: updateTexts
         action->setData(item.id);
         connect(action, &QAction::triggered, frame, [frame, id = item.id] { frame->runCommand(id); });
         if (item.id == frame::kCmdShowWindow) {

@@ -339,7 +339,7 @@ void CKeldraSimulator::PushStatus(int index, Clock::time_point now) {
                      status.err, status.pwr, status.ms, status.mc);
         std::fflush(m_changeLog);
     }
-    if (slot.controller.IsSilent(now)) return;
+    if (slot.controller.IsSilent(now) || !slot.controller.PushesStatus()) return;
     for (const sockaddr_in& peer : slot.peers) {
         if (Lost(index)) continue;
         std::vector<uint8_t> frame = slot.controller.TakeStatusFrame();

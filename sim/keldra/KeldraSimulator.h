@@ -2,7 +2,7 @@
 // Many simulated KELDRA controllers in one process, each on its own loopback UDP port, served
 // by one thread. Runs in-process for tests and the demo, or as the keldra-sim program.
 // A controller that accepted a manager pushes its status record to it whenever the record
-// changes, besides answering the manager's status requests.
+// changes (unless told "push off"), besides answering the manager's status requests.
 #include <netinet/in.h>
 
 #include <condition_variable>

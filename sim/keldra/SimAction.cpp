@@ -119,6 +119,10 @@ bool ParseAction(const std::vector<std::string>& words, SimAction& action, std::
         action.kind = ActionKind::Loss;
         if (!ParseInt(arg(1), action.value) || action.value < 0 || action.value > 100)
             return Fail(error, "loss needs a percentage");
+    } else if (name == "push") {
+        action.kind = ActionKind::Push;
+        if (arg(1) != "on" && arg(1) != "off") return Fail(error, "push needs on or off");
+        action.value = arg(1) == "on" ? 1 : 0;
     } else if (name == "activity") {
         action.kind = ActionKind::Activity;
         if (!ParseNumber(arg(1), action.amount)) return Fail(error, "activity needs changes per minute");

@@ -19,6 +19,8 @@
 //   ignore <code|off>            leave requests with that code unanswered (e.g. 21)
 //   loss <percent>               drop that share of received and pushed datagrams
 //   activity <per minute>        random status changes at that mean rate (0 stops them)
+//   push <on|off>                send the status record to the managers when it changes
+//                                (on, the default), or only when asked for it (off)
 // Blank lines and lines starting with '#' are ignored.
 #include <cstdint>
 #include <string>
@@ -40,6 +42,7 @@ enum class ActionKind {
     Ignore,
     Loss,
     Activity,
+    Push,
 };
 
 enum class ReplyFault { None, BadChecksum, BadEndMark, Truncated, UnknownCode, Garbage, TwoMessages };
@@ -48,7 +51,7 @@ enum class MotorCommand { Up, Down, Stop };
 
 struct SimAction {
     ActionKind kind = ActionKind::Speak;
-    int value = 0; // bits, motor number, slot, code (0 = off), percent
+    int value = 0; // bits, motor number, slot, code (0 = off), percent, push (1 on, 0 off)
     MotorCommand motor = MotorCommand::Stop;
     double amount = 0; // seconds of silence (0 = for ever), activity per minute
     ReplyFault fault = ReplyFault::None;

@@ -20,7 +20,7 @@ std::string SimUsage() {
            "  --seconds N           stop after N seconds (default: run until interrupted)\n"
            "  --quiet               print only the ports and \"ready\"\n"
            "Script actions: power, error, motor, silent, speak, refuse, accept, restart, slot,\n"
-           "malformed, ignore, loss, activity (see sim/keldra/SimAction.h).\n";
+           "malformed, ignore, loss, activity, push (see sim/keldra/SimAction.h).\n";
 }
 
 namespace {

@@ -52,6 +52,15 @@ void CSimController::Receive(const uint8_t* bytes, size_t length, Clock::time_po
     out.received = true;
     out.code = length >= 2 ? bytes[1] : 0;
     if (!IsValidRequest(bytes, length)) return;
+    // A write is logged with its address and data whether or not the controller acts on it.
+    const bool write = out.code == DEF_KELDRA_TCPMSG_DMA;
+    const uint8_t* inner = bytes + kOffInnerFrame;
+    const CheckedInner checked = write ? CheckInnerFrame(inner, bytes[2]) : CheckedInner{};
+    const bool validWrite = write && checked.valid && inner[1] == kInnerWrite && inner[6] >= 1;
+    if (validWrite) {
+        out.address = checked.address;
+        out.data = inner[7];
+    }
     if (IsSilent(now) || (m_ignoreCode != 0 && out.code == m_ignoreCode)) return;
     ControllerStatus before = m_status;
     out.answered = true;
@@ -71,14 +80,10 @@ void CSimController::Receive(const uint8_t* bytes, size_t length, Clock::time_po
         out.replies.push_back(Spoil(StatusFrame()));
         break;
     case DEF_KELDRA_TCPMSG_DMA: {
-        const uint8_t* inner = bytes + kOffInnerFrame;
-        CheckedInner checked = CheckInnerFrame(inner, bytes[2]);
-        if (!checked.valid || inner[1] != kInnerWrite || inner[6] < 1) {
+        if (!validWrite) {
             out.answered = false;
             return;
         }
-        out.address = checked.address;
-        out.data = inner[7];
         // The answer echoes the inner write frame.
         std::vector<uint8_t> payload{static_cast<uint8_t>(checked.length)};
         payload.insert(payload.end(), inner, inner + checked.length);
@@ -181,6 +186,9 @@ void CSimController::Apply(const SimAction& action, Clock::time_point now, React
         break;
     case ActionKind::Activity:
         m_activityPerMinute = action.amount;
+        break;
+    case ActionKind::Push:
+        m_pushStatus = action.value != 0;
         break;
     }
     ChangeStatus(before, out);

@@ -63,6 +63,8 @@ public:
     uint8_t GetSlot() const { return m_slot; }
     bool IsSilent(Clock::time_point now) const { return now < m_silentUntil; }
     int GetLossPercent() const { return m_lossPercent; }
+    // Whether a changed status record goes to the managers unasked.
+    bool PushesStatus() const { return m_pushStatus; }
     double GetActivityPerMinute() const { return m_activityPerMinute; }
 
 private:
@@ -85,6 +87,7 @@ private:
     int m_faultCount = -1;
     int m_lossPercent = 0;
     double m_activityPerMinute = 0;
+    bool m_pushStatus = true;
 };
 
 } // namespace talvo::sim

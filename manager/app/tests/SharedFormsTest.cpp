@@ -64,10 +64,13 @@ public:
         ++listed;
     }
     void SetFileName(const std::string& name) override { fileName = name; }
-    bool AskYesNo(const std::string& key) override {
+    void Ask(const std::string& key, const std::string& text, std::function<void(bool)> reply) override {
         questions.push_back(key);
-        return answer;
+        questionTexts.push_back(text);
+        reply(answer);
     }
+    void ShowErrorBox(const std::string& key) override { errorBoxes.push_back(key); }
+    void SetBusy(bool b) override { busy = b; }
     void CloseDialog() override { closed = true; }
     std::vector<std::string> Names() const {
         std::vector<std::string> names;
@@ -77,8 +80,10 @@ public:
     std::vector<InetFileRow> rows;
     int listed = 0;
     std::string fileName = "typed";
-    std::vector<std::string> questions;
+    std::vector<std::string> questions, questionTexts;
+    std::vector<std::string> errorBoxes;
     bool answer = false;
+    bool busy = false;
     bool closed = false;
 };
 
@@ -188,6 +193,20 @@ TEST_F(SharedForms, ARightCodeConnectsStoresHostAndSealedCodeAndDisconnectTurnsT
     EXPECT_EQ(SettingsBytes(), stored) << "disconnecting keeps the settings";
 }
 
+TEST_F(SharedForms, ConnectingKeepsTheLogFolderGivenAtStartOutOfTheSettingsFile) {
+    const std::string logFolder = m_dir.file("log");
+    ASSERT_EQ(core->Data().settings.logPath, logFolder) << "the manager logs where it was told";
+    SettingView view;
+    CInetSettingForm form(*core, view);
+    ASSERT_TRUE(Idle());
+    ASSERT_TRUE(form.Connect(m_server->Host(), kCode));
+    ASSERT_TRUE(RunUntil([&] { return view.state.disconnect; }));
+    const std::string stored = SettingsBytes();
+    EXPECT_NE(stored.find("HOST=" + m_server->Host()), std::string::npos) << "the connection was stored";
+    EXPECT_EQ(stored.find(logFolder), std::string::npos) << "[LOG] PATH keeps the file's folder:\n" << stored;
+    EXPECT_EQ(core->Data().settings.logPath, logFolder) << "and the manager still logs there";
+}
+
 TEST(InetFileRows, ListRepliesBecomeSortedRowsWithGroupedSizes) {
     const std::vector<std::string> items = {
         "plan.xml|2026-12-14 03:00:00|1234567", " Annex.xml | yesterday | 12 ", "four|fields|1|2", "two|fields", "",
@@ -244,7 +263,8 @@ TEST_F(SharedForms, NewOpenAndSaveAsNameServerFilesAndCloseTheDialog) {
         form.Confirm("a/b");
         EXPECT_FALSE(view.closed);
         form.Confirm("plans");
-        EXPECT_TRUE(view.closed);
+        ASSERT_TRUE(RunUntil([&] { return view.closed; }));
+        EXPECT_TRUE(view.questions.empty()) << "a new name goes without a question";
         ASSERT_TRUE(Idle());
         EXPECT_EQ(core->Data().openFile.openPath, "/plans.xml");
         EXPECT_EQ(TempFolder::read(ServerFile("plans.xml")),
@@ -254,20 +274,120 @@ TEST_F(SharedForms, NewOpenAndSaveAsNameServerFilesAndCloseTheDialog) {
         FilesView view;
         CInetFilesForm form(*core, view, frame::kCmdInetOpen);
         form.Confirm("plan.xml");
-        EXPECT_TRUE(view.closed);
-        ASSERT_TRUE(RunUntil([&] { return core->Data().model.GetSiteCount(0, 0) == 1; }));
+        EXPECT_TRUE(view.busy) << "the button waits for the server";
+        ASSERT_TRUE(RunUntil([&] { return view.closed; }));
+        EXPECT_FALSE(view.busy);
+        EXPECT_EQ(core->Data().model.GetSiteCount(0, 0), 1) << "closed once the project is open";
         EXPECT_EQ(core->Data().openFile.openPath, "/plan.xml");
+        ASSERT_TRUE(Idle());
+        EXPECT_TRUE(core->IsPollTimerRunning()) << "the server's stamp was taken; changes are polled for";
+        EXPECT_FALSE(core->Data().openFile.serverStamp.empty());
     }
     {
         FilesView view;
         CInetFilesForm form(*core, view, frame::kCmdInetSaveAs);
         form.Confirm("copy");
-        EXPECT_TRUE(view.closed);
+        ASSERT_TRUE(RunUntil([&] { return view.closed; }));
         ASSERT_TRUE(Idle());
         EXPECT_EQ(core->Data().openFile.openPath, "/copy.xml");
         EXPECT_EQ(TempFolder::read(ServerFile("copy.xml")), kPlan);
     }
     EXPECT_TRUE(frontEnd.errorBoxes.empty());
+}
+
+TEST_F(SharedForms, AnOpenThatFailsSaysSoWhileTheDialogStaysOpenAndTheOpenProjectStays) {
+    Connect();
+    PutOnServer("plan.xml", kPlan);
+    PutOnServer("notes.xml", "these are no project");
+    ASSERT_EQ(core->Project().OpenProject("/plan.xml"), 1);
+    ASSERT_TRUE(RunUntil([&] { return core->Data().model.GetSiteCount(0, 0) == 1 && core->IsPollTimerRunning(); }));
+    const int rebuilds = frontEnd.rebuilds;
+    const struct {
+        const char* what;
+        const char* name;
+    } rows[] = {{"a file the server does not have", "missing.xml"}, {"a file that is no project", "notes.xml"}};
+    for (const auto& row : rows) {
+        FilesView view;
+        CInetFilesForm form(*core, view, frame::kCmdInetOpen);
+        form.Confirm(row.name);
+        ASSERT_TRUE(RunUntil([&] { return !view.errorBoxes.empty(); })) << row.what;
+        EXPECT_EQ(view.errorBoxes, std::vector<std::string>{"IDS_MSG_INET_DOWNFAILED"}) << row.what;
+        EXPECT_FALSE(view.closed) << row.what;
+        EXPECT_FALSE(view.busy) << row.what << ": the button takes the next name";
+        EXPECT_EQ(core->Data().openFile.openPath, "/plan.xml") << row.what;
+        EXPECT_EQ(core->Data().model.GetSiteCount(0, 0), 1) << row.what;
+        EXPECT_EQ(frontEnd.rebuilds, rebuilds) << row.what << ": the view was never emptied";
+        EXPECT_TRUE(core->IsPollTimerRunning()) << row.what;
+    }
+    // A dialog closed before the file came opens nothing.
+    {
+        FilesView view;
+        auto form = std::make_unique<CInetFilesForm>(*core, view, frame::kCmdInetOpen);
+        PutOnServer("other.xml", kPlan);
+        form->Confirm("other.xml");
+        form.reset();
+        ASSERT_TRUE(Idle());
+        EXPECT_EQ(core->Data().openFile.openPath, "/plan.xml");
+    }
+    EXPECT_TRUE(frontEnd.errorBoxes.empty()) << "the dialog told, not the main window";
+}
+
+TEST_F(SharedForms, NewAndSaveAsOntoAServerNameThatExistsAskFirst) {
+    Connect();
+    PutOnServer("plan.xml", kPlan);
+    PutOnServer("colleague.xml", kPlan);
+    ASSERT_EQ(core->Project().OpenProject("/plan.xml"), 1);
+    ASSERT_TRUE(RunUntil([&] { return core->Data().model.GetSiteCount(0, 0) == 1; }));
+    for (int mode : {frame::kCmdInetNew, frame::kCmdInetSaveAs}) {
+        FilesView view;
+        view.answer = false;
+        CInetFilesForm form(*core, view, mode);
+        form.Confirm("colleague");
+        ASSERT_TRUE(RunUntil([&] { return !view.questions.empty(); })) << mode;
+        EXPECT_EQ(view.questions, std::vector<std::string>{"IDS_MSG_INET_REPLACE"});
+        EXPECT_NE(view.questionTexts[0].find("colleague.xml"), std::string::npos) << view.questionTexts[0];
+        ASSERT_TRUE(Idle());
+        EXPECT_FALSE(view.closed) << mode << ": No keeps the dialog open";
+        EXPECT_EQ(TempFolder::read(ServerFile("colleague.xml")), kPlan) << mode << ": and the colleague's file";
+        EXPECT_EQ(core->Data().openFile.openPath, "/plan.xml") << mode;
+    }
+    FilesView view;
+    view.answer = true;
+    CInetFilesForm form(*core, view, frame::kCmdInetNew);
+    form.Confirm("colleague");
+    ASSERT_TRUE(RunUntil([&] { return view.closed; }));
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(TempFolder::read(ServerFile("colleague.xml")),
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>\n</root>\n")
+        << "Yes replaces it";
+}
+
+TEST_F(SharedForms, ASaveAsThatFailsSaysSoWhileTheDialogStaysOpen) {
+    // A server that takes no file larger than a few bytes.
+    testing::CPhpServer tight(testing::CPhpServer::Options{{kCode}, 16});
+    ASSERT_TRUE(tight.Start()) << tight.Log();
+    bool answered = false;
+    ASSERT_TRUE(core->ConnectShared(tight.Host(), kCode, [&](bool ok) { answered = ok; }));
+    ASSERT_TRUE(RunUntil([&] { return answered; }));
+    const std::string local = m_dir.write("plan.xml", kPlan);
+    ASSERT_EQ(core->Project().OpenProject(local), 1);
+    FilesView view;
+    CInetFilesForm form(*core, view, frame::kCmdInetSaveAs);
+    form.Confirm("copy");
+    ASSERT_TRUE(RunUntil([&] { return !view.errorBoxes.empty(); }));
+    EXPECT_EQ(view.errorBoxes, std::vector<std::string>{"IDS_MSG_INET_SAVEFAILED"});
+    EXPECT_FALSE(view.closed);
+    EXPECT_FALSE(view.busy);
+    EXPECT_EQ(core->Data().openFile.openPath, local) << "the local project stays the open one";
+    EXPECT_TRUE(frontEnd.errorBoxes.empty()) << "the dialog told, not the main window";
+
+    // The server gone: the question whether the name is taken finds no answer, and says so.
+    tight.Stop();
+    view.errorBoxes.clear();
+    form.Confirm("copy");
+    ASSERT_TRUE(RunUntil([&] { return !view.errorBoxes.empty(); }));
+    EXPECT_EQ(view.errorBoxes, std::vector<std::string>{"IDS_MSG_INET_SAVEFAILED"});
+    EXPECT_EQ(core->Data().openFile.openPath, local);
 }
 
 TEST_F(SharedForms, DeletingAsksOnlyForTheOpenProjectThenEmptiesTheViewAndKeepsThePath) {

@@ -159,9 +159,59 @@ TEST(PropertyForm, TextsAreCutToTheirFields) {
     // 63 Korean characters are 63 code units though 189 bytes; one more is cut.
     typed.siteAddress = "";
     for (int i = 0; i < 64; ++i) typed.siteAddress += "가";
-    ASSERT_EQ(form.Accept(typed), "");
+    ASSERT_EQ(form.Accept(typed), CPropertyForm::kLookUpHost) << "a host name is looked up first";
+    EXPECT_EQ(form.HostToLookUp().size(), 63u * 3);
+    ASSERT_EQ(form.AcceptLookup(keldra::HostLookupResult::Found), "");
     EXPECT_EQ(form.SiteOut().name, std::string(63, 'n'));
     EXPECT_EQ(form.SiteOut().address.size(), 63u * 3);
+}
+
+TEST(PropertyForm, ANewAddressMustBeAHostWithAPortFrom1To65535ThatResolves) {
+    const CSiteModel model = Campus();
+    const struct {
+        const char* what;
+        const char* address;
+        const char* refusal;
+    } rows[] = {
+        {"no address: a site that is never connected", "", ""},
+        {"an IPv4 address needs no lookup", "10.0.0.5", ""},
+        {"an IPv4 address with a port", "10.0.0.5:5000", ""},
+        {"a port above 65535 is refused", "10.0.0.5:65536", "IDS_MSG_INVALID_SITEADDR"},
+        {"port 0 is refused", "10.0.0.5:0", "IDS_MSG_INVALID_SITEADDR"},
+        {"a port that is no number is refused", "10.0.0.5:http", "IDS_MSG_INVALID_SITEADDR"},
+        {"a port without a host is refused", ":5000", "IDS_MSG_INVALID_SITEADDR"},
+        {"a name is looked up", "room101.campus:5000", CPropertyForm::kLookUpHost},
+    };
+    for (const auto& row : rows) {
+        CPropertyForm form = CPropertyForm::ForSite(model, 0, 1, -1, {});
+        TypedTexts typed = Name(PropertyKind::Site, "201");
+        typed.siteAddress = row.address;
+        EXPECT_EQ(form.Accept(typed), row.refusal) << row.what;
+        if (std::string(row.refusal).empty()) {
+            EXPECT_EQ(form.SiteOut().address, row.address) << row.what;
+        }
+    }
+
+    CPropertyForm form = CPropertyForm::ForSite(model, 0, 1, -1, {});
+    TypedTexts typed = Name(PropertyKind::Site, "201");
+    typed.siteAddress = "room101.campus:5000";
+    ASSERT_EQ(form.Accept(typed), CPropertyForm::kLookUpHost);
+    EXPECT_EQ(form.HostToLookUp(), "room101.campus");
+    EXPECT_EQ(form.AcceptLookup(keldra::HostLookupResult::NotFound), "IDS_MSG_INVALID_SITEADDR_HOST");
+    EXPECT_EQ(form.AcceptLookup(keldra::HostLookupResult::NoAnswer), "IDS_MSG_SITEADDR_NOANSWER");
+    EXPECT_EQ(form.SiteOut().address, "") << "nothing is taken while the name does not resolve";
+    EXPECT_EQ(form.AcceptLookup(keldra::HostLookupResult::Found), "");
+    EXPECT_EQ(form.SiteOut().address, "room101.campus:5000");
+
+    // An address kept as it was is not looked at again (a name server that is down does not
+    // keep the operator from renaming the room).
+    CSiteModel stored = Campus();
+    stored.UpdateSite(0, 0, 0, "101", "gone.campus:99999", "", "");
+    CPropertyForm edit = CPropertyForm::ForSite(stored, 0, 0, 0, FieldsOf(stored, 0, 0, 0));
+    TypedTexts renamed = edit.Shown();
+    renamed.siteName = "101 Lecture";
+    EXPECT_EQ(edit.Accept(renamed), "");
+    EXPECT_EQ(edit.SiteOut().address, "gone.campus:99999");
 }
 
 TEST(PropertyForm, ANoteStopsWhereItsStoredFormWouldNotFit) {

@@ -193,3 +193,29 @@ TEST(GridCommands, TheEmptyGridAreaSaysWhatToDoNext) {
     EXPECT_EQ(EmptyViewHintKey(true, 0), "IDS_VIEW_HINT_NOTAB");
     EXPECT_EQ(EmptyViewHintKey(true, 1), "");
 }
+
+TEST(GridCommands, AfterACommandTheStatusBarSaysWhatWentWhereAndNamesTheRoomsNotConnected) {
+    auto texts = [](const std::string& key) -> std::string {
+        if (key == "IDM_VIEWLISTKELDRA_SYSTEMOFF") return "System Power Off";
+        if (key == "ID_INDICATOR_COMMAND") return "%s: sent to %d rooms.";
+        if (key == "ID_INDICATOR_COMMAND_NONE") return "%s: no room to send to.";
+        if (key == "ID_INDICATOR_COMMAND_NOTCONNECTED") return "%s: sent to %d rooms. Not connected (%d): %s";
+        if (key == "ID_INDICATOR_COMMAND_MORE") return "and %d more";
+        return "?";
+    };
+    const int off = 413;
+    const struct {
+        const char* name;
+        int sent;
+        std::vector<std::string> notConnected;
+        std::string text;
+    } rows[] = {
+        {"every room connected", 3, {}, "System Power Off: sent to 3 rooms."},
+        {"no room with a link", 0, {}, "System Power Off: no room to send to."},
+        {"a room not connected is named", 3, {"103"},
+         "System Power Off: sent to 3 rooms. Not connected (1): 103"},
+        {"five names at most, then how many more", 8, {"1", "2", "3", "4", "5", "6", "7"},
+         "System Power Off: sent to 8 rooms. Not connected (7): 1, 2, 3, 4, 5 and 2 more"},
+    };
+    for (const auto& row : rows) EXPECT_EQ(CommandStatusText(off, row.sent, row.notConnected, texts), row.text) << row.name;
+}

@@ -77,9 +77,10 @@ class CErrorPaneLog : public IErrorPane {
 public:
     struct Update {
         int tab, kind, group, site, state;
+        std::string reason;
     };
-    void UpdateSite(int tab, int kind, int group, int site, int state) override {
-        updates.push_back({tab, kind, group, site, state});
+    void UpdateSite(int tab, int kind, int group, int site, int state, const std::string& reason) override {
+        updates.push_back({tab, kind, group, site, state, reason});
     }
     std::vector<Update> updates;
 };

@@ -1,11 +1,14 @@
 // Events of real site links against simulated controllers, as the grid's refresh records them.
 #include <gtest/gtest.h>
+#include <netdb.h>
 
+#include <atomic>
 #include <memory>
 
 #include "EventTestSupport.h"
 #include "LinkTestSupport.h"
 #include "PrivateLoopback.h"
+#include "common/HostResolver.h"
 #include "manager/link/ErrorWatchSettings.h"
 #include "sim/keldra/KeldraSimulator.h"
 
@@ -125,4 +128,50 @@ TEST_F(EventsOnSimulatedRooms, ASiteThisComputerHasNoPortForSaysTheFailureIsLoca
     EXPECT_EQ(Events()[1], "<IDS_LOG_CONNECTION>");
     EXPECT_EQ(site->GetLink()->GetLocalFailure(), 0);
     ::close(held[1]);
+}
+
+TEST_F(EventsOnSimulatedRooms, ASiteWhoseNameStopsResolvingIsInTheErrorPaneWithThatReason) {
+    StartSimulator();
+    // The campus's names, as this test's resolver knows them (no lookup leaves the machine).
+    auto known = std::make_shared<std::atomic<bool>>(true);
+    struct ResolverGuard {
+        ~ResolverGuard() { talvo::SetHostResolver(nullptr); }
+    } guard;
+    talvo::SetHostResolver([known](const std::string& host, in_addr& address) {
+        if (host != "room101.campus.test" || !known->load()) return EAI_NONAME;
+        address.s_addr = htonl(INADDR_LOOPBACK);
+        return 0;
+    });
+    CErrorPaneLog pane;
+    recorder.SetErrorPane(&pane);
+    grid.row.address = "room101.campus.test:" + std::to_string(sim->GetPort(0));
+    site = std::make_unique<CKELDRA>(loop, grid, 0, grid.row.address, errorWatch);
+    site->Create();
+    site->Connect();
+    ASSERT_TRUE(loop.RunUntil([&] { return site->GetLink()->IsConnected(); }, std::chrono::milliseconds(10000)));
+    ASSERT_FALSE(pane.updates.empty());
+    EXPECT_EQ(pane.updates.back().state, -1) << "connected: not in the pane";
+
+    // The name goes out of the campus's name server while the controller goes quiet: the
+    // link is lost, and each reconnect finds no address.
+    known->store(false);
+    sim->Apply(0, SimAction{ActionKind::Silent});
+    ASSERT_TRUE(loop.RunUntil(
+        [&] { return !pane.updates.empty() && !pane.updates.back().reason.empty(); }, std::chrono::milliseconds(30000)))
+        << "the pane never heard why";
+    EXPECT_EQ(pane.updates.back().state, 0);
+    EXPECT_EQ(pane.updates.back().reason, "<IDS_PANEERROR_HOSTNOTFOUND>")
+        << "the reason is the host-not-found text";
+    EXPECT_EQ(site->GetLink()->GetAddressProblem(), talvo::keldra::AddressProblem::HostNotFound);
+    const std::size_t told = pane.updates.size();
+
+    // Failing again every three seconds tells the pane nothing new.
+    loop.RunUntil([] { return false; }, std::chrono::milliseconds(3500));
+    EXPECT_EQ(pane.updates.size(), told);
+
+    // Back in the name server and answering: the site leaves the pane.
+    known->store(true);
+    sim->Apply(0, SimAction{ActionKind::Speak});
+    ASSERT_TRUE(loop.RunUntil([&] { return pane.updates.back().state == -1; }, std::chrono::milliseconds(20000)));
+    EXPECT_EQ(pane.updates.back().reason, "");
 }

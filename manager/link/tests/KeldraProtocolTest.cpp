@@ -180,6 +180,29 @@ TEST(KeldraAddressSplit, HostAndPortFollowTheLastColon) {
     }
 }
 
+TEST(KeldraAddress, TheDialogsCheckRefusesAddressesThatCannotReachAController) {
+    const struct {
+        const char* name;
+        const char* text;
+        AddressProblem problem;
+    } rows[] = {
+        {"a bare address goes to port 65535", "10.0.0.5", AddressProblem::None},
+        {"a name is looked up afterwards", "room101.campus", AddressProblem::None},
+        {"the lowest port", "10.0.0.5:1", AddressProblem::None},
+        {"the highest port", "room101.campus:65535", AddressProblem::None},
+        {"port above 65535 is refused", "10.0.0.5:65536", AddressProblem::BadPort},
+        {"port 0 is refused", "10.0.0.5:0", AddressProblem::BadPort},
+        {"a port with letters is refused, not read as its digits", "10.0.0.5:80x", AddressProblem::BadPort},
+        {"a word for a port is refused, not sent to port 0", "room.example:abc", AddressProblem::BadPort},
+        {"a colon without a port is refused", "10.0.0.5:", AddressProblem::BadPort},
+        {"a negative port is refused", "10.0.0.5:-1", AddressProblem::BadPort},
+        {"a huge port is refused", "h:99999999999999999999", AddressProblem::BadPort},
+        {"a port without a host is refused", ":5000", AddressProblem::NoHost},
+        {"nothing at all has no host", "", AddressProblem::NoHost},
+    };
+    for (const auto& row : rows) EXPECT_EQ(CheckAddressForm(row.text), row.problem) << row.name;
+}
+
 TEST(KeldraSendQueue, RecordsComeOutWholeAndInOrder) {
     CKeldraSendQueue queue;
     queue.Push(BuildConnectionRequest(), 1000, DEF_KELDRA_TCPMSG_CONNECTION);

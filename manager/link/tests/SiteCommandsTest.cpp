@@ -80,19 +80,19 @@ protected:
         ASSERT_TRUE(sim->Start(&error)) << error;
         const uint32_t keys[] = {MakeSiteKey(0, 0, 0), MakeSiteKey(0, 0, 1), MakeSiteKey(0, 1, 0),
                                  MakeSiteKey(1, 0, 0)};
-        rows.push_back({MakeSiteKey(0, 0, -1), true, nullptr});
+        rows.push_back({MakeSiteKey(0, 0, -1), true, nullptr, ""});
         for (int i = 0; i < 4; ++i) {
-            if (i == 2) rows.push_back({MakeSiteKey(0, 1, -1), true, nullptr});
+            if (i == 2) rows.push_back({MakeSiteKey(0, 1, -1), true, nullptr, ""});
             if (i == 3) {
-                rows.push_back({MakeSiteKey(0, 2, -1), true, nullptr});
-                rows.push_back({MakeSiteKey(0, 2, -1), false, nullptr}); // placeholder of the empty group
-                rows.push_back({MakeSiteKey(1, 0, -1), true, nullptr});
+                rows.push_back({MakeSiteKey(0, 2, -1), true, nullptr, ""});
+                rows.push_back({MakeSiteKey(0, 2, -1), false, nullptr, ""}); // placeholder of the empty group
+                rows.push_back({MakeSiteKey(1, 0, -1), true, nullptr, ""});
             }
             sites.push_back(
                 std::make_unique<CKELDRA>(loop, view, i, "127.0.0.1:" + std::to_string(sim->GetPort(i)), errorWatch));
             sites.back()->Create();
             sites.back()->Connect();
-            rows.push_back({keys[i], false, sites.back()->GetLink()});
+            rows.push_back({keys[i], false, sites.back()->GetLink(), "room " + std::to_string(i)});
         }
         ASSERT_TRUE(loop.RunUntil(
             [&] {
@@ -135,7 +135,7 @@ protected:
 } // namespace
 
 TEST_F(CommandsOnSimulatedRooms, TheSelectionDecidesWhichControllersSwitch) {
-    EXPECT_EQ(SendCommandToRows(kCommandSystemOn, TabSelectionKey(0), rows), 3) << "every site of the tab";
+    EXPECT_EQ(SendCommandToRows(kCommandSystemOn, TabSelectionKey(0), rows).sent, 3) << "every site of the tab";
     ASSERT_TRUE(WaitForWrites(0, 1) && WaitForWrites(1, 1) && WaitForWrites(2, 1));
     EXPECT_EQ(WriteCountsAfterSettling(), (std::vector<std::size_t>{1, 1, 1, 0}));
     for (int i = 0; i < 3; ++i) {
@@ -145,14 +145,26 @@ TEST_F(CommandsOnSimulatedRooms, TheSelectionDecidesWhichControllersSwitch) {
             << "the controller's state follows";
     }
 
-    EXPECT_EQ(SendCommandToRows(kCommandPcOn, GroupSelectionKey(MakeSiteKey(0, 0, 0)), rows), 2) << "the group's sites";
+    EXPECT_EQ(SendCommandToRows(kCommandPcOn, GroupSelectionKey(MakeSiteKey(0, 0, 0)), rows).sent, 2) << "the group's sites";
     ASSERT_TRUE(WaitForWrites(0, 2) && WaitForWrites(1, 2));
     EXPECT_EQ(WriteCountsAfterSettling(), (std::vector<std::size_t>{2, 2, 1, 0}));
 
-    EXPECT_EQ(SendCommandToRows(kCommandRestart, MakeSiteKey(1, 0, 0), rows), 1) << "only that site";
+    EXPECT_EQ(SendCommandToRows(kCommandRestart, MakeSiteKey(1, 0, 0), rows).sent, 1) << "only that site";
     ASSERT_TRUE(WaitForWrites(3, 1));
     EXPECT_EQ(WriteCountsAfterSettling(), (std::vector<std::size_t>{2, 2, 1, 1}));
     EXPECT_EQ(Writes(3)[0].address, kAddrRestart);
+}
+
+TEST_F(CommandsOnSimulatedRooms, RoomsNotConnectedAreNamedInWhatTheCommandReached) {
+    sim->Apply(1, talvo::sim::SimAction{talvo::sim::ActionKind::Silent});
+    // The silent controller is found lost after its fifth unanswered keepalive.
+    ASSERT_TRUE(loop.RunUntil([&] { return !sites[1]->GetLink()->IsConnected(); }, std::chrono::milliseconds(30000)));
+    const CommandOutcome outcome = SendCommandToRows(kCommandSystemOff, TabSelectionKey(0), rows);
+    EXPECT_EQ(outcome.sent, 3) << "the write is queued for every room of the tab";
+    EXPECT_EQ(outcome.notConnected, std::vector<std::string>{"room 1"});
+    const CommandOutcome one = SendCommandToRows(kCommandSystemOff, MakeSiteKey(0, 1, 0), rows);
+    EXPECT_EQ(one.sent, 1);
+    EXPECT_TRUE(one.notConnected.empty());
 }
 
 TEST_F(CommandsOnSimulatedRooms, ScreenUpThenDownSendsTheMotorControlBytesInTurn) {

@@ -1,6 +1,7 @@
 // Site links against simulated controllers over loopback UDP.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "LinkTestSupport.h"
@@ -129,6 +130,35 @@ TEST_F(SiteLink, MemoryWritesReachTheControllerAndChangeItsStatus) {
     ASSERT_TRUE(WaitFor([&] { return (view.refreshes.back().current[kOffMs] & 0x0F) == 0; }));
 }
 
+TEST_F(SiteLink, AnAnsweredWriteIsFollowedByAStatusRequestSoTheRowShowsItsEffectAtOnce) {
+    StartSimulator(1);
+    // A controller that sends its status only when asked: without the request that follows a
+    // write, its effect would show at the next periodic request, ten seconds on.
+    SimAction quiet = Action(ActionKind::Push, 0);
+    sim->Apply(0, quiet);
+    auto site = OpenSite(AddressOf(0), view);
+    ASSERT_TRUE(WaitForFirstStatus(*site));
+    const size_t statusRequestsBefore = WithCode(sim->GetReceived(0), DEF_KELDRA_TCPMSG_STATDATA).size();
+    const Clock::time_point written = Clock::now();
+    site->GetLink()->QueueMemoryWrite(kAddrSystemPower, 1);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const Refresh* last = view.Last(Refresh::Status);
+            return last && last->current[kOffPwr] == kPwrSystem;
+        },
+        std::chrono::milliseconds((CSockKELDRA::kStatusIntervalSeconds - 1) * 1000)))
+        << "the row did not show the write before the periodic status request";
+    EXPECT_LT(Seconds(view.Last(Refresh::Status)->at - written), CSockKELDRA::kStatusIntervalSeconds - 1);
+    const auto received = sim->GetReceived(0);
+    const auto write = std::find_if(received.begin(), received.end(),
+                                    [](const ReceivedMessage& m) { return m.code == DEF_KELDRA_TCPMSG_DMA; });
+    ASSERT_NE(write, received.end());
+    EXPECT_TRUE(std::any_of(write, received.end(),
+                            [](const ReceivedMessage& m) { return m.code == DEF_KELDRA_TCPMSG_STATDATA; }))
+        << "a status request went out after the write";
+    EXPECT_GT(WithCode(received, DEF_KELDRA_TCPMSG_STATDATA).size(), statusRequestsBefore);
+}
+
 TEST_F(SiteLink, UnreachableControllerIsAnnouncedOnceAndRetriedEveryThreeSeconds) {
     StartSimulator(1);
     sim->Apply(0, Action(ActionKind::Silent));
@@ -231,7 +261,13 @@ TEST_F(SiteLink, SitesWithoutAUsableAddressNeverSend) {
         EXPECT_LT(link->GetState(), CWinSockWrapper::kStatePeerSet) << addresses[i];
         EXPECT_EQ(link->GetReceiveThreadStarts(), 0) << addresses[i];
     }
-    EXPECT_TRUE(view.refreshes.empty());
+    // A site without an address stays as it is; a port out of range shows once on its row
+    // (and so in the error pane with its reason), not again at each retry.
+    EXPECT_EQ(sites[0]->GetLink()->GetAddressProblem(), AddressProblem::NoHost);
+    EXPECT_EQ(sites[2]->GetLink()->GetAddressProblem(), AddressProblem::BadPort);
+    EXPECT_EQ(sites[3]->GetLink()->GetAddressProblem(), AddressProblem::BadPort);
+    EXPECT_EQ(view.refreshes.size(), 2u);
+    for (const Refresh& refresh : view.refreshes) EXPECT_FALSE(refresh.connected);
 }
 
 TEST_F(SiteLink, MalformedAndUnknownRepliesAreDropped) {

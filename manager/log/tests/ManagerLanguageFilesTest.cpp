@@ -75,9 +75,17 @@ const std::vector<std::string> kKeys = {
     "IDC_INETFILES_BUTTON_CANCEL", "IDD_INETSETTING", "IDC_INETSETTING_STATIC_HOST", "IDC_INETSETTING_STATIC_CODE",
     "IDC_INETSETTING_BUTTON_CONNECT", "IDC_INETSETTING_BUTTON_DISCONNECT", "IDC_INETSETTING_STATIC_DESC1",
     "IDC_INETSETTING_STATIC_DESC2", "IDC_INETSETTING_STATIC_DESC3", "IDC_INETSETTING_STATIC_DESC4",
-    "IDS_MSG_INET_AUTHFAILED", "IDS_MSG_INET_DELETE0",
+    "IDS_MSG_INET_AUTHFAILED", "IDS_MSG_INET_DELETE0", "IDS_MSG_INET_REPLACE",
     // Local file commands
-    "IDS_MSG_FILE_REPLACE", "IDS_MSG_FILE_OPENFAILED", "IDS_MSG_FILE_SAVEFAILED"};
+    "IDS_MSG_FILE_REPLACE", "IDS_MSG_FILE_OPENFAILED", "IDS_MSG_FILE_SAVEFAILED",
+    // Status bar after a control command
+    "ID_INDICATOR_COMMAND", "ID_INDICATOR_COMMAND_NONE", "ID_INDICATOR_COMMAND_NOTCONNECTED",
+    "ID_INDICATOR_COMMAND_MORE",
+    // Addresses the site dialog refuses, and the error pane's reasons
+    "IDS_MSG_INVALID_SITEADDR", "IDS_MSG_INVALID_SITEADDR_HOST", "IDS_MSG_SITEADDR_NOANSWER",
+    "IDC_PROPERTIES_STATIC_LOOKUP", "IDS_PANEERROR_HOSTNOTFOUND", "IDS_PANEERROR_BADPORT",
+    // About box
+    "IDD_ABOUTBOX", "IDC_ABOUT_LINE1", "IDC_ABOUT_LINE2", "IDC_ABOUT_LINE3"};
 
 // Texts the dialog leaves empty on purpose.
 bool MayBeEmpty(const std::string& key) {
@@ -92,6 +100,18 @@ TextFormats Formats() {
         {"IDS_LOG_FILECLOSE", [](const std::string& f) { return SafeFormat(f, "/data/plan 'A'.xml"); }},
         {"ID_INDICATOR_PATH", [](const std::string& f) { return SafeFormat(f, "/data/plan 'A'.xml"); }},
         {"ID_INDICATOR_VER", [](const std::string& f) { return SafeFormat(f, "1.0.0.0"); }},
+        {"IDC_ABOUT_LINE1", [](const std::string& f) { return SafeFormat(f, "1.0.0.0"); }},
+        {"ID_INDICATOR_COMMAND", [](const std::string& f) { return SafeFormat(f, "System Power Off", 3); }},
+        {"ID_INDICATOR_COMMAND_NONE", [](const std::string& f) { return SafeFormat(f, "System Power Off"); }},
+        {"ID_INDICATOR_COMMAND_NOTCONNECTED",
+         [](const std::string& f) { return SafeFormat(f, "System Power Off", 3, 1, "103"); }},
+        {"ID_INDICATOR_COMMAND_MORE", [](const std::string& f) { return SafeFormat(f, 2); }},
+        {"IDS_MSG_INVALID_SITEADDR_HOST", [](const std::string& f) { return SafeFormat(f, "room101.campus"); }},
+        {"IDS_MSG_SITEADDR_NOANSWER", [](const std::string& f) { return SafeFormat(f, "room101.campus"); }},
+        {"IDC_PROPERTIES_STATIC_LOOKUP", [](const std::string& f) { return SafeFormat(f, "room101.campus"); }},
+        {"IDS_PANEERROR_HOSTNOTFOUND", [](const std::string& f) { return SafeFormat(f, "room101.campus"); }},
+        {"IDS_PANEERROR_BADPORT", [](const std::string& f) { return SafeFormat(f, "10.0.0.5:70000"); }},
+        {"IDS_MSG_INET_REPLACE", [](const std::string& f) { return SafeFormat(f, "plan.xml"); }},
         {"IDS_MSG_FILE_REPLACE", [](const std::string& f) { return SafeFormat(f, "/data/plan 'A'.xml"); }},
         {"IDS_MSG_FILE_OPENFAILED", [](const std::string& f) { return SafeFormat(f, "/data/plan 'A'.xml"); }},
         {"IDS_MSG_FILE_SAVEFAILED", [](const std::string& f) { return SafeFormat(f, "/data/plan 'A'.xml"); }},
@@ -108,7 +128,7 @@ const char* const kTwoPartKeys[] = {"IDS_MSG_LANGUAGE_CHANGE", "IDS_MSG_INET_DOW
                                     "ID_VIEW_ERROR",           "ID_VIEW_LOG",
                                     "ID_VIEW_STATUSBAR",       "IDS_FILTER",
                                     "IDS_MSG_FILE_REPLACE",    "IDS_MSG_FILE_OPENFAILED",
-                                    "IDS_MSG_FILE_SAVEFAILED"};
+                                    "IDS_MSG_FILE_SAVEFAILED", "IDS_MSG_INET_REPLACE"};
 
 std::size_t Fields(const std::string& text) {
     std::vector<std::string> pieces;

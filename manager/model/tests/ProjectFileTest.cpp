@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -133,8 +134,8 @@ TEST(ProjectFile, SavingWritesTheWholeModelAndReopensTheSame) {
     f.data.model.AddSite(0, 0, "A", "10.0.0.1", "", "note");
     f.services.Take();
     EXPECT_EQ(f.project.SaveProject(), 1);
-    EXPECT_EQ(f.services.Take(), (Calls{"ShowOpenPath " + path, "Log IDS_LOG_FILEOPEN " + path, "StartScheduleTimer"}))
-        << "a save makes the written file the open one again";
+    EXPECT_EQ(f.services.Take(), (Calls{"ShowOpenPath " + path, "StartScheduleTimer"}))
+        << "a save keeps the written file the open one, and opens nothing";
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u) << "the file keeps its permissions";
@@ -198,6 +199,41 @@ TEST(ProjectFile, NewProjectWritesAnEmptyProject) {
         Calls(calls.begin(), calls.begin() + 9),
         (Calls{"StopPollTimer", "ClearView", "RebuildView", "ShowOpenPath " + path, "Log IDS_LOG_FILEOPEN " + path,
                "StartScheduleTimer", "ClearView", "RebuildView", "ShowOpenPath " + path}));
+}
+
+TEST(ProjectFile, TheOpenEventIsLoggedWhenAProjectIsOpenedOrItsPathChanges) {
+    Fixture f;
+    const std::string path = f.dir.write("plan.xml", kProject);
+    const std::string copy = f.dir.file("copy.xml");
+    const std::string fresh = f.dir.file("fresh.xml");
+    struct Row {
+        const char* what;
+        std::function<void()> step;
+        Calls logged;
+    };
+    const Row rows[] = {
+        {"opening a file", [&] { f.project.OpenProject(path); }, {"Log IDS_LOG_FILEOPEN " + path}},
+        {"saving edits of the open file",
+         [&] {
+             for (int edit = 0; edit < 11; ++edit) {
+                 f.data.model.AddGroup(0, "G" + std::to_string(edit));
+                 f.project.SaveProject();
+             }
+         },
+         {}},
+        {"opening the same file again", [&] { f.project.OpenProject(path); }, {"Log IDS_LOG_FILEOPEN " + path}},
+        {"saving under another name", [&] { f.project.SaveProject(copy); }, {"Log IDS_LOG_FILEOPEN " + copy}},
+        {"saving under the open name", [&] { f.project.SaveProject(copy); }, {}},
+        {"a new project", [&] { f.project.NewProject(fresh); }, {"Log IDS_LOG_FILEOPEN " + fresh}},
+        {"closing", [&] { f.project.CloseProject(); }, {"Log IDS_LOG_FILECLOSE " + fresh}},
+    };
+    for (const Row& row : rows) {
+        row.step();
+        Calls logged;
+        for (const auto& call : f.services.Take())
+            if (call.rfind("Log", 0) == 0) logged.push_back(call);
+        EXPECT_EQ(logged, row.logged) << row.what;
+    }
 }
 
 TEST(ProjectFile, ClosingEmptiesTheOpenFileAndKeepsTheOpenFileKey) {

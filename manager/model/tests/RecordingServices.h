@@ -43,7 +43,7 @@ public:
     int OpenSharedProject(talvo::CProjectFile& project, const std::string& slashName) override {
         calls.push_back("OpenShared " + slashName);
         if (!downloadStarts) return 0;
-        project.SetOpenFile(slashName);
+        project.SetOpenFile(slashName, true);
         return 1;
     }
     int FinishSharedSaveAs(talvo::CProjectFile& project, const std::string& slashName,

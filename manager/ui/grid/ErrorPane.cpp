@@ -29,8 +29,8 @@ CErrorPane::CErrorPane(const CSiteModel& model, QWidget* parent)
     });
 }
 
-void CErrorPane::UpdateSite(int tab, int kind, int group, int site, int state) {
-    m_items.UpdateSite(m_model, tab, kind, group, site, state);
+void CErrorPane::UpdateSite(int tab, int kind, int group, int site, int state, const std::string& reason) {
+    m_items.UpdateSite(m_model, tab, kind, group, site, state, reason);
 }
 
 void CErrorPane::Clear() {

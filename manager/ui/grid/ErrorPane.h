@@ -18,8 +18,9 @@ class CErrorPane : public QWidget, public keldra::IErrorPane, private grid::IErr
 public:
     explicit CErrorPane(const CSiteModel& model, QWidget* parent = nullptr);
 
-    // A site's state changed: -1 connected without error, 0 not connected, 1 error.
-    void UpdateSite(int tab, int kind, int group, int site, int state) override;
+    // A site's state changed: -1 connected without error, 0 not connected, 1 error; with the
+    // reason its address cannot be reached, if that is why.
+    void UpdateSite(int tab, int kind, int group, int site, int state, const std::string& reason) override;
     void Clear();
     // After the project's tabs, groups or sites changed: items take their new keys.
     void Rekey();

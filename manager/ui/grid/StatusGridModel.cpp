@@ -331,7 +331,7 @@ std::vector<keldra::CommandRow> CStatusGridModel::CommandRows() const {
     std::vector<keldra::CommandRow> rows;
     for (const auto& group : m_groups)
         for (const auto& row : group->rows)
-            rows.push_back({row->key, false, row->site ? row->site->GetLink() : nullptr});
+            rows.push_back({row->key, false, row->site ? row->site->GetLink() : nullptr, row->info.site});
     return rows;
 }
 

@@ -221,8 +221,12 @@ void CTabHost::RunCommand(CStatusGridView* view, int command, const Chosen& chos
     // Its questions and dialogs run their own event loops: the grids stay until it is done.
     grid::CViewReloadGate::Scope hold(m_gate);
     if (command >= grid::kCmdFirstControl && command <= grid::kCmdLastControl) {
-        // To the rooms the operator saw and chose, through their links.
-        keldra::SendCommandToRows(command, selection.key, view->GridModel()->CommandRows());
+        // To the rooms the operator saw and chose, through their links; the status bar says
+        // what went to how many rooms and which of them were not connected.
+        const keldra::CommandOutcome outcome =
+            keldra::SendCommandToRows(command, selection.key, view->GridModel()->CommandRows());
+        emit statusMessage(
+            QString::fromStdString(grid::CommandStatusText(command, outcome.sent, outcome.notConnected)));
         return;
     }
     switch (command) {

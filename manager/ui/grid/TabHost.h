@@ -80,6 +80,10 @@ public:
     // Whether a reload waits for a grid's menu, question or dialog to close.
     bool ReloadWaiting() const { return m_gate.Stale(); }
 
+signals:
+    // A word for the status bar (what a control command reached).
+    void statusMessage(const QString& text);
+
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

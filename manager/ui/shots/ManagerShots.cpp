@@ -11,6 +11,9 @@
 #include "common/LanguageText.h"
 #include "manager/frame/AppLook.h"
 #include "manager/frame/FrameCommands.h"
+#include "manager/grid/GridCommands.h"
+#include "manager/link/SiteCommands.h"
+#include "manager/model/SiteKey.h"
 #include "manager/ui/AboutDlg.h"
 #include "manager/ui/InetFilesDlg.h"
 #include "manager/ui/InetMessageBox.h"
@@ -140,6 +143,34 @@ qt::ShotResult MainWindowWithProject(const std::string& dataFolder, int look = 0
     return {std::move(app), target, kMainSize};
 }
 
+// The main window with its project after System Power Off went to the first hall: the status
+// bar says where it went and which rooms were not connected. One room
+// has a name the campus's name server does not know, and the error pane says so.
+qt::ShotResult MainWindowAfterCommand(const std::string& dataFolder) {
+    qt::ShotResult shot = MainWindowWithProject(dataFolder);
+    auto* app = static_cast<CMainApp*>(shot.owner.get());
+    if (!app) return shot;
+    CSiteModel& model = app->core()->Data().model;
+    model.AddSite(0, 0, "104 Lecture", "room104.hanbit.campus:5000", "", "");
+    app->core()->Project().SaveProject();
+    app->core()->Project().OpenProject(app->core()->Data().openFile.openPath);
+    // The start-up's own open and the rows' links run once the loop runs.
+    qt::SettleWidgets();
+    CTabHost* host = app->tabHost();
+    if (!host || host->ViewCount() == 0) return shot;
+    // Nothing selected: the command goes to every room of the tab.
+    host->RunCommand(host->View(0), keldra::kCommandSystemOff);
+    qt::SettleWidgets();
+    return shot;
+}
+
+// A message box as the window shows it, with its buttons in the window's language.
+qt::ShotResult MessageShot(QMessageBox::Icon icon, const std::string& text, QMessageBox::StandardButtons buttons) {
+    auto box = std::make_unique<QMessageBox>(icon, QString::fromStdString(TextAfterLastBreakOf(text)),
+                                             QString::fromStdString(TextBeforeLastBreakOf(text)), buttons);
+    return qt::ShotResult{std::move(box), nullptr, {}};
+}
+
 // A small campus for the property dialogs: the dialog and the model it reads live together.
 struct PropertyShot : QObject {
     CSiteModel model;
@@ -261,6 +292,33 @@ void AddManagerShots(qt::CShotBook& book, const std::string& dataFolder) {
         auto shot = std::make_unique<OptionsShot>();
         QWidget* target = shot->dialog.get();
         return qt::ShotResult{std::move(shot), target, {}};
+    });
+    book.add("main-command", [dataFolder] { return MainWindowAfterCommand(dataFolder); });
+    book.add("question-remove-site", [] {
+        grid::GridSelection site = grid::SelectRow(MakeSiteKey(0, 0, 0));
+        site.name = "101 Lecture";
+        const grid::Question q = grid::RemoveQuestion(site);
+        return MessageShot(QMessageBox::Question, q.message + "\n" + q.caption, QMessageBox::Yes | QMessageBox::No);
+    });
+    book.add("question-inet-replace", [] {
+        return MessageShot(QMessageBox::Question, FormatText("IDS_MSG_INET_REPLACE", "campus.xml"),
+                           QMessageBox::Yes | QMessageBox::No);
+    });
+    book.add("message-site-address", [] {
+        return MessageShot(QMessageBox::Critical, LoadText("IDS_MSG_INVALID_SITEADDR") + "\n" + LoadText("IDD_PROPERTIES"),
+                           QMessageBox::Ok);
+    });
+    book.add("message-site-host", [] {
+        return MessageShot(QMessageBox::Critical,
+                           FormatText("IDS_MSG_INVALID_SITEADDR_HOST", "room104.hanbit.campus") + "\n" +
+                               LoadText("IDD_PROPERTIES"),
+                           QMessageBox::Ok);
+    });
+    book.add("message-site-noanswer", [] {
+        return MessageShot(QMessageBox::Critical,
+                           FormatText("IDS_MSG_SITEADDR_NOANSWER", "room104.hanbit.campus") + "\n" +
+                               LoadText("IDD_PROPERTIES"),
+                           QMessageBox::Ok);
     });
     book.add("language-change", [] {
         auto box = std::make_unique<QMessageBox>(

@@ -7,8 +7,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <netdb.h>
+
 #include <cstdio>
 
+#include "common/HostResolver.h"
 #include "common/LanguageText.h"
 #include "common/StartupUtils.h"
 #include "manager/ui/shots/ManagerShots.h"
@@ -33,6 +36,8 @@ int main(int argc, char** argv) {
     setenv("XDG_RUNTIME_DIR", (root + "/run").constData(), 1);
     if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
+    // The pictures look no name up: every host name is unknown to them.
+    talvo::SetHostResolver([](const std::string&, in_addr&) { return EAI_NONAME; });
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     talvo::qt::CShotBook book("talvomon", [](const std::string& language) {

@@ -35,6 +35,7 @@
 #include "manager/ui/grid/StatusGridView.h"
 #include "manager/ui/grid/TabHost.h"
 #include "manager/ui/tests/ManagerTestHome.h"
+#include "manager/ui/tests/WindowInput.h"
 
 using namespace talvo;
 using namespace talvo::ui;
@@ -282,10 +283,11 @@ private slots:
                     Child<QCheckBox>(dlg, "IDC_OPTIONS_CHECK_MOTORLOG")->isEnabled();
             ClickButton(dlg, "IDC_OPTIONS_CHECK_SHUTDOWNDAY3");
             ClickButton(dlg, "IDC_OPTIONS_CHECK_ERRORPROJ");
-            // The retry period moves by its arrows; typed digits do not reach its field.
+            // The retry period takes typed digits and moves by its arrows.
             auto* term = Child<QSpinBox>(dlg, "IDC_OPTIONS_SPIN_SHUTDOWNTERM");
             term->setFocus();
-            QTest::keyClicks(term, "9");
+            QTest::keyClick(term, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(term, "90");
             QTest::keyClick(term, Qt::Key_Up);
             ClickButton(dlg, "IDOK");
         });
@@ -295,7 +297,7 @@ private slots:
 
         QVERIFY2(!std::filesystem::exists(home.autostart()), "APP_STARTUP off removes the logon entry");
         const std::string ini = ReadFile(home.settingsFile());
-        for (const char* line : {"APP_STARTUP=0", "TRAY_STARTUP=1", "TERM=31", "TIME=23:59:59 ~ 23:59:59",
+        for (const char* line : {"APP_STARTUP=0", "TRAY_STARTUP=1", "TERM=91", "TIME=23:59:59 ~ 23:59:59",
                                  "DAYOFWEEK=0,0,0,1,0,0,0", "[ERROR]\nPAD=1\nPROJ=1"})
             QVERIFY2(ini.find(line) != std::string::npos, line);
         QVERIFY2(app->core()->Data().settings.shutdownUsed, "the settings in memory changed too");

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QMenu>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QMessageBox>
@@ -32,6 +33,7 @@
 #include "manager/ui/InetSettingDlg.h"
 #include "manager/ui/MainApp.h"
 #include "manager/ui/tests/ManagerTestHome.h"
+#include "manager/ui/tests/WindowInput.h"
 #include "server/testing/ApacheServer.h"
 #include "server/testing/PhpServer.h"
 
@@ -172,7 +174,8 @@ class SharedDialogsTest : public QObject {
                 QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row, 0)).center());
         if (dialog.findChild<QLineEdit*>(QStringLiteral("IDC_INETFILES_EDIT_FILENAME"))->text() != name) return false;
         QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("IDC_INETFILES_BUTTON_OK")), Qt::LeftButton);
-        if (dialog.isVisible()) return false;
+        // The dialog closes once the project is open.
+        if (!QTest::qWaitFor([&] { return !dialog.isVisible(); }, 20000)) return false;
         return QTest::qWaitFor([&] { return !app.core()->Data().openFile.serverStamp.empty() && Idle(app); }, 20000);
     }
 
@@ -386,7 +389,7 @@ private slots:
         bool asked = false;
         AnswerNextQuestion(QStringLiteral("IDS_MSG_INET_DELETE0"), QMessageBox::Yes, &asked);
         QTest::mouseClick(button, Qt::LeftButton);
-        QVERIFY2(asked, "deleting the open project asks first");
+        QTRY_VERIFY2_WITH_TIMEOUT(asked, "deleting the open project asks first", 10000);
         QTRY_COMPARE_WITH_TIMEOUT(list->rowCount(), 1, 20000);
         QVERIFY(dialog.isVisible());
         QCOMPARE(name->text(), QString());
@@ -418,6 +421,69 @@ private slots:
         QVERIFY(TempFolder::read(kept).find("Typed anyway") != std::string::npos);
         QCOMPARE(TempFolder::read(ServerFile("plan.xml")), std::string("not a project at all"));
         box->close();
+    }
+
+    void anOpenOrSaveAsThatFailsIsToldOverTheOpenDialogAndTheOpenProjectStays() {
+        PutOnServer("colleague.xml", kPlan);
+        PutOnServer("notes.xml", "these are no project");
+        Home home;
+        auto app = ConnectedManager(home, std::chrono::milliseconds(60000));
+        QVERIFY(app);
+        const std::string local = home.dir.file("hall.xml");
+        std::ofstream(local) << kPlan;
+        QVERIFY(app->core()->Project().OpenProject(local) == 1);
+        QTRY_VERIFY_WITH_TIMEOUT(WindowShows(*app, QStringLiteral("101")) && Idle(*app), 10000);
+        app->frame()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app->frame()));
+        QMenu* file = app->frame()->topMenus().value(0);
+
+        // Open: a file that is no project. The box shows over the dialog, which stays open.
+        bool overTheDialog = false;
+        input::ModalScript open;
+        open.then(input::ModalScript::Named("IDD_INETFILES"),
+                  [&](QWidget* dialog) {
+                      input::Type(dialog, "IDC_INETFILES_EDIT_FILENAME", QStringLiteral("notes.xml"));
+                      input::Click(dialog, "IDC_INETFILES_BUTTON_OK");
+                  })
+            .then(input::ModalScript::Named("IDS_MSG_INET_DOWNFAILED"),
+                  [&](QWidget* box) {
+                      QWidget* dialog = box->parentWidget();
+                      overTheDialog = dialog && dialog->objectName() == "IDD_INETFILES" && dialog->isVisible();
+                      input::Answer()(box);
+                  })
+            .then(input::ModalScript::Named("IDD_INETFILES"),
+                  [&](QWidget* dialog) { input::Click(dialog, "IDC_INETFILES_BUTTON_CANCEL"); });
+        QCOMPARE(open.run([&] {
+            QVERIFY(input::ChooseFromMenuBar(app->frame(), file, app->frame()->commandAction(frame::kCmdInetOpen)));
+        }),
+                 QString());
+        QVERIFY2(overTheDialog, "the failure is told while the dialog is still open");
+        QCOMPARE(app->core()->Data().openFile.openPath, local);
+        QVERIFY2(WindowShows(*app, QStringLiteral("101")), "the open project's sites are still shown");
+
+        // Save as onto a colleague's file asks first; No keeps the dialog and the file.
+        QString question;
+        input::ModalScript saveAs;
+        saveAs
+            .then(input::ModalScript::Named("IDD_INETFILES"),
+                  [&](QWidget* dialog) {
+                      input::Type(dialog, "IDC_INETFILES_EDIT_FILENAME", QStringLiteral("colleague"));
+                      input::Click(dialog, "IDC_INETFILES_BUTTON_OK");
+                  })
+            .then(input::ModalScript::Named("IDS_MSG_INET_REPLACE"),
+                  [&](QWidget* box) {
+                      question = static_cast<QMessageBox*>(box)->text();
+                      input::Answer(QMessageBox::No)(box);
+                  })
+            .then(input::ModalScript::Named("IDD_INETFILES"),
+                  [&](QWidget* dialog) { input::Click(dialog, "IDC_INETFILES_BUTTON_CANCEL"); });
+        QCOMPARE(saveAs.run([&] {
+            QVERIFY(input::ChooseFromMenuBar(app->frame(), file, app->frame()->commandAction(frame::kCmdInetSaveAs)));
+        }),
+                 QString());
+        QVERIFY2(question.contains(QStringLiteral("colleague.xml")), qPrintable(question));
+        QCOMPARE(TempFolder::read(ServerFile("colleague.xml")), std::string(kPlan));
+        QCOMPARE(app->core()->Data().openFile.openPath, local);
     }
 
     // Over HTTPS to a server whose certificate the computer cannot verify (Apache with mod_php

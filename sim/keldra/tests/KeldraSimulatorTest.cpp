@@ -158,7 +158,8 @@ TEST(KeldraSimProgram, RunsAsAChildProcessAndStopsByItsPid) {
     CKeldraSimProcess process;
     std::string error;
     ASSERT_TRUE(process.Start(CKeldraSimProcess::DefaultProgram(),
-                              {"--count", "3", "--base-port", "0", "--log", log, "--quiet", "--at", "0 1 power 5"},
+                              {"--count", "3", "--base-port", "0", "--log", log, "--quiet", "--at", "0 1 power 5",
+                               "--at", "0 0 silent"},
                               20000ms, &error))
         << error;
     ASSERT_EQ(process.GetPorts().size(), 3u);
@@ -167,13 +168,19 @@ TEST(KeldraSimProgram, RunsAsAChildProcessAndStopsByItsPid) {
     ASSERT_TRUE(reply);
     EXPECT_EQ((*reply)[kOffPwr], 5);
     Ask(probe, process.GetPorts()[2], BuildMemoryWrite(kAddrPcPower, 1));
+    // System power off to the silent controller, as the manager sends it (worked out by hand).
+    const Bytes systemOff = {0xF1, 0x1A, 0x0A, 0xF0, 0x01, 0x00, 0x00, 0x02, 0x5D, 0x01, 0x00, 0x61, 0x0F, 0x65, 0xFE};
+    EXPECT_FALSE(Ask(probe, process.GetPorts()[0], systemOff, 300ms));
     EXPECT_TRUE(process.Stop());
     std::ifstream in(log);
-    std::string first, second;
+    std::string first, second, third;
     std::getline(in, first);
     std::getline(in, second);
+    std::getline(in, third);
     EXPECT_EQ(first, "1 1 " + std::to_string(process.GetPorts()[1]) + " 0x15 1");
     EXPECT_EQ(second, "2 2 " + std::to_string(process.GetPorts()[2]) + " 0x1A 1 0x00001901 0x01");
+    EXPECT_EQ(third, "3 0 " + std::to_string(process.GetPorts()[0]) + " 0x1A 0 0x0000025D 0x00")
+        << "a write the controller does not answer still shows its address and data";
     std::remove(log.c_str());
     ::rmdir(folder);
 }

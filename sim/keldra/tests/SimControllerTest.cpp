@@ -112,6 +112,31 @@ TEST(SimController, MemoryWritesChangeTheRoomLikeTheRealOne) {
     }
 }
 
+TEST(SimController, AWriteShowsItsAddressAndDataAlsoWhenTheControllerDoesNotActOnIt) {
+    // Projector power off as the manager sends it, worked out by hand: inner checksum 0x01 +
+    // 0x08 + 0x17 + 0x01 + 0x11 = 0x32; outer checksum 0x187 (code to inner end mark) & 0x7F.
+    const Bytes projectorOff = {0xF1, 0x1A, 0x0A, 0xF0, 0x01, 0x00, 0x00, 0x08, 0x17, 0x01, 0x11, 0x32, 0x0F, 0x07, 0xFE};
+    struct Row {
+        const char* name;
+        SimAction action;
+    } rows[] = {
+        {"a silent controller", Make(ActionKind::Silent)},
+        {"a controller that ignores writes", Make(ActionKind::Ignore, DEF_KELDRA_TCPMSG_DMA)},
+    };
+    for (const auto& row : rows) {
+        CSimController c(1, Timing());
+        Reaction applied;
+        c.Apply(row.action, t0, applied);
+        Reaction r = Receive(c, projectorOff, t0);
+        EXPECT_TRUE(r.received) << row.name;
+        EXPECT_FALSE(r.answered) << row.name;
+        EXPECT_TRUE(r.replies.empty()) << row.name;
+        EXPECT_EQ(r.address, kAddrProjectorPower) << row.name;
+        EXPECT_EQ(r.data, kProjectorOff) << row.name;
+        EXPECT_EQ(c.GetStatus().pwr, 0) << row.name << ": nothing changed";
+    }
+}
+
 TEST(SimController, MotorsStopAfterTheirRunTime) {
     CSimController c(1, Timing());
     Receive(c, BuildMemoryWrite(kAddrMotorControl, kMcMotor1Up | kMcMotor2Down), t0);

@@ -30,6 +30,7 @@ using namespace std::chrono_literals;
 constexpr int kStepMs = 30;             // between two inputs
 constexpr int kMaxDepth = 4;            // windows opened from windows before the monkey only leaves
 constexpr int kStubbornDialogSteps = 60;  // a dialog still up after this many inputs is closed
+constexpr int kStubbornPopupSteps = 6;    // a menu still up after this many choices is left
 constexpr int kMaxTextLength = 200;
 
 struct Key {
@@ -136,8 +137,14 @@ void CMonkey::Step() {
 }
 
 bool CMonkey::LeaveOpenWindow() {
-    QWidget* open = QApplication::activePopupWidget();
-    if (!open) open = QApplication::activeModalWidget();
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        // A pop-up goes on Escape; one that does not, as on a click outside it.
+        Note("leave", popup);
+        PressKey(popup, Qt::Key_Escape);
+        if (QApplication::activePopupWidget() == popup) popup->close();
+        return true;
+    }
+    QWidget* open = QApplication::activeModalWidget();
     if (!open) return false;
     Note("leave", open);
     PressKey(open->focusWidget() ? open->focusWidget() : open, Qt::Key_Escape);
@@ -153,6 +160,15 @@ void CMonkey::OnPopup(QWidget* popup) {
         static const int keys[] = {Qt::Key_Down, Qt::Key_Up, Qt::Key_Return, Qt::Key_Escape};
         Note("pop-up key", popup);
         PressKey(popup->focusWidget() ? popup->focusWidget() : popup, keys[m_plan.Pick(4)]);
+        return;
+    }
+    if (menu != m_popup) {
+        m_popup = menu;
+        m_popupSteps = 0;
+    }
+    if (++m_popupSteps > kStubbornPopupSteps) {
+        // Its entries did not take the clicks (a menu beyond the screen's edge): left.
+        LeaveOpenWindow();
         return;
     }
     std::vector<QAction*> entries;
@@ -171,6 +187,14 @@ void CMonkey::OnPopup(QWidget* popup) {
         m_lastInput = "menu keys to " + action->objectName().toStdString();
         if (m_trace) std::printf("%*s%s\n", m_depth * 2, "", m_lastInput.c_str());
         ChooseWithKeys(menu, action->objectName());
+        return;
+    }
+    if (!action->menu() && m_popupSteps > 2) {
+        // A click that did not choose: the entry is highlighted and chosen with Return.
+        m_lastInput = "menu return on " + action->text().toStdString();
+        if (m_trace) std::printf("%*s%s\n", m_depth * 2, "", m_lastInput.c_str());
+        menu->setActiveAction(action);
+        PressKey(menu, Qt::Key_Return);
         return;
     }
     m_lastInput = "menu click on " + (action->objectName().isEmpty() ? action->text() : action->objectName()).toStdString();

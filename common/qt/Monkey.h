@@ -66,6 +66,8 @@ private:
     QPointer<QWidget> m_window;
     QPointer<QWidget> m_dialog;  // the dialog the steps count for
     int m_dialogSteps = 0;
+    QPointer<QWidget> m_popup;  // the menu the choices count for
+    int m_popupSteps = 0;
     int m_depth = 0;
     int m_fileNames = 0;
     std::string m_lastInput = "(none yet)";

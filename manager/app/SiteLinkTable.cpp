@@ -9,10 +9,11 @@ CSiteLinkTable::CSiteLinkTable(IDispatcher& dispatcher, keldra::CEventRecorder& 
                                const keldra::IErrorWatchSettings& errorWatch)
     : m_dispatcher(dispatcher), m_recorder(recorder), m_errorWatch(errorWatch) {}
 
-void CSiteLinkTable::Build(const CSiteModel& model) {
+void CSiteLinkTable::Build(const CSiteModel& model, const GroupFilter& filter) {
     Clear();
     for (const MODELINFO& m : model.Models()) {
         for (const GROUPINFO& g : m.groups) {
+            if (filter && !filter(m.name, g.name)) continue;
             for (const SITEINFO& s : g.sites) {
                 Row row;
                 row.info.tab = m.name;
@@ -31,6 +32,12 @@ void CSiteLinkTable::Build(const CSiteModel& model) {
             }
         }
     }
+}
+
+void CSiteLinkTable::ForEachRow(
+    const std::function<void(const keldra::SiteRow& row, const CSockKELDRA* link)>& fn) const {
+    for (const Row& row : m_rows)
+        fn(row.info, row.link ? row.link->GetLink() : nullptr);
 }
 
 void CSiteLinkTable::RefreshRow(CKELDRA& site) {

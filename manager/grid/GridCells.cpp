@@ -43,6 +43,8 @@ GridTexts LoadGridTexts(const TextLookup& lookup) {
     t.amplifierError = text("IDS_VIEWLIST_KELDRA_AMP_ERROR");
     t.memoryError = text("IDS_VIEWLIST_KELDRA_MEM_ERROR");
     t.systemTypeFormat = text("IDS_VIEWLIST_KELDRA_SYSTEMTYPE_FIELD");
+    t.linkHealth = LoadLinkHealthTexts(lookup);
+    t.titles[kColHealth] = t.linkHealth.title;
     return t;
 }
 
@@ -50,6 +52,7 @@ int ColumnWidth(int column) {
     switch (column) {
     case kColConnection: return 25;
     case kColSite: return 150;
+    case kColHealth: return 90;
     default: return 0;
     }
 }
@@ -105,12 +108,17 @@ std::string SystemTypeName(const std::array<uint8_t, keldra::kSystemTypeBytes>& 
     return name;
 }
 
+int ConnectionImage(bool connected, bool weakLink) {
+    if (!connected) return kImageNotConnected;
+    return weakLink ? kImageWeakLink : kImageConnected;
+}
+
 StatusCells ComputeStatusCells(bool connected, const keldra::StatusRecord& current,
                                const std::array<uint8_t, keldra::kSystemTypeBytes>& systemType,
-                               uint8_t watchedErrorBits, const GridTexts& texts) {
+                               uint8_t watchedErrorBits, const GridTexts& texts, bool weakLink) {
     using namespace keldra;
     StatusCells cells;
-    cells.connectionImage = connected ? kImageConnected : kImageNotConnected;
+    cells.connectionImage = ConnectionImage(connected, weakLink);
     if (current[0] == 0) return cells; // no status record: no images, empty texts
 
     auto power = [&](uint8_t bit) {

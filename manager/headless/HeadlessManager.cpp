@@ -21,9 +21,10 @@ ManagerCoreOptions CoreOptions(const HeadlessOptions& options) {
 
 CHeadlessManager::CHeadlessManager(IDispatcher& dispatcher, HeadlessOptions options, LineSink sink,
                                    const ILocalClock& clock)
-    : m_sink(std::move(sink)), m_retryInterval(options.pollInterval),
-      m_core(dispatcher, CoreOptions(options), *this, clock),
+    : m_options(std::move(options)), m_sink(std::move(sink)), m_retryInterval(m_options.pollInterval),
+      m_core(dispatcher, CoreOptions(m_options), *this, clock),
       m_links(dispatcher, m_core.Recorder(), m_core.ErrorWatch()) {
+    m_core.Recorder().SetEventCounter(this);
     m_core.SharedStore().SetReachListener(
         [this](bool reachable, const std::string& failure) { ReachChanged(reachable, failure); });
 }
@@ -122,12 +123,23 @@ void CHeadlessManager::Stop() {
     m_links.Clear();
 }
 
+void CHeadlessManager::RebuildView() {
+    const CSiteShard& shard = m_options.shard;
+    m_links.Build(m_core.Data().model, [&](const std::string& tab, const std::string& group) {
+        return shard.Covers(tab, group);
+    });
+    for (const std::string& name : shard.Unmatched(m_core.Data().model))
+        m_sink("the project has no " + std::string(name.find('/') == std::string::npos ? "tab " : "group ") + name +
+               " to watch");
+}
+
 void CHeadlessManager::ShowOpenPath(const std::string& path) {
     m_sink(path.empty() ? "project closed" : "project " + path);
 }
 
 int CHeadlessManager::ShutDownAll() {
     int sent = m_links.ShutDownAll();
+    m_counts.autoShutdownWrites += static_cast<uint64_t>(sent);
     m_sink(FormatLogTime(m_core.Clock().Now()) + "  auto-shutdown: system power off to " + std::to_string(sent) +
            " sites");
     return sent;
@@ -142,6 +154,7 @@ void CHeadlessManager::UnreadableProjectKept(const std::string& path, const std:
 }
 
 void CHeadlessManager::OnEventRecorded(const RecordedEvent& e) {
+    ++m_counts.workbookRows;
     std::string line = FormatLogTime(e.time) + "  ";
     if (!e.site.empty() || !e.tab.empty())
         line += e.tab + " / " + e.group + " / " + e.site + " (" + (e.address.empty() ? "no address" : e.address) + ")  ";

@@ -8,12 +8,15 @@
 // (or never answered) is recorded as an event with the reason, and a shared project that
 // could not be opened is tried again at every poll until the server lets it open.
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "common/Dispatcher.h"
 #include "manager/app/ManagerCore.h"
 #include "manager/app/SiteLinkTable.h"
+#include "manager/headless/SiteShard.h"
 
 namespace talvo::headless {
 
@@ -26,9 +29,18 @@ struct HeadlessOptions {
     // The shared-server poll period and time-outs (tests shorten them).
     std::chrono::milliseconds pollInterval{60000};
     InetTimeouts inetTimeouts;
+    // The tabs and groups this monitor watches (all when empty).
+    CSiteShard shard;
 };
 
-class CHeadlessManager : private IManagerFrontEnd {
+// What the monitor counted since it started, for its metrics.
+struct HeadlessCounts {
+    std::map<std::string, uint64_t> eventsByKey; // site events by their text key
+    uint64_t workbookRows = 0;
+    uint64_t autoShutdownWrites = 0;
+};
+
+class CHeadlessManager : private IManagerFrontEnd, private keldra::ISiteEventCounter {
 public:
     using LineSink = std::function<void(const std::string&)>;
     using SettingsAdjustment = CManagerCore::SettingsAdjustment;
@@ -57,13 +69,16 @@ public:
     // The day file being written ("" when none could be opened).
     std::string LogFilePath() const { return m_core.LogFilePath(); }
     std::size_t SiteCount() const { return m_links.Size(); }
+    const CSiteLinkTable& Links() const { return m_links; }
+    const HeadlessCounts& Counts() const { return m_counts; }
     // Every site row with a link gets system power off (what the schedule does).
     int ShutDownAll() override;
 
 private:
     // The project view: one link per site of the model.
     void ClearView() override { m_links.Clear(); }
-    void RebuildView() override { m_links.Build(m_core.Data().model); }
+    // Only the shard's groups get rows; a tab or group it names that the project lacks is said.
+    void RebuildView() override;
     void ShowOpenPath(const std::string& path) override;
     // Notices for the operator become lines.
     void ShowErrorBox(const std::string& textKey) override;
@@ -82,7 +97,9 @@ private:
     void RecordOrPrint(const char* textKey, const std::string& argument);
     // An access code in clear in the settings file is written sealed; says what happened.
     void SealAccessCode();
+    void CountSiteEvent(const keldra::SiteEvent& event) override { ++m_counts.eventsByKey[event.textKey]; }
 
+    HeadlessOptions m_options;
     LineSink m_sink;
     std::chrono::milliseconds m_retryInterval;
     TimerId m_retryTimer = 0;
@@ -90,6 +107,7 @@ private:
     bool m_refusalTold = false; // a refused access code was told (once)
     CManagerCore m_core;
     CSiteLinkTable m_links;
+    HeadlessCounts m_counts;
 };
 
 } // namespace talvo::headless

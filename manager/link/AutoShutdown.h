@@ -25,6 +25,10 @@ private:
     LocalTime m_lastChecked; // starts all zero
 };
 
+// True from the last moment of today's window until midnight, on a day the schedule runs: a
+// room still on then was not switched off.
+bool ShutdownWindowPassed(const LocalTime& now, const ManagerSettings& settings);
+
 // The schedule timer (id 10001): a 200 ms periodic timer on the dispatcher that runs the check
 // with the clock's time and calls shutDownAll when it fires. Started when a project opens,
 // stopped when it closes.

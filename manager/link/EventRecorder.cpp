@@ -70,6 +70,7 @@ bool CEventRecorder::Refresh(StatusRecord previous, StatusRecord current, bool c
 }
 
 void CEventRecorder::Record(const SiteEvent& event, std::vector<std::string>& recentEvents, const SiteRow& row) {
+    if (m_counter) m_counter->CountSiteEvent(event);
     std::string text = Text(event.textKey);
     std::string category = Text(event.categoryKey);
     if (!m_settings.IsRecorded(event.category)) return;

@@ -37,6 +37,14 @@ public:
     virtual void UpdateSite(int tab, int kind, int group, int site, int state, const std::string& reason) = 0;
 };
 
+// Hears of every event a site produced, whether or not its category is recorded (the
+// headless monitor counts them for its metrics).
+class ISiteEventCounter {
+public:
+    virtual ~ISiteEventCounter() = default;
+    virtual void CountSiteEvent(const SiteEvent& event) = 0;
+};
+
 // What a grid row holds for its site.
 struct SiteRow {
     std::string tab, group, site, address; // as shown in the row
@@ -56,6 +64,7 @@ public:
     void SetEventLog(IEventLogWriter* log) { m_log = log; }
     void SetPopup(IMainWindowPopup* popup) { m_popup = popup; }
     void SetErrorPane(IErrorPane* pane) { m_errorPane = pane; }
+    void SetEventCounter(ISiteEventCounter* counter) { m_counter = counter; }
 
     // The refresh of a site row: events, then the site state. True when the state changed (the
     // grid then reloads the log pane if the row is selected).
@@ -86,6 +95,7 @@ private:
     IEventLogWriter* m_log = nullptr;
     IMainWindowPopup* m_popup = nullptr;
     IErrorPane* m_errorPane = nullptr;
+    ISiteEventCounter* m_counter = nullptr;
 };
 
 } // namespace talvo::keldra

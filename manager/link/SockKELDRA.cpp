@@ -225,6 +225,11 @@ int CSockKELDRA::GetLocalFailure() const {
     return m_localFailure;
 }
 
+LinkHealthFigures CSockKELDRA::GetHealth(int localDay) const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_health.Figures(Clock::now(), localDay);
+}
+
 bool CSockKELDRA::GetFailureReported() const {
     if (const Snapshot* shown = Handling()) return shown->failureReported;
     std::lock_guard<std::mutex> lock(m_lock);
@@ -311,6 +316,7 @@ CSockKELDRA::Clock::time_point CSockKELDRA::Step(Clock::time_point now) {
         switch (m_phase) {
         case Phase::AwaitReply:
             if (now < m_phaseUntil) return m_phaseUntil;
+            m_health.OnNoReply();
             ReportMissingReply(m_sentCode);
             m_phase = Phase::Ready;
             m_phaseUntil = now + kMessageGap;
@@ -343,12 +349,14 @@ bool CSockKELDRA::SendNextRecord() {
         m_localFailure = 0;
     else if (IsLocalResourceError(GetLastError()))
         m_localFailure = GetLastError();
+    if (message.replyCode == DEF_KELDRA_TCPMSG_DMA) m_health.OnCommandSent();
     if (message.replyTimeoutMs == 0) {
         m_phase = Phase::NoReplyWait;
         m_phaseUntil = sentAt + kNoReplyWait;
     } else {
         m_phase = Phase::AwaitReply;
         m_phaseUntil = sentAt + std::chrono::milliseconds(message.replyTimeoutMs);
+        m_health.OnRequestSent(sentAt);
     }
     return true;
 }
@@ -369,11 +377,15 @@ CSockKELDRA::Clock::time_point CSockKELDRA::QueueDueRequests(Clock::time_point n
 }
 
 void CSockKELDRA::HandleFrame(const uint8_t* frame, const CheckedFrame& checked) {
+    const Clock::time_point now = Clock::now();
+    m_health.OnFrame(now);
     if (m_awaitedCode != 0 && checked.code - kReplyOffset == m_awaitedCode) {
         m_awaitedCode = 0;
         if (m_phase == Phase::AwaitReply) {
+            // Only a reply within its wait is a round trip; a late one was already counted lost.
+            m_health.OnAwaitedReply(now);
             m_phase = Phase::Ready;
-            m_phaseUntil = Clock::now() + kMessageGap;
+            m_phaseUntil = now + kMessageGap;
         }
     }
     m_keepaliveMisses = 0;
@@ -423,6 +435,7 @@ void CSockKELDRA::OnConnectionReply(const uint8_t* frame) {
     if (connected == m_connected) return;
     m_connected = connected;
     m_failureReported = false;
+    if (connected) m_health.OnLinkUp(LocalDayToday());
     Raise(RWM_SOCKKELDRA__RXDATA, 19, connected ? 1 : 0);
 }
 

@@ -23,6 +23,7 @@
 #include "manager/link/KeldraProtocol.h"
 #include "manager/link/KeldraSendQueue.h"
 #include "manager/link/LinkEngine.h"
+#include "manager/link/LinkHealth.h"
 #include "manager/link/NoticeChannel.h"
 
 class CSockKELDRA : public CWinSockWrapper, private talvo::keldra::CLinkEngine::IClient {
@@ -98,6 +99,10 @@ public:
     // True for the errors that mean this computer, not the controller, is short of something.
     static bool IsLocalResourceError(int error);
     uint32_t GetQueuedBytes() const { return m_queue.GetSize(); }
+    // The link's health now, from the traffic so far (any thread). localDay: LocalDayToday(),
+    // taken once by a caller that asks many links.
+    talvo::keldra::LinkHealthFigures GetHealth(int localDay) const;
+    talvo::keldra::LinkHealthFigures GetHealth() const { return GetHealth(talvo::keldra::LocalDayToday()); }
     // Time and text pairs, newest first; user-interface thread only.
     std::vector<std::string>& RecentEvents() { return m_recentEvents; }
 
@@ -160,6 +165,7 @@ private:
     uint8_t m_awaitedCode = 0;        // cleared when the reply comes
     uint8_t m_sentCode = 0;           // the request whose reply the current wait is for
     Clock::time_point m_lastKeepalive = Clock::time_point::min();
+    talvo::keldra::CLinkHealth m_health;
 
     talvo::keldra::AddressProblem m_addressProblem = talvo::keldra::AddressProblem::None;
     std::atomic<int> m_keepaliveMisses{0};

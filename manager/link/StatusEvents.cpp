@@ -76,6 +76,26 @@ const char* CategoryKey(EventCategory category) {
     return "";
 }
 
+const std::vector<SiteEvent>& AllSiteEvents() {
+    static const std::vector<SiteEvent> all = [] {
+        std::vector<SiteEvent> events = {Event("IDS_LOG_CONNECTION", EventCategory::Connection),
+                                         Event("IDS_LOG_CONNECTIONFAILED", EventCategory::Connection),
+                                         Event("IDS_LOG_DISCONNECTED", EventCategory::Connection)};
+        for (const BitEvent& bit : kPowerEvents) {
+            events.push_back(Event(bit.setKey, bit.category));
+            events.push_back(Event(bit.clearedKey, bit.category));
+        }
+        for (const char* key : {"IDS_LOG_MOTOR1_UP", "IDS_LOG_MOTOR1_DOWN", "IDS_LOG_MOTOR2_UP", "IDS_LOG_MOTOR2_DOWN"})
+            events.push_back(Event(key, EventCategory::Motor));
+        for (const BitEvent& bit : kErrorEvents) {
+            events.push_back(Event(bit.setKey, bit.category));
+            events.push_back(Event(bit.clearedKey, bit.category));
+        }
+        return events;
+    }();
+    return all;
+}
+
 DetectedEvents DetectEvents(const StatusRecord& previous, const StatusRecord& current, uint8_t watchedErrorBits) {
     DetectedEvents result;
     switch (ClassifyLinkMarkers(previous[0], current[0])) {

@@ -27,6 +27,9 @@ struct DetectedEvents {
     bool clearMarkers = false;
 };
 
+// Every event a site can produce, in the order DetectEvents would list them.
+const std::vector<SiteEvent>& AllSiteEvents();
+
 // The link markers in byte 0 first (link up, first failure of a streak, link lost); otherwise,
 // with a status record present, one event per change in the order PWR bits 0, 1, 2, the screen
 // and lift motor nibbles (only a change to up or down counts), and the watched ERR bits 0, 2,

@@ -22,10 +22,17 @@ bool ServerAnswers(const InetExchange& exchange) {
     return status < 300 && exchange.failure.empty();
 }
 
+bool SameFailure(const InetExchange& a, const InetExchange& b) {
+    if (a.transferResult != b.transferResult || a.httpStatus != b.httpStatus) return false;
+    const bool transferFailed = a.transferResult != CURLE_OK || a.httpStatus != 0;
+    return transferFailed || a.failure == b.failure;
+}
+
 InetExchange DescribeExchange(CURLcode result, const char* errorBuffer, long httpStatus, const char* redirectUrl) {
     InetExchange exchange;
     exchange.attempted = true;
     exchange.httpStatus = httpStatus;
+    exchange.transferResult = result;
     // A transfer that broke off after the status line still got an answer from the server;
     // an error status explains more than the transfer's end (which may be this side's refusal
     // to store an error page).

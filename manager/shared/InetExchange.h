@@ -14,12 +14,18 @@ struct InetExchange {
     bool answered = false;  // an HTTP reply arrived (whatever its status)
     long httpStatus = 0;    // its status code; 0 without a reply
     std::string failure;    // why the exchange gave no usable reply; empty when it did
+    CURLcode transferResult = CURLE_OK; // libcurl's result of the transfer
 };
 
 // True when the server answered in a way the manager can work with, a refusal or a missing
 // file included; false for no answer at all, a redirect, a server error, or a reply that broke
 // off or was not what the request asks for (its failure says which).
 bool ServerAnswers(const InetExchange& exchange);
+
+// Whether two failed exchanges failed the same way: the same libcurl result and HTTP status, or
+// for failures found before any transfer the same reason. libcurl's reasons carry timings
+// ("after 3 ms"), so their texts differ between two tries of one outage.
+bool SameFailure(const InetExchange& a, const InetExchange& b);
 
 // The outcome of a finished libcurl transfer: result and error buffer as libcurl left them,
 // the reply's status and, for a redirect, where it points.

@@ -64,15 +64,15 @@ void CSharedProjectStore::NoteExchange(const InetExchange& exchange) {
     if (ServerAnswers(exchange)) {
         const bool wasFailing = m_reach == Reach::Failing;
         m_reach = Reach::Answering;
-        m_reachFailure.clear();
+        m_reachFailure = InetExchange();
         if (wasFailing && m_reachListener) m_reachListener(true, std::string());
         return;
     }
-    const std::string failure = exchange.failure.empty() ? "no reply" : exchange.failure;
-    if (m_reach == Reach::Failing && failure == m_reachFailure) return;
+    // One outage is told once, though its reason's wording changes from try to try.
+    if (m_reach == Reach::Failing && SameFailure(exchange, m_reachFailure)) return;
     m_reach = Reach::Failing;
-    m_reachFailure = failure;
-    if (m_reachListener) m_reachListener(false, failure);
+    m_reachFailure = exchange;
+    if (m_reachListener) m_reachListener(false, exchange.failure.empty() ? "no reply" : exchange.failure);
 }
 
 bool CSharedProjectStore::Connect(const std::string& host, const std::string& code,

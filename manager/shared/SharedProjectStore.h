@@ -193,7 +193,7 @@ private:
     ReachListener m_reachListener;
     InetExchange m_lastExchange;
     enum class Reach { Unknown, Answering, Failing } m_reach = Reach::Unknown;
-    std::string m_reachFailure;  // the failure last told
+    InetExchange m_reachFailure;  // the failure last told
     // Last member: destroyed first, so that no request runs while the members above go.
     CSharedRequestQueue m_queue;
 };

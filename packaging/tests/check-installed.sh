@@ -4,7 +4,7 @@
 # - both window programs start on Qt's offscreen platform, keep running, find their language
 #   files under /usr/share/talvo and offer a language list that is not empty;
 # - the headless monitor runs as the service's ExecStart line runs it (its state folder named
-#   by systemd), opens a project and links to a simulated room.
+#   by systemd), opens a project, links to a simulated room and serves it as metrics.
 #   check-installed.sh PACKAGES BUILD
 source "$(dirname "$0")/lib.sh"
 load_packages "$1"
@@ -58,7 +58,8 @@ mkdir -p "$WORK/projects"
 write_project "$project" "127.0.0.1:$room_port"
 state=$WORK/var/lib/talvomon
 logs=$WORK/var/log/talvomon
-start_service "$WORK/service.txt" "$state" "$logs" "$project" || fail "no command from the unit's ExecStart"
+start_service "$WORK/service.txt" "$state" "$logs" "$project" --metrics 127.0.0.1:0 \
+  || fail "no command from the unit's ExecStart"
 start_text=$(grep -h -m1 '^IDS_LOG_APPSTART=' "$ROOT"/usr/share/talvo/language/manager/{Korean,English}.ini | cut -d= -f2- | tr '\n' '|')
 if wait_for_line "$WORK/service.txt" "Main / A / 101 (127.0.0.1:$room_port)" 30; then
   echo "the service's command opened the project and reached the room"
@@ -66,6 +67,24 @@ else
   fail "the service's command did not reach the room"
 fi
 grep -qE "(${start_text%|})" "$WORK/service.txt" || fail "talvomon-headless did not print the language file's start event"
+# The same monitor as a Prometheus target (--metrics in TALVOMON_OPTIONS): the room is up.
+metrics_port=$(grep -o 'metrics on http://127\.0\.0\.1:[0-9]*' "$WORK/service.txt" | grep -o '[0-9]*$')
+up_line="talvo_site_up{tab=\"Main\",group=\"A\",site=\"101\",address=\"127.0.0.1:$room_port\"} 1"
+scraped=""
+if [ -n "$metrics_port" ]; then
+  for _ in $(seq 50); do
+    scraped=$( (exec 3<>"/dev/tcp/127.0.0.1/$metrics_port" && printf 'GET /metrics HTTP/1.0\r\n\r\n' >&3 &&
+      timeout 10 cat <&3) 2>/dev/null)
+    grep -qF "$up_line" <<<"$scraped" && break
+    sleep 0.2
+  done
+fi
+if grep -qF "$up_line" <<<"$scraped"; then
+  echo "the service's monitor serves its metrics on port $metrics_port"
+else
+  echo "$scraped" | head -20
+  fail "the service's monitor serves no metrics with the room up (port ${metrics_port:-none})"
+fi
 grep -qF "machine key $state/talvo-machine.key" "$WORK/service.txt" \
   || fail "the service's machine key is not in its state folder"
 kill -TERM "$SERVICE_PID"

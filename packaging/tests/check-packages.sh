@@ -38,6 +38,9 @@ expect_file talvomon-headless /usr/bin/talvomon-headless
 expect_file talvomon-headless /lib/systemd/system/talvomon-headless.service
 expect_file talvomon-headless /usr/share/man/man1/talvomon-headless.1.gz
 expect_file talvomon-headless /etc/default/talvomon-headless
+for example in prometheus.yml talvo-alerts.yml alertmanager.yml grafana-talvo-campus.json; do
+  expect_file talvomon-headless "/usr/share/doc/talvomon-headless/examples/$example"
+done
 expect_file talvo-server /usr/share/talvo-server/www/index.php
 expect_file talvo-server /etc/talvo-server/config.ini
 expect_file talvo-server /usr/share/doc/talvo-server/examples/apache.conf
@@ -95,6 +98,12 @@ sed "s|/usr/bin/talvomon-headless|$ROOT/usr/bin/talvomon-headless|" \
 if ! systemd-analyze verify --man=no "$WORK/unit/talvomon-headless.service" >"$WORK/unit.log" 2>&1; then
   cat "$WORK/unit.log"
   fail "systemd-analyze verify talvomon-headless.service"
+fi
+
+# The Prometheus examples as installed pass promtool's check (the rule file is found beside it).
+if command -v promtool >/dev/null; then
+  promtool check config "$ROOT/usr/share/doc/talvomon-headless/examples/prometheus.yml" >/dev/null \
+    || fail "promtool check config on the installed example"
 fi
 
 # Every option the README shows for a program ("    build/bin/PROGRAM [...]") is in its man

@@ -94,6 +94,15 @@ bool CKeldraSimulator::Start(std::string* error) {
                 slot->controller.Apply(global, now, ignored);
             }
         }
+        if (m_options.delayMs > 0 || m_options.jitterMs > 0) {
+            global.kind = ActionKind::Delay;
+            global.value = m_options.delayMs;
+            global.amount = m_options.jitterMs;
+            for (auto& slot : m_slots) {
+                Reaction ignored;
+                slot->controller.Apply(global, now, ignored);
+            }
+        }
         if (m_options.activityPerMinute > 0) {
             global.kind = ActionKind::Activity;
             global.amount = m_options.activityPerMinute;
@@ -282,6 +291,15 @@ void CKeldraSimulator::RunDue(Clock::time_point now) {
             React(due.index, reaction, nullptr, now);
             break;
         }
+        case Due::Send: {
+            auto delayed = m_delayed.find(due.entry);
+            if (delayed == m_delayed.end()) break;
+            const DelayedSend& d = delayed->second;
+            ::sendto(m_slots[d.index]->fd, d.bytes.data(), d.bytes.size(), 0, reinterpret_cast<const sockaddr*>(&d.to),
+                     sizeof(d.to));
+            m_delayed.erase(delayed);
+            break;
+        }
         case Due::Activity: {
             Slot& slot = *m_slots[due.index];
             slot.activityScheduled = false;
@@ -313,7 +331,7 @@ void CKeldraSimulator::React(int index, const Reaction& reaction, const sockaddr
     }
     if (from) {
         for (const auto& reply : reaction.replies)
-            ::sendto(slot.fd, reply.data(), reply.size(), 0, reinterpret_cast<const sockaddr*>(from), sizeof(*from));
+            SendFrom(index, reply, *from, now);
         auto known = std::find_if(slot.peers.begin(), slot.peers.end(),
                                   [&](const sockaddr_in& p) { return SameAddress(p, *from); });
         if (reaction.peer == Reaction::Peer::Add && known == slot.peers.end()) {
@@ -342,8 +360,7 @@ void CKeldraSimulator::PushStatus(int index, Clock::time_point now) {
     if (slot.controller.IsSilent(now) || !slot.controller.PushesStatus()) return;
     for (const sockaddr_in& peer : slot.peers) {
         if (Lost(index)) continue;
-        std::vector<uint8_t> frame = slot.controller.TakeStatusFrame();
-        ::sendto(slot.fd, frame.data(), frame.size(), 0, reinterpret_cast<const sockaddr*>(&peer), sizeof(peer));
+        SendFrom(index, slot.controller.TakeStatusFrame(), peer, now);
     }
 }
 
@@ -368,6 +385,23 @@ void CKeldraSimulator::PushDue(Due::Kind kind, Clock::time_point at, int index, 
     // The loop sleeps until its earliest due time; it needs a nudge only for an earlier one
     // set from another thread.
     if (earliest && m_loopThread != std::thread::id() && m_loopThread != std::this_thread::get_id()) Wake();
+}
+
+void CKeldraSimulator::SendFrom(int index, const std::vector<uint8_t>& bytes, const sockaddr_in& to,
+                                Clock::time_point now) {
+    const CSimController& controller = m_slots[index]->controller;
+    auto delay = std::chrono::duration_cast<Clock::duration>(controller.GetDelay());
+    if (controller.GetJitter().count() > 0) {
+        std::uniform_int_distribution<int64_t> jitter(0, controller.GetJitter().count() * 1000);
+        delay += std::chrono::duration_cast<Clock::duration>(std::chrono::microseconds(jitter(m_rng)));
+    }
+    if (delay <= Clock::duration::zero()) {
+        ::sendto(m_slots[index]->fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
+        return;
+    }
+    const size_t number = ++m_delayedCount;
+    m_delayed.emplace(number, DelayedSend{index, bytes, to});
+    PushDue(Due::Send, now + delay, index, number);
 }
 
 bool CKeldraSimulator::Lost(int index) {

@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 
 #include <condition_variable>
+#include <map>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -26,6 +27,8 @@ struct KeldraSimOptions {
     SimTiming timing;
     double activityPerMinute = 0; // random status changes of every controller
     int lossPercent = 0;
+    int delayMs = 0;  // replies and pushes leave this much later
+    int jitterMs = 0; // and up to this much more, at random
     uint32_t seed = 1;
     bool keepLogInMemory = true; // received messages and status changes, for GetReceived/GetStatusChanges
     std::string logPath;         // received messages, a line each
@@ -86,7 +89,7 @@ public:
 private:
     struct Slot;
     struct Due {
-        enum Kind { Script, Motor, Activity } kind;
+        enum Kind { Script, Motor, Activity, Send } kind;
         Clock::time_point at;
         uint64_t order;
         int index;
@@ -103,6 +106,8 @@ private:
     void ScheduleActivity(int index, Clock::time_point now);
     void PushDue(Due::Kind kind, Clock::time_point at, int index, size_t entry = 0);
     bool Lost(int index);
+    // Sends a datagram from a controller now, or after its delay.
+    void SendFrom(int index, const std::vector<uint8_t>& bytes, const sockaddr_in& to, Clock::time_point now);
     int ResolveLast(int last) const;
     void Wake();
 
@@ -121,6 +126,13 @@ private:
     std::priority_queue<Due, std::vector<Due>, std::greater<Due>> m_due;
     uint64_t m_dueOrder = 0;
     std::vector<ScriptEntry> m_script;
+    struct DelayedSend {
+        int index;
+        std::vector<uint8_t> bytes;
+        sockaddr_in to;
+    };
+    std::map<size_t, DelayedSend> m_delayed; // by their number in Due::entry
+    size_t m_delayedCount = 0;
     std::mt19937 m_rng;
     uint64_t m_sequence = 0;
     uint64_t m_activityCount = 0;

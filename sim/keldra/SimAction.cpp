@@ -123,6 +123,12 @@ bool ParseAction(const std::vector<std::string>& words, SimAction& action, std::
         action.kind = ActionKind::Push;
         if (arg(1) != "on" && arg(1) != "off") return Fail(error, "push needs on or off");
         action.value = arg(1) == "on" ? 1 : 0;
+    } else if (name == "delay") {
+        action.kind = ActionKind::Delay;
+        if (!ParseInt(arg(1), action.value) || action.value < 0 || action.value > 60000)
+            return Fail(error, "delay needs milliseconds (0 to 60000)");
+        if (words.size() > 2 && (!ParseNumber(arg(2), action.amount) || action.amount > 60000))
+            return Fail(error, "delay's jitter needs milliseconds (0 to 60000)");
     } else if (name == "activity") {
         action.kind = ActionKind::Activity;
         if (!ParseNumber(arg(1), action.amount)) return Fail(error, "activity needs changes per minute");

@@ -18,6 +18,8 @@
 //                                badsum, badend, truncated, unknown, garbage, double, off
 //   ignore <code|off>            leave requests with that code unanswered (e.g. 21)
 //   loss <percent>               drop that share of received and pushed datagrams
+//   delay <ms> [jitter ms]       send every reply and push that much later (plus a random
+//                                part up to the jitter), as a slow network would
 //   activity <per minute>        random status changes at that mean rate (0 stops them)
 //   push <on|off>                send the status record to the managers when it changes
 //                                (on, the default), or only when asked for it (off)
@@ -43,6 +45,7 @@ enum class ActionKind {
     Loss,
     Activity,
     Push,
+    Delay,
 };
 
 enum class ReplyFault { None, BadChecksum, BadEndMark, Truncated, UnknownCode, Garbage, TwoMessages };
@@ -51,9 +54,9 @@ enum class MotorCommand { Up, Down, Stop };
 
 struct SimAction {
     ActionKind kind = ActionKind::Speak;
-    int value = 0; // bits, motor number, slot, code (0 = off), percent, push (1 on, 0 off)
+    int value = 0; // bits, motor number, slot, code (0 = off), percent, push (1 on, 0 off), delay in ms
     MotorCommand motor = MotorCommand::Stop;
-    double amount = 0; // seconds of silence (0 = for ever), activity per minute
+    double amount = 0; // seconds of silence (0 = for ever), activity per minute, jitter in ms
     ReplyFault fault = ReplyFault::None;
     int count = -1; // replies to spoil, -1 = until "malformed off"
 };

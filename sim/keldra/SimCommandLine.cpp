@@ -12,7 +12,9 @@ std::string SimUsage() {
            "  --restart-silence MS  how long a restarting controller stays silent (default 3000)\n"
            "  --activity R          random status changes per controller and minute\n"
            "  --loss P              percentage of datagrams lost\n"
-           "  --seed S              seed of the random activity and loss\n"
+           "  --delay MS            replies and pushes leave this much later\n"
+           "  --jitter MS           and up to this much more, at random\n"
+           "  --seed S              seed of the random activity, loss and jitter\n"
            "  --at \"LINE\"           one script line: <seconds> <who> <action> [arguments]\n"
            "  --script FILE         script lines from a file\n"
            "  --log FILE            every received message, a line each\n"
@@ -20,7 +22,7 @@ std::string SimUsage() {
            "  --seconds N           stop after N seconds (default: run until interrupted)\n"
            "  --quiet               print only the ports and \"ready\"\n"
            "Script actions: power, error, motor, silent, speak, refuse, accept, restart, slot,\n"
-           "malformed, ignore, loss, activity, push (see sim/keldra/SimAction.h).\n";
+           "malformed, ignore, loss, delay, activity, push (see sim/keldra/SimAction.h).\n";
 }
 
 namespace {
@@ -62,6 +64,12 @@ bool ParseSimCommandLine(const std::vector<std::string>& args, SimCommandLine& o
         } else if (name == "--loss") {
             if (!ToNumber(value, 0, 100, number)) return fail("--loss needs 0 to 100");
             out.options.lossPercent = static_cast<int>(number);
+        } else if (name == "--delay") {
+            if (!ToNumber(value, 0, 60000, number)) return fail("--delay needs 0 to 60000 ms");
+            out.options.delayMs = static_cast<int>(number);
+        } else if (name == "--jitter") {
+            if (!ToNumber(value, 0, 60000, number)) return fail("--jitter needs 0 to 60000 ms");
+            out.options.jitterMs = static_cast<int>(number);
         } else if (name == "--seed") {
             if (!ToNumber(value, 0, 4294967295.0, number)) return fail("--seed needs a number");
             out.options.seed = static_cast<uint32_t>(number);

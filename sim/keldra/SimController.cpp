@@ -184,6 +184,10 @@ void CSimController::Apply(const SimAction& action, Clock::time_point now, React
     case ActionKind::Loss:
         m_lossPercent = action.value;
         break;
+    case ActionKind::Delay:
+        m_delay = std::chrono::milliseconds(action.value);
+        m_jitter = std::chrono::milliseconds(static_cast<int64_t>(action.amount));
+        break;
     case ActionKind::Activity:
         m_activityPerMinute = action.amount;
         break;

@@ -65,6 +65,9 @@ public:
     int GetLossPercent() const { return m_lossPercent; }
     // Whether a changed status record goes to the managers unasked.
     bool PushesStatus() const { return m_pushStatus; }
+    // How much later replies and pushes leave: a fixed part and the most a random part adds.
+    std::chrono::milliseconds GetDelay() const { return m_delay; }
+    std::chrono::milliseconds GetJitter() const { return m_jitter; }
     double GetActivityPerMinute() const { return m_activityPerMinute; }
 
 private:
@@ -86,6 +89,8 @@ private:
     ReplyFault m_fault = ReplyFault::None;
     int m_faultCount = -1;
     int m_lossPercent = 0;
+    std::chrono::milliseconds m_delay{0};
+    std::chrono::milliseconds m_jitter{0};
     double m_activityPerMinute = 0;
     bool m_pushStatus = true;
 };

@@ -101,16 +101,26 @@ bool WriteProtocolFile(const std::string& path, const ProtocolFileContent& conte
     return ok && file.Save(path);
 }
 
-bool ReadProtocolFile(const std::string& path, ProtocolFileContent& content) {
+ProtocolFileRead ReadProtocolFileForImport(const std::string& path, const LineSelection& line) {
+    ProtocolFileRead read;
     CProfileFile file;
-    if (!file.Load(path)) return false;
-    content.line = ApplySerialInfo(file.GetString(kProtocolSection, kSerialInfoKey, kDefaultSerialInfo), content.line);
+    if (!file.Load(path)) return read;
+    read.result = file.HasSection(kProtocolSection) ? ProtocolRead::Ok : ProtocolRead::NoSection;
+    read.content.line = ApplySerialInfo(file.GetString(kProtocolSection, kSerialInfoKey, kDefaultSerialInfo), line);
     for (int row = 0; row < 8; ++row) {
         std::string text;
-        if (!file.GetString(kProtocolSection, kKeys[row], text) && kAlternateKeys[row])
-            file.GetString(kProtocolSection, kAlternateKeys[row], text);
-        content.commands[static_cast<size_t>(row)] = CutCommandText(text);
+        bool present = file.GetString(kProtocolSection, kKeys[row], text);
+        if (!present && kAlternateKeys[row]) present = file.GetString(kProtocolSection, kAlternateKeys[row], text);
+        read.content.commands[static_cast<size_t>(row)] = CutCommandText(text);
+        read.present[static_cast<size_t>(row)] = present;
     }
+    return read;
+}
+
+bool ReadProtocolFile(const std::string& path, ProtocolFileContent& content) {
+    ProtocolFileRead read = ReadProtocolFileForImport(path, content.line);
+    if (read.result == ProtocolRead::Unreadable) return false;
+    content = read.content;
     return true;
 }
 

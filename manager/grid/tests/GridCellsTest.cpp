@@ -9,7 +9,10 @@ using talvo::keldra::StatusRecord;
 namespace {
 
 GridTexts Texts() {
-    return LoadGridTexts([](const std::string& key) { return "<" + key.substr(strlen("IDS_VIEWLIST_KELDRA_")) + ">"; });
+    return LoadGridTexts([](const std::string& key) {
+        const std::string prefix = "IDS_VIEWLIST_KELDRA_";
+        return "<" + (key.compare(0, prefix.size(), prefix) == 0 ? key.substr(prefix.size()) : key) + ">";
+    });
 }
 
 // A status reply as the controller sends it: F1 55 ERR PWR M_S M_C checksum FE.
@@ -49,7 +52,7 @@ TEST(GridCells, ColumnTitlesAreSplitAtBarsAndTrimmed) {
 
 TEST(GridCells, WidthsAndVisibilityFollowTheColumnTable) {
     talvo::ManagerSettings s;
-    const int widths[kColumnCount] = {0, 0, 0, 0, 25, 150, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const int widths[kColumnCount] = {0, 0, 0, 0, 25, 150, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 90};
     for (int c = 0; c < kColumnCount; ++c) {
         EXPECT_EQ(ColumnWidth(c), widths[c]) << c;
         EXPECT_EQ(ColumnShown(c, s), c >= 4 && c <= 13) << c;

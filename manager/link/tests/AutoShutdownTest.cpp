@@ -112,3 +112,26 @@ TEST(AutoShutdown, TheTimerChecksOnTheDispatcherAndShutsDownWhenDue) {
     loop.runUntil([&] { return false; }, std::chrono::milliseconds(450));
     EXPECT_EQ(shutdowns, 2) << "a stopped timer checks nothing";
 }
+
+TEST(AutoShutdown, TheWindowHasPassedFromItsEndUntilMidnightOnItsDaysOnly) {
+    struct Case {
+        const char* what;
+        ManagerSettings settings;
+        LocalTime now;
+        bool passed;
+    } cases[] = {
+        {"before the window", Schedule("22:00:00 ~ 22:10:00"), TimeOfDay(At(21, 59, 59)), false},
+        {"inside the window", Schedule("22:00:00 ~ 22:10:00"), TimeOfDay(At(22, 5, 0)), false},
+        {"at its last second", Schedule("22:00:00 ~ 22:10:00"), TimeOfDay(At(22, 10, 0)), false},
+        {"one second after it", Schedule("22:00:00 ~ 22:10:00"), TimeOfDay(At(22, 10, 1)), true},
+        {"just before midnight", Schedule("22:00:00 ~ 22:10:00"), TimeOfDay(At(23, 59, 59)), true},
+        {"on a day it does not run", Schedule("22:00:00 ~ 22:10:00"), TimeOfDay(At(23, 0, 0), 3), false},
+        {"a start without an end is a one-second window", Schedule("22:00:00"), TimeOfDay(At(22, 0, 1)), true},
+        {"a start that does not read never comes", Schedule("22:00 ~ 22:10:00"), TimeOfDay(At(23, 0, 0)), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(talvo::keldra::ShutdownWindowPassed(c.now, c.settings), c.passed) << c.what;
+    ManagerSettings off = Schedule("22:00:00 ~ 22:10:00");
+    off.shutdownUsed = false;
+    EXPECT_FALSE(talvo::keldra::ShutdownWindowPassed(TimeOfDay(At(23, 0, 0)), off)) << "the schedule is off";
+}

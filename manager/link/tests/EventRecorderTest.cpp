@@ -183,3 +183,18 @@ TEST_F(EventRecorder, ProgramEventsGoToTheLogOnlyWithEmptySiteFields) {
     texts.RecordProgramEvent("IDS_LOG_APPEXIT");
     EXPECT_EQ(log.rows.size(), 2u);
 }
+
+TEST_F(EventRecorder, TheEventCounterHearsEveryEventAlsoWhenItsCategoryIsNotRecorded) {
+    struct Counter : ISiteEventCounter {
+        void CountSiteEvent(const SiteEvent& e) override { keys.push_back(e.textKey); }
+        std::vector<std::string> keys;
+    } counter;
+    recorder.SetEventCounter(&counter);
+    settings.logConnInfo = false;
+    link.Connected();
+    Refresh();
+    link.Record(Status(kPwrSystem));
+    Refresh();
+    EXPECT_EQ(counter.keys, (std::vector<std::string>{"IDS_LOG_CONNECTION", "IDS_LOG_SYSTEM_ON"}));
+    EXPECT_EQ(log.rows.size(), 1u) << "only the power event is in the log";
+}

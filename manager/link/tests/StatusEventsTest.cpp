@@ -1,6 +1,7 @@
 // Event detection on recorded sequences of what a site link saw.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "EventTestSupport.h"
@@ -140,4 +141,23 @@ TEST(StatusEvents, TheSiteStateFollowsTheLinkAndTheWatchedErrors) {
     for (const Case& c : cases)
         EXPECT_EQ(ComputeSiteState(c.connected, c.current, c.watched), c.state) << c.what;
     EXPECT_EQ(kSiteStateNew, -2);
+}
+
+TEST(StatusEvents, TheListOfAllEventsHoldsEveryEventOnceAndEveryEventThatIsDetected) {
+    const std::vector<SiteEvent>& all = AllSiteEvents();
+    EXPECT_EQ(all.size(), 21u);
+    for (size_t i = 0; i < all.size(); ++i)
+        for (size_t j = i + 1; j < all.size(); ++j)
+            EXPECT_FALSE(all[i] == all[j]) << all[i].textKey;
+    auto listed = [&](const SiteEvent& e) { return std::find(all.begin(), all.end(), e) != all.end(); };
+    StatusRecord up{}, failed{}, lostBefore{};
+    up[0] = 1;
+    failed[0] = 255;
+    lostBefore[0] = 1;
+    for (const auto& [previous, current] :
+         {std::pair{StatusRecord{}, up}, std::pair{StatusRecord{}, failed}, std::pair{lostBefore, StatusRecord{}},
+          std::pair{Status(0), Status(kPwrSystem | kPwrPc | kPwrProjector, 0x21, 0x17)},
+          std::pair{Status(kPwrSystem | kPwrPc | kPwrProjector, 0x21, 0x17), Status(0, 0x12, 0)}})
+        for (const SiteEvent& e : DetectEvents(previous, current, 0x17).events)
+            EXPECT_TRUE(listed(e)) << e.textKey;
 }

@@ -68,6 +68,10 @@ const std::vector<std::string> kKeys = {
     "IDS_VIEWLIST_KELDRA_MOTOR_STOP", "IDS_VIEWLIST_KELDRA_MOTOR_DOWN", "IDS_VIEWLIST_KELDRA_NO_ERROR",
     "IDS_VIEWLIST_KELDRA_PAD_ERROR", "IDS_VIEWLIST_KELDRA_PROJ_ERROR", "IDS_VIEWLIST_KELDRA_AMP_ERROR",
     "IDS_VIEWLIST_KELDRA_MEM_ERROR",
+    // link health: the grid's column and tooltip, the log pane's header
+    "IDS_VIEWLIST_KELDRA_LINKHEALTH", "IDM_VIEWLIST_KELDRA_LINKHEALTH", "IDS_LINKHEALTH_ROUNDTRIP", "IDS_LINKHEALTH_LOSS",
+    "IDS_LINKHEALTH_LASTREPLY", "IDS_LINKHEALTH_RECONNECTS", "IDS_LINKHEALTH_NOREPLY", "IDS_LINKHEALTH_NOTCONNECTED",
+    "IDS_LINKHEALTH_WEAK", "IDS_LINKHEALTH_SECONDS", "IDS_LINKHEALTH_MINUTES", "IDS_LINKHEALTH_HOURS",
     // error and log panes
     "IDS_PANELOG_TAB1", "IDS_PANELOG_TAB2",
     // shared-server dialogs
@@ -117,6 +121,13 @@ TextFormats Formats() {
         {"IDS_MSG_FILE_SAVEFAILED", [](const std::string& f) { return SafeFormat(f, "/data/plan 'A'.xml"); }},
         {"IDS_VIEWLIST_KELDRA_SYSTEMTYPE_FIELD",
          [](const std::string& f) { return SafeFormat(f, "KELDRA-SYS", 1u, 4u, 9u, 1u); }},
+        {"IDS_LINKHEALTH_ROUNDTRIP", [](const std::string& f) { return SafeFormat(f, "12 ms", "9.5 ms"); }},
+        {"IDS_LINKHEALTH_LOSS", [](const std::string& f) { return SafeFormat(f, "3 pct", "100"); }},
+        {"IDS_LINKHEALTH_LASTREPLY", [](const std::string& f) { return SafeFormat(f, "12 s"); }},
+        {"IDS_LINKHEALTH_RECONNECTS", [](const std::string& f) { return SafeFormat(f, 2); }},
+        {"IDS_LINKHEALTH_SECONDS", [](const std::string& f) { return SafeFormat(f, 12LL); }},
+        {"IDS_LINKHEALTH_MINUTES", [](const std::string& f) { return SafeFormat(f, 3LL); }},
+        {"IDS_LINKHEALTH_HOURS", [](const std::string& f) { return SafeFormat(f, 2LL); }},
     };
 }
 

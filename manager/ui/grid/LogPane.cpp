@@ -2,9 +2,11 @@
 
 #include <QDesktopServices>
 #include <QHeaderView>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -34,10 +36,18 @@ QString Unescape(const std::string& text) {
 } // namespace
 
 CLogPane::CLogPane(QWidget* parent)
-    : QWidget(parent), m_tabs(new QTabWidget(this)), m_events(new QTreeWidget), m_description(new QTextBrowser),
+    : QWidget(parent), m_health(new QLabel(this)), m_healthTimer(new QTimer(this)), m_tabs(new QTabWidget(this)),
+      m_events(new QTreeWidget), m_description(new QTextBrowser),
       m_open([](const QUrl& url) { QDesktopServices::openUrl(url); }) {
     setObjectName("CPaneLog");
     m_tabs->setObjectName("LogTabs");
+    m_health->setObjectName("LinkHealthHeader");
+    m_health->setWordWrap(true);
+    m_health->setContentsMargins(4, 2, 4, 2);
+    m_health->setTextFormat(Qt::PlainText);
+    m_health->hide();
+    m_healthTimer->setInterval(1000);
+    connect(m_healthTimer, &QTimer::timeout, this, &CLogPane::RefreshHealth);
     m_events->setObjectName("CLogListCtrl");
     m_events->setHeaderHidden(true);
     m_events->setColumnCount(2);
@@ -58,12 +68,16 @@ CLogPane::CLogPane(QWidget* parent)
     m_tabs->addTab(m_description, QString());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_health);
     layout->addWidget(m_tabs);
     ApplyTexts();
     FitColumns();
 }
 
 void CLogPane::ApplyTexts() {
+    m_healthTexts = grid::LoadLinkHealthTexts();
+    RefreshHealth();
     m_tabs->setTabText(0, QString::fromStdString(LoadText("IDS_PANELOG_TAB1")));
     m_tabs->setTabText(1, QString::fromStdString(LoadText("IDS_PANELOG_TAB2")));
 }
@@ -97,6 +111,7 @@ void CLogPane::ShowSite(const QString& title, const std::string& description, CS
     m_description->clear();
     m_description->setHtml(DescriptionHtml(description));
     FillEvents();
+    RefreshHealth();
 }
 
 void CLogPane::Clear() {
@@ -104,11 +119,25 @@ void CLogPane::Clear() {
     m_link = nullptr;
     m_description->clear();
     m_events->clear();
+    RefreshHealth();
 }
 
 void CLogPane::RefreshSiteEvents(CSockKELDRA* link) {
     if (!link || link != m_link) return;
     FillEvents();
+}
+
+void CLogPane::RefreshHealth() {
+    if (!m_link) {
+        m_healthTimer->stop();
+        m_health->clear();
+        m_health->hide();
+        return;
+    }
+    m_health->setText(QString::fromStdString(
+        grid::LinkHealthHeader(m_link->IsConnected(), m_link->GetHealth(), m_healthTexts)));
+    m_health->show();
+    if (!m_healthTimer->isActive()) m_healthTimer->start();
 }
 
 void CLogPane::FillEvents() {

@@ -1,12 +1,17 @@
 #pragma once
 // The log pane: the selected site's recent events (newest first) and its description, whose
-// web addresses can be clicked. The pane's title names the shown site.
+// web addresses can be clicked. The pane's title names the shown site; a header line above the
+// tabs tells how healthy its link is, refreshed every second.
 #include <QUrl>
 #include <QWidget>
 #include <functional>
 #include <string>
 
+#include "manager/grid/LinkHealthCells.h"
+
+class QLabel;
 class QTabWidget;
+class QTimer;
 class QTextBrowser;
 class QTreeWidget;
 class CSockKELDRA;
@@ -33,6 +38,9 @@ public:
     QTreeWidget* EventList() const { return m_events; }
     QTextBrowser* DescriptionView() const { return m_description; }
     QTabWidget* Tabs() const { return m_tabs; }
+    QLabel* HealthHeader() const { return m_health; }
+    // Reads the shown link's health again (the pane's timer does it every second).
+    void RefreshHealth();
     // How a clicked link is opened (the desktop's default handler unless replaced).
     void SetUrlOpener(UrlOpener opener) { m_open = std::move(opener); }
 
@@ -50,6 +58,9 @@ private:
     void SetTitle(const QString& title);
     void FitColumns();
 
+    QLabel* m_health;
+    QTimer* m_healthTimer;
+    grid::LinkHealthTexts m_healthTexts;
     QTabWidget* m_tabs;
     QTreeWidget* m_events;
     QTextBrowser* m_description;

@@ -20,7 +20,12 @@ QString Q(const std::string& text) {
 } // namespace
 
 CStatusGridModel::CStatusGridModel(GridServices services, int tabIndex, const std::string& tabName, QObject* parent)
-    : QAbstractItemModel(parent), m_services(services), m_tabIndex(tabIndex), m_tabName(tabName) {}
+    : QAbstractItemModel(parent), m_services(services), m_tabIndex(tabIndex), m_tabName(tabName),
+      m_healthTimer(new QTimer(this)) {
+    m_healthTimer->setInterval(kHealthSweepMs);
+    connect(m_healthTimer, &QTimer::timeout, this, &CStatusGridModel::SweepLinkHealth);
+    m_healthTimer->start();
+}
 
 CStatusGridModel::~CStatusGridModel() {
     for (auto& group : m_groups)
@@ -350,9 +355,11 @@ void CStatusGridModel::RefreshRow(CKELDRA& site) {
     Row& row = *found->second;
     const int before = row.info.state;
     m_services.recorder.Refresh(*link, row.info);
+    const bool connected = link->IsConnected();
     grid::StatusCells cells =
-        grid::ComputeStatusCells(link->IsConnected(), link->GetCurrentRecord(), link->GetSystemType(),
-                                 m_services.errorWatch.WatchedErrorBits(), m_services.texts);
+        grid::ComputeStatusCells(connected, link->GetCurrentRecord(), link->GetSystemType(),
+                                 m_services.errorWatch.WatchedErrorBits(), m_services.texts,
+                                 keldra::IsWeakLink(connected, link->GetHealth()));
     if (cells != row.cells || row.info.state != before) {
         row.cells = std::move(cells);
         for (const auto& group : m_groups) {
@@ -364,6 +371,37 @@ void CStatusGridModel::RefreshRow(CKELDRA& site) {
         }
     }
     emit siteRefreshed(link);
+}
+
+void CStatusGridModel::SetLinkHealthShown(bool shown) {
+    if (shown == m_healthShown) return;
+    m_healthShown = shown;
+    SweepLinkHealth();
+}
+
+void CStatusGridModel::SweepLinkHealth() {
+    const int today = keldra::LocalDayToday();
+    for (const auto& group : m_groups) {
+        int first = -1, last = -1;
+        for (int r = 0; r < int(group->rows.size()); ++r) {
+            Row& row = *group->rows[r];
+            const CSockKELDRA* link = row.site ? row.site->GetLink() : nullptr;
+            if (!link) continue;
+            // The link counts as connected as the row shows it; a notice on its way says the rest.
+            const bool connected = row.cells.connectionImage != grid::kImageNotConnected;
+            const keldra::LinkHealthFigures figures = link->GetHealth(today);
+            const int image = grid::ConnectionImage(connected, keldra::IsWeakLink(connected, figures));
+            grid::HealthCell health = m_healthShown ? grid::ComputeHealthCell(connected, figures) : grid::HealthCell{};
+            if (image == row.cells.connectionImage && health == row.health) continue;
+            row.cells.connectionImage = image;
+            row.health = std::move(health);
+            if (first < 0) first = r;
+            last = r;
+        }
+        if (first >= 0)
+            emit dataChanged(RowIndex(group.get(), first, grid::kColConnection),
+                             RowIndex(group.get(), last, grid::kColHealth));
+    }
 }
 
 QModelIndex CStatusGridModel::index(int row, int column, const QModelIndex& parent) const {
@@ -439,11 +477,22 @@ QVariant CStatusGridModel::data(const QModelIndex& i, int role) const {
         case grid::kColAddress: return Q(row->info.address);
         case grid::kColLink: return Q(row->link);
         case grid::kColDesc: return Q(row->description);
+        case grid::kColHealth: return Q(row->health.text);
         default: return Q(row->cells.At(column).text);
         }
     }
+    if (role == Qt::ToolTipRole && !row->placeholder) {
+        const CSockKELDRA* link = row->site ? row->site->GetLink() : nullptr;
+        if (!link) return QVariant();
+        const bool connected = row->cells.connectionImage != grid::kImageNotConnected;
+        return Q(grid::LinkHealthTooltip(connected, link->GetHealth(), m_services.texts.linkHealth));
+    }
     if (role == Qt::DecorationRole && !row->placeholder) {
         if (column == grid::kColConnection) return StatusIcon(row->cells.connectionImage);
+        if (column == grid::kColHealth) {
+            const QIcon& icon = LinkQualityIcon(row->health.quality);
+            return icon.isNull() ? QVariant() : QVariant(icon);
+        }
         if (column >= grid::kColSystem && column <= grid::kColInfo) {
             const QIcon& icon = StatusIcon(row->cells.At(column).image);
             return icon.isNull() ? QVariant() : QVariant(icon);

@@ -3,7 +3,9 @@
 // per site followed by the group's placeholder row. Each site row owns its site's link: adding
 // the row connects the link, removing the row closes it first (the controller hears the
 // disconnect before the row disappears). A change reported by a link is interpreted (events,
-// site state, error pane) and rewrites only that row's cells.
+// site state, error pane) and rewrites only that row's cells. Once a second the links' health
+// is looked at: the connection picture marks a weak link, and the link-health column (while it
+// is shown) follows the round trip; only rows whose cells changed are redrawn.
 #include <QAbstractItemModel>
 #include <QTimer>
 #include <memory>
@@ -82,6 +84,11 @@ public:
 
     // IKeldraRowView: events, site state and error pane, then this row's cells.
     void RefreshRow(CKELDRA& site) override;
+    // The link-health column is shown (its cells are kept up to date) or hidden.
+    void SetLinkHealthShown(bool shown);
+    // Looks at every link's health now (the timer does it every second).
+    void SweepLinkHealth();
+    static constexpr int kHealthSweepMs = 1000;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -102,6 +109,7 @@ private:
         bool placeholder = false;
         std::string link, description;
         grid::StatusCells cells;
+        grid::HealthCell health;
         std::unique_ptr<CKELDRA> site;
     };
     struct Group {
@@ -130,6 +138,8 @@ private:
     std::vector<std::unique_ptr<Group>> m_groups;
     std::unordered_map<const CKELDRA*, Row*> m_rowsBySite;
     QTimer* m_connectTimer = nullptr;
+    QTimer* m_healthTimer = nullptr;
+    bool m_healthShown = false;
 };
 
 } // namespace talvo::ui

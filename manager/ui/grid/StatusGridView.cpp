@@ -9,6 +9,7 @@
 
 #include "common/LanguageText.h"
 #include "manager/grid/GridCells.h"
+#include "manager/grid/LinkHealthCells.h"
 
 namespace talvo::ui {
 
@@ -59,6 +60,16 @@ CStatusGridView::CStatusGridView(CStatusGridModel* model, const ManagerSettings&
     for (int column = grid::kColState; column >= grid::kColKey; --column)
         head->moveSection(head->visualIndex(column), grid::kColumnCount - 1);
     setTreePosition(grid::kColConnection);
+    ShowLinkHealthColumn(grid::LinkHealthColumnChosen());
+    // A right-click on the column titles offers the link-health column.
+    head->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(head, &QHeaderView::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu* menu = BuildHeaderMenu(this);
+        QAction* chosen = menu->exec(header()->viewport()->mapToGlobal(at));
+        const bool shown = chosen && chosen->isChecked();
+        delete menu;
+        if (chosen) emit linkHealthColumnChosen(shown);
+    });
 
     connect(model, &QAbstractItemModel::rowsInserted, this, &CStatusGridView::ExpandGroups);
     connect(model, &QAbstractItemModel::modelReset, this, &CStatusGridView::ShowAllRows);
@@ -88,6 +99,26 @@ CStatusGridView::~CStatusGridView() {
 
 void CStatusGridView::ShowAllRows() {
     expandAll();
+}
+
+void CStatusGridView::ShowLinkHealthColumn(bool shown) {
+    header()->setSectionHidden(grid::kColHealth, !shown);
+    if (shown && header()->sectionSize(grid::kColHealth) == 0) header()->resizeSection(grid::kColHealth, grid::ColumnWidth(grid::kColHealth));
+    m_model->SetLinkHealthShown(shown);
+}
+
+bool CStatusGridView::IsLinkHealthColumnShown() const {
+    return !header()->isSectionHidden(grid::kColHealth);
+}
+
+QMenu* CStatusGridView::BuildHeaderMenu(QWidget* parent) {
+    auto* menu = new QMenu(parent);
+    menu->setObjectName("LinkHealthHeaderMenu");
+    QAction* show = menu->addAction(QString::fromStdString(LoadText("IDM_VIEWLIST_KELDRA_LINKHEALTH")));
+    show->setObjectName("IDM_VIEWLIST_KELDRA_LINKHEALTH");
+    show->setCheckable(true);
+    show->setChecked(IsLinkHealthColumnShown());
+    return menu;
 }
 
 void CStatusGridView::ExpandGroups(const QModelIndex& parent, int first, int last) {

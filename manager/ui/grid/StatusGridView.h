@@ -33,6 +33,11 @@ public:
     QMenu* BuildContextMenu(QWidget* parent);
     // Expands the tab and every group.
     void ShowAllRows();
+    // Shows or hides the link-health column (its cells are kept only while it is shown).
+    void ShowLinkHealthColumn(bool shown);
+    bool IsLinkHealthColumnShown() const;
+    // The column titles' menu: "Show Link Health" with its check mark (the caller owns it).
+    QMenu* BuildHeaderMenu(QWidget* parent);
 
 signals:
     void commandRequested(int command);
@@ -40,13 +45,16 @@ signals:
     void menuRequested(const QPoint& globalPos);
     // The selected row changed (or the tab became active): the log pane follows.
     void selectedRowChanged();
+    // The operator showed or hid the link-health column in the column titles' menu.
+    void linkHealthColumnChosen(bool shown);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
-    // A click selects the row after making it current: the log pane follows the selection.
+    // A mouse click makes the row current before it selects it: the log pane follows the
+    // selection too, or a clicked room would show nothing.
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
     // Tab and group rows carry their name across the whole row.
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;

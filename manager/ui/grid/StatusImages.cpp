@@ -6,6 +6,7 @@
 
 #include "manager/grid/ErrorTree.h"
 #include "manager/grid/GridCells.h"
+#include "manager/grid/LinkHealthCells.h"
 
 namespace talvo::ui {
 
@@ -87,11 +88,25 @@ QPixmap Check(const QColor& color) {
     return pixmap;
 }
 
+// Signal bars of rising height; the first `lit` of them in the colour, the rest grey.
+QPixmap Bars(int lit, const QColor& color) {
+    QPixmap pixmap = Blank();
+    QPainter p(&pixmap);
+    for (int bar = 0; bar < 3; ++bar) {
+        const int height = 5 + bar * 4;
+        const QRect box(2 + bar * 5, 14 - height, 3, height);
+        p.fillRect(box, bar < lit ? color : QColor(205, 205, 205));
+        p.setPen(bar < lit ? color.darker(140) : kGrey);
+        p.drawRect(box.adjusted(0, 0, -1, -1));
+    }
+    return pixmap;
+}
+
 std::array<QIcon, grid::kStatusImageCount> MakeStrip() {
     std::array<QIcon, grid::kStatusImageCount> icons;
     // Every index of the strip has a picture; the grid uses eight of them.
     icons[0] = QIcon(Square(kGrey, kDarkGrey));      // not connected
-    icons[1] = QIcon(Square(kAmber, kAmber.darker())); // connecting
+    icons[1] = QIcon(Square(kAmber, kAmber.darker())); // connected, weak link
     icons[2] = QIcon(Square(kGreen, kDarkGreen));    // connected
     icons[3] = QIcon(Square(kRed, kDarkRed));        // refused
     icons[4] = QIcon(Circle(kRed, kDarkRed));        // error
@@ -126,6 +141,16 @@ QPixmap StatusImageStrip() {
     for (int i = 0; i < grid::kStatusImageCount; ++i)
         p.drawPixmap(i * kImageSize, 0, StatusIcon(i).pixmap(kImageSize, kImageSize));
     return strip;
+}
+
+const QIcon& LinkQualityIcon(int quality) {
+    static const std::array<QIcon, grid::kLinkQualityCount> icons = {
+        QIcon(Bars(3, kGreen)),  // good
+        QIcon(Bars(2, kAmber)),  // fair
+        QIcon(Bars(1, kRed)),    // weak
+    };
+    static const QIcon none;
+    return quality >= 0 && quality < grid::kLinkQualityCount ? icons[quality] : none;
 }
 
 const QIcon& PaneIcon(int index) {

@@ -13,6 +13,9 @@ inline constexpr int kImageSize = 16;
 const QIcon& StatusIcon(int index);
 // The whole strip, 18 images side by side, for the screenshots and tests.
 QPixmap StatusImageStrip();
+// The link-health column's quality picture (see LinkQuality): three bars, of which the good
+// ones are coloured; a null icon for kQualityNone.
+const QIcon& LinkQualityIcon(int quality);
 // The error pane image at an index (see ErrorPaneImage); a null icon outside 0 to 4.
 const QIcon& PaneIcon(int index);
 

@@ -9,6 +9,7 @@
 
 #include "common/LanguageText.h"
 #include "common/SafeFormat.h"
+#include "manager/grid/LinkHealthCells.h"
 #include "manager/grid/SiteKeys.h"
 #include "manager/link/SiteCommands.h"
 #include "manager/model/SiteKey.h"
@@ -122,6 +123,12 @@ CStatusGridView* CTabHost::CreateTab(int model, bool activate) {
         if (view == ActiveView()) ShowSelection(view);
     });
     if (m_logPane) connect(gridModel, &CStatusGridModel::siteRefreshed, m_logPane, &CLogPane::RefreshSiteEvents);
+    // The link-health column is one choice for every tab, kept for the next start.
+    connect(view, &CStatusGridView::linkHealthColumnChosen, this, [this](bool shown) {
+        grid::StoreLinkHealthColumnChosen(shown);
+        for (int position = 0; position < ViewCount(); ++position)
+            View(position)->ShowLinkHealthColumn(shown);
+    });
     addTab(view, QString::fromStdString(info.name));
     gridModel->LoadRows(m_context.data.model);
     view->ShowAllRows();

@@ -140,6 +140,40 @@ TEST(KeldraSimulator, FullLossAnswersNothing) {
     EXPECT_TRUE(Ask(probe, sim->GetPort(0), BuildStatusRequest()));
 }
 
+TEST(KeldraSimulator, ADelayedControllerAnswersNoSoonerThanItsDelay) {
+    KeldraSimOptions options;
+    options.count = 2;
+    options.delayMs = 120;
+    auto sim = StartSimulator(options);
+    SimAction quick = Make(ActionKind::Delay, 0);
+    sim->Apply(1, quick);
+    LoopbackPeer probe;
+    for (int i = 0; i < 2; ++i) {
+        Clock::time_point sent = Clock::now();
+        auto reply = Ask(probe, sim->GetPort(i), BuildStatusRequest());
+        const auto took = Clock::now() - sent;
+        ASSERT_TRUE(reply) << "controller " << i;
+        if (i == 0)
+            EXPECT_GE(took, 120ms) << "the delayed controller answered early";
+        else
+            EXPECT_LT(took, 120ms) << "the controller without delay waited";
+    }
+    // With jitter the replies spread between the delay and the delay plus the jitter.
+    SimAction spread = Make(ActionKind::Delay, 20);
+    spread.amount = 60;
+    sim->Apply(0, spread);
+    auto shortest = Clock::duration::max(), longest = Clock::duration::zero();
+    for (int n = 0; n < 12; ++n) {
+        Clock::time_point sent = Clock::now();
+        ASSERT_TRUE(Ask(probe, sim->GetPort(0), BuildStatusRequest()));
+        const auto took = Clock::now() - sent;
+        shortest = std::min(shortest, took);
+        longest = std::max(longest, took);
+    }
+    EXPECT_GE(shortest, 20ms);
+    EXPECT_GT(longest - shortest, 5ms) << "twelve replies with 60 ms of jitter all took the same time";
+}
+
 TEST(KeldraSimulator, RandomActivityChangesStatuses) {
     KeldraSimOptions options;
     options.count = 4;

@@ -23,6 +23,8 @@ TEST(SimScript, ValidLines) {
         {"0 * ignore off", 0, 0, -1, ActionKind::Ignore, 0},
         {"0 * loss 20", 0, 0, -1, ActionKind::Loss, 20},
         {"0 * malformed truncated 3", 0, 0, -1, ActionKind::Malformed, 0},
+        {"0 * delay 80", 0, 0, -1, ActionKind::Delay, 80},
+        {"2 1 delay 40 25", 2, 1, 1, ActionKind::Delay, 40},
     };
     for (const auto& row : rows) {
         ScriptEntry entry;
@@ -38,6 +40,9 @@ TEST(SimScript, ValidLines) {
     ParseScriptLine("0 * malformed truncated 3", malformed, nullptr);
     EXPECT_EQ(malformed.action.fault, ReplyFault::Truncated);
     EXPECT_EQ(malformed.action.count, 3);
+    ScriptEntry jitter;
+    ParseScriptLine("2 1 delay 40 25", jitter, nullptr);
+    EXPECT_EQ(jitter.action.amount, 25);
 }
 
 TEST(SimScript, BlankAndWrongLines) {
@@ -57,6 +62,10 @@ TEST(SimScript, BlankAndWrongLines) {
         {"a reversed range is wrong", "1 5-2 speak", ParseResult::Error},
         {"an unknown fault is wrong", "1 1 malformed sideways", ParseResult::Error},
         {"a loss above 100 is wrong", "1 1 loss 101", ParseResult::Error},
+        {"a delay without milliseconds is wrong", "1 1 delay", ParseResult::Error},
+        {"a negative delay is wrong", "1 1 delay -5", ParseResult::Error},
+        {"a delay above a minute is wrong", "1 1 delay 60001", ParseResult::Error},
+        {"a jitter that is no number is wrong", "1 1 delay 5 soon", ParseResult::Error},
     };
     for (const auto& row : rows) {
         ScriptEntry entry;

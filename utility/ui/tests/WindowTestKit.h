@@ -3,12 +3,19 @@
 // test's own, and the answer to the next question box.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/LanguageText.h"
 #include "utility/link/PortRegistry.h"
@@ -45,6 +52,111 @@ inline void AnswerNextQuestion(QMessageBox::StandardButton answer, int* asked) {
         poll->deleteLater();
     });
     poll->start(20);
+}
+
+// Works through the next modal windows in order, while it lives: answers a question box
+// (object name "questionBox") with a button, chooses a file in a file dialog by typing, or
+// presses OK in a dialog of a given object name. The questions' texts are kept.
+class CModalSteps : public QObject {
+public:
+    struct Step {
+        enum Kind { Question, FileDialog, Accept } kind;
+        QMessageBox::StandardButton button = QMessageBox::NoButton;
+        QString text; // the path to type, or the dialog's object name
+    };
+    static Step Answer(QMessageBox::StandardButton button) { return {Step::Question, button, {}}; }
+    static Step Type(const QString& path) { return {Step::FileDialog, QMessageBox::NoButton, path}; }
+    static Step Ok(const QString& dialogName) { return {Step::Accept, QMessageBox::NoButton, dialogName}; }
+
+    explicit CModalSteps(std::vector<Step> steps) : m_steps(std::move(steps)) {
+        m_poll.setInterval(20);
+        QObject::connect(&m_poll, &QTimer::timeout, this, [this] { Poll(); });
+        m_poll.start();
+    }
+    bool Done() const { return m_next == m_steps.size(); }
+    std::vector<QString> asked;
+
+private:
+    void Poll() {
+        QWidget* modal = QApplication::activeModalWidget();
+        // One window may come twice at one place (two questions in a row): each is marked once handled.
+        if (!modal || !modal->isVisible() || modal->property("handled").toBool() || Done()) return;
+        const Step& step = m_steps[m_next];
+        if (step.kind == Step::Question) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (!box || box->objectName() != QStringLiteral("questionBox")) return;
+            Handled(modal);
+            asked.push_back(box->text());
+            QTest::mouseClick(box->button(step.button), Qt::LeftButton);
+        } else if (step.kind == Step::FileDialog) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            if (dialog) ChooseByTyping(dialog, step.text);
+        } else {
+            auto* buttons = modal->objectName() == step.text ? modal->findChild<QDialogButtonBox*>() : nullptr;
+            if (!buttons) return;
+            Handled(modal);
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        }
+    }
+    // As a person does: the folder typed into the name box and Return until the dialog is
+    // there (typing a path selects each folder passed on the way, and the first Return goes
+    // to the first of them), then the file's name typed and the dialog's button clicked.
+    void ChooseByTyping(QFileDialog* dialog, const QString& path) {
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!name) return;
+        const QFileInfo file(path);
+        name->setFocus();
+        QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+        if (dialog->directory().absolutePath() != file.absolutePath()) {
+            const int tries = dialog->property("folderTries").toInt() + 1;
+            dialog->setProperty("folderTries", tries);
+            if (tries > 5) {
+                qWarning("the file dialog does not go to %s", qPrintable(file.absolutePath()));
+                Handled(dialog);
+                dialog->reject();
+                return;
+            }
+            QTest::keyClicks(name, file.absolutePath() + QLatin1Char('/'));
+            QTest::keyClick(name, Qt::Key_Return);
+            return;
+        }
+        Handled(dialog);
+        QTest::keyClicks(name, file.fileName());
+        for (QPushButton* button : dialog->findChildren<QPushButton*>())
+            if (button->isDefault() && button->isVisible()) {
+                QTest::mouseClick(button, Qt::LeftButton);
+                break;
+            }
+    }
+    void Handled(QWidget* modal) {
+        modal->setProperty("handled", true);
+        ++m_next;
+    }
+
+    std::vector<Step> m_steps;
+    size_t m_next = 0;
+    QTimer m_poll;
+};
+
+// The message box a settings page put up (object name "pageMessage") while it is up.
+inline QMessageBox* PageMessageOf(QWidget& page) {
+    for (QMessageBox* box : page.window()->findChildren<QMessageBox*>(QStringLiteral("pageMessage")))
+        if (box->isVisible()) return box;
+    return nullptr;
+}
+
+// Clicks the OK of the page's message; the page's window is the active one again.
+inline void ClosePageMessage(QWidget& page) {
+    QMessageBox* box = PageMessageOf(page);
+    if (!box) return;
+    QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    page.window()->activateWindow();
+    if (!QTest::qWaitForWindowActive(page.window(), 5000)) qWarning("the page's window did not become active again");
+}
+
+// True when the text holds a Korean syllable.
+inline bool HasHangul(const QString& text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0xAC00 && c.unicode() <= 0xD7A3; });
 }
 
 inline QString KeyText(const char* key) {

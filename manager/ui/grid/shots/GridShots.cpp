@@ -6,7 +6,9 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <memory>
 
@@ -39,6 +41,7 @@ struct Room {
     int lift;
     int fault;      // 0 none, 1 silent, 2 refuses
     const char* note;
+    int delayMs = 0; // replies this much later (a slow link)
 };
 
 // Buildings, floors and rooms of the demo campus.
@@ -47,7 +50,7 @@ const Room kRooms[] = {
     {"Hanbit Hall", "1F", "102 Seminar", 0x01, 0, 0, 1, 0, "Key at the front desk"},
     {"Hanbit Hall", "1F", "103 Lab", 0x05, 0x04, 0, 0, 0, ""},
     {"Hanbit Hall", "2F", "201 Lecture", 0x00, 0, 0, 0, 0, ""},
-    {"Hanbit Hall", "2F", "202 Lecture", 0x03, 0x02, 1, 2, 0, ""},
+    {"Hanbit Hall", "2F", "202 Lecture", 0x03, 0x02, 1, 2, 0, "", 300},
     {"Hanbit Hall", "2F", "203 Studio", 0, 0, 0, 0, 1, "Controller moved to the new rack"},
     {"Hanbit Hall", "3F", "301 Hall", 0, 0, 0, 0, 2, ""},
     {"Saebyeol Hall", "B1", "B101 Auditorium", 0x07, 0x11, 0, 0, 0, ""},
@@ -72,6 +75,7 @@ std::vector<ScriptEntry> Script() {
         if (r.lift) add(i, ActionKind::Motor, 2, r.lift == 1 ? MotorCommand::Up : MotorCommand::Down);
         if (r.fault == 1) add(i, ActionKind::Silent, 0);
         if (r.fault == 2) add(i, ActionKind::Refuse, 10);
+        if (r.delayMs) add(i, ActionKind::Delay, r.delayMs);
     }
     return script;
 }
@@ -191,9 +195,62 @@ std::vector<std::string> WriteGridShots(const std::string& folder, const std::st
     Save(both, folder + "/talvomon-grid-menu" + suffix, written);
     control->hide();
     menu->hide();
+    // The column titles' menu (a right-click on them).
+    std::unique_ptr<QMenu> headerMenu(view->BuildHeaderMenu(nullptr));
+    headerMenu->popup(QPoint(0, 0));
+    QTest::qWait(20);
+    Save(headerMenu->grab(), folder + "/talvomon-grid-header-menu" + suffix, written);
+    headerMenu->hide();
+
+    // Link health: the column shown, a room whose link turned weak (102 falls silent now and
+    // is still connected a while), its tooltip and the log pane's header line.
+    sim::SimAction silent;
+    silent.kind = ActionKind::Silent;
+    simulator.Apply(1, silent);
+    for (int v = 0; v < host->ViewCount(); ++v)
+        host->View(v)->ShowLinkHealthColumn(true);
+    window.resize(1580, 720); // room for the column
+    const uint32_t weakKey = MakeSiteKey(0, 0, 1);
+    const QModelIndex weakRow = view->GridModel()->FindRow(weakKey);
+    const qint64 weakImage = StatusIcon(grid::kImageWeakLink).cacheKey();
+    WaitFor(
+        [&] {
+            return view->GridModel()->data(weakRow.siblingAtColumn(grid::kColConnection), Qt::DecorationRole)
+                       .value<QIcon>()
+                       .cacheKey() == weakImage;
+        },
+        25000);
+    view->SelectKey(weakKey);
+    view->horizontalScrollBar()->setValue(0);
+    logPane->RefreshHealth();
+    QTest::qWait(50);
+    Save(window.grab(), folder + "/talvomon-grid-linkhealth" + suffix, written);
+    Save(logPane->grab(), folder + "/talvomon-log-pane-linkhealth" + suffix, written);
+    const QRect cell = view->visualRect(weakRow.siblingAtColumn(grid::kColSite));
+    const QPoint tipAt = view->viewport()->mapToGlobal(cell.center());
+    QToolTip::showText(tipAt, view->GridModel()->data(weakRow, Qt::ToolTipRole).toString(), view->viewport());
+    QTest::qWait(50);
+    for (QWidget* tip : QApplication::topLevelWidgets()) {
+        if (!tip->inherits("QTipLabel") || !tip->isVisible()) continue;
+        QPixmap scene = window.grab();
+        {
+            QPainter p(&scene);
+            p.drawPixmap(window.mapFromGlobal(tip->pos()), tip->grab());
+        }
+        Save(scene, folder + "/talvomon-grid-tooltip" + suffix, written);
+    }
+    QToolTip::hideText();
 
     QPixmap strip = StatusImageStrip().scaled(StatusImageStrip().size() * 3);
     Save(strip, folder + "/talvomon-grid-images" + suffix, written);
+    QPixmap bars(kImageSize * grid::kLinkQualityCount, kImageSize);
+    bars.fill(Qt::white);
+    {
+        QPainter p(&bars);
+        for (int q = 0; q < grid::kLinkQualityCount; ++q)
+            p.drawPixmap(q * kImageSize, 0, LinkQualityIcon(q).pixmap(kImageSize, kImageSize));
+    }
+    Save(bars.scaled(bars.size() * 3), folder + "/talvomon-grid-link-quality" + suffix, written);
     window.close();
     return written;
 }

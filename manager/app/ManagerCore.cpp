@@ -1,6 +1,9 @@
 #include "manager/app/ManagerCore.h"
 
+#include <algorithm>
+
 #include "common/StartupUtils.h"
+#include "manager/link/DescriptorRoom.h"
 #include "manager/model/ProjectPaths.h"
 
 namespace talvo {
@@ -14,10 +17,28 @@ CManagerCore::CManagerCore(IDispatcher& dispatcher, ManagerCoreOptions options, 
       m_shutdown(
           dispatcher, m_data.settings, [this] { m_frontEnd.ShutDownAll(); }, clock),
       m_serv(m_options.inetTimeouts), m_store(dispatcher, m_serv, m_options.sharedRequestsOnWorker),
-      m_project(m_data, ProjectServices{&m_frontEnd, this, &m_recorder, &m_frontEnd, &m_store}) {
+      m_project(m_data, ProjectServices{this, this, &m_recorder, &m_frontEnd, &m_store}) {
     m_recorder.SetEventLog(this);
     m_store.SetProject(&m_project);
     m_store.SetStateListener([this] { m_frontEnd.OnSharedStateChanged(); });
+}
+
+void CManagerCore::RebuildView() {
+    std::size_t sites = 0;
+    for (int m = 0; m < m_data.model.GetModelCount(); ++m)
+        for (int g = 0; g < m_data.model.GetGroupCount(m); ++g)
+            sites += static_cast<std::size_t>(std::max(0, m_data.model.GetSiteCount(m, g)));
+    // Measured before the rows open their links, which take the room being measured.
+    const keldra::DescriptorRoom room = keldra::CurrentDescriptorRoom();
+    const std::size_t missing = keldra::SitesBeyondRoom(sites, room);
+    m_frontEnd.RebuildView();
+    if (missing == m_sitesWithoutLinkTold) return;
+    m_sitesWithoutLinkTold = missing;
+    if (missing == 0) return;
+    Trace("%zu of %zu sites get no link: at most %zu descriptors, %zu open\n", missing, sites, room.limit, room.open);
+    const auto count = [](std::size_t n) { return static_cast<long long>(std::min<std::size_t>(n, INT64_MAX)); };
+    m_frontEnd.OnSitesWithoutLink(
+        TextBeforeLastBreakOf(FormatText("IDS_MSG_SITES_NOT_MONITORED", count(missing), count(sites), count(room.limit))));
 }
 
 CManagerCore::~CManagerCore() {

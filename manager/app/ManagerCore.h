@@ -65,6 +65,9 @@ public:
     virtual int ShutDownAll() = 0;
     // After each recorded event was handed to the event log.
     virtual void OnEventRecorded(const RecordedEvent&) {}
+    // The opened project has more sites than this computer lets the manager keep links open
+    // for; text says how many cannot be monitored and why. Once per project and count.
+    virtual void OnSitesWithoutLink(const std::string& text) = 0;
     // The event log could not write (on the dispatcher's thread; the window shows a box).
     virtual void OnLogError(const std::string&) {}
     // The shared-server connection or a request's running state changed: enable rules and
@@ -86,7 +89,8 @@ struct ManagerCoreOptions {
     bool sharedRequestsOnWorker = true;
 };
 
-class CManagerCore : private IFrameTimers,
+class CManagerCore : private IProjectView,
+                     private IFrameTimers,
                      private IEventLogWriter,
                      private ILogErrorSink,
                      private ILanguageNameStore {
@@ -160,6 +164,11 @@ public:
     std::string LogFilePath() const { return m_log.DayFilePath(); }
 
 private:
+    // The project's view is the front end's; rebuilding it first checks that every site can
+    // have its link.
+    void ClearView() override { m_frontEnd.ClearView(); }
+    void RebuildView() override;
+    void ShowOpenPath(const std::string& path) override { m_frontEnd.ShowOpenPath(path); }
     // The frame's timers: the 200 ms schedule and the shared-server poll.
     void StartScheduleTimer() override { m_shutdown.Start(); }
     void StopScheduleTimer() override { m_shutdown.Stop(); }
@@ -178,6 +187,7 @@ private:
     IDispatcher& m_dispatcher;
     ManagerCoreOptions m_options;
     IManagerFrontEnd& m_frontEnd;
+    std::size_t m_sitesWithoutLinkTold = 0; // the count last told (0: none missing)
     const ILocalClock& m_clock;
 
     CData m_data;

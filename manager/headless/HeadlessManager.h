@@ -85,6 +85,7 @@ private:
     void UnreadableProjectKept(const std::string& path, const std::string& keptPath) override;
     void OnEventRecorded(const RecordedEvent& event) override;
     void OnLogError(const std::string& message) override;
+    void OnSitesWithoutLink(const std::string& text) override;
     // The connection's result for the project path: a shared project that could not be
     // opened is tried again after the poll period.
     void ConnectResult(const std::string& path, bool connected);

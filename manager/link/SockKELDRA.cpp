@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "common/HostResolver.h"
@@ -88,7 +89,10 @@ bool CSockKELDRA::Connect(const std::string& address) {
     }
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        if (GetState() == kStateNone && !CreateUdp()) return false;
+        if (GetState() == kStateNone && !CreateUdp()) {
+            m_localFailure = IsLocalResourceError(GetLastError()) ? GetLastError() : 0;
+            return false;
+        }
         if (!CWinSockWrapper::Connect(host, site.port)) {
             // The resolver's errors are the negative EAI_ codes; the socket's are positive.
             if (site.port > 65535)
@@ -238,6 +242,27 @@ CSockKELDRA::StatusRecord CSockKELDRA::GetCurrentRecord() const {
     return m_current;
 }
 
+bool CSockKELDRA::IsLocalResourceError(int error) {
+    switch (error) {
+    case EAGAIN: // no free local port to bind the socket to (also EWOULDBLOCK)
+    case EADDRINUSE:
+    case EADDRNOTAVAIL:
+    case EMFILE:
+    case ENFILE:
+    case ENOBUFS:
+    case ENOMEM:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int CSockKELDRA::GetLocalFailure() const {
+    if (const Snapshot* shown = Handling()) return shown->localFailure;
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_localFailure;
+}
+
 LinkHealthFigures CSockKELDRA::GetHealth(int localDay) const {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_health.Figures(Clock::now(), localDay);
@@ -283,6 +308,7 @@ void CSockKELDRA::Raise(KeldraMessage message, int code, int argument, std::vect
     state.slotNumber = m_slotNumber;
     state.connected = m_connected;
     state.failureReported = m_failureReported;
+    state.localFailure = m_localFailure;
     m_engine->HandOver(m_dispatcher, [target = m_target, handed = std::move(handed)] {
         if (target->open.load()) target->link->Deliver(handed, *target);
     });
@@ -357,7 +383,10 @@ bool CSockKELDRA::SendNextRecord() {
     Clock::time_point sentAt = Clock::now();
     m_awaitedCode = static_cast<uint8_t>(message.replyCode);
     m_sentCode = m_awaitedCode;
-    Send(static_cast<int>(message.bytes.size()), message.bytes.data());
+    if (Send(static_cast<int>(message.bytes.size()), message.bytes.data()) >= 0)
+        m_localFailure = 0;
+    else if (IsLocalResourceError(GetLastError()))
+        m_localFailure = GetLastError();
     if (message.replyCode == DEF_KELDRA_TCPMSG_DMA) m_health.OnCommandSent();
     if (message.replyTimeoutMs == 0) {
         m_phase = Phase::NoReplyWait;

@@ -53,6 +53,7 @@ public:
         uint8_t slotNumber = 0;
         bool connected = false;
         bool failureReported = false;
+        int localFailure = 0;
     };
 
     // Notices go to the handler on the dispatcher's thread. Without an engine the link runs on
@@ -106,6 +107,11 @@ public:
     void SetMotorControl(uint8_t value);
     int GetKeepaliveMisses() const { return m_keepaliveMisses.load(); }
     bool GetFailureReported() const;
+    // The error with which this computer could not open the socket or send the last message
+    // (no free local UDP port, no descriptor left, no buffer); 0 when the last one went out.
+    int GetLocalFailure() const;
+    // True for the errors that mean this computer, not the controller, is short of something.
+    static bool IsLocalResourceError(int error);
     uint32_t GetQueuedBytes() const { return m_queue.GetSize(); }
     // The link's health now, from the traffic so far (any thread). localDay: LocalDayToday(),
     // taken once by a caller that asks many links.
@@ -159,6 +165,7 @@ private:
     uint8_t m_slotNumber = 0;
     bool m_connected = false;
     bool m_failureReported = false;
+    int m_localFailure = 0;
     uint32_t m_version = 0;
     StatusRecord m_previous{};
     StatusRecord m_current{};

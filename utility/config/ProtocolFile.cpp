@@ -36,8 +36,19 @@ std::vector<std::string> SplitTrimmed(const std::string& text, char separator) {
     return fields;
 }
 
+// A command's text as the file can carry it: a value is one line without NUL, so a line break or
+// NUL that reached the text (a lone carriage return inside a line of another tool's file) becomes
+// U+FFFD. Its token stays one token of the same length, so the command's bytes do not change,
+// and the text exports again.
 std::string CutCommandText(const std::string& text) {
-    return CutToUtf16Units(text, kMaxCommandTextLength);
+    std::string carried;
+    for (char c : text) {
+        if (c == '\r' || c == '\n' || c == '\0')
+            carried += "\xEF\xBF\xBD";
+        else
+            carried += c;
+    }
+    return CutToUtf16Units(carried, kMaxCommandTextLength);
 }
 } // namespace
 

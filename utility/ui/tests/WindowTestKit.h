@@ -1,6 +1,7 @@
 #pragma once
 // What the tests of Talvoset's window share: a registry, data folder and tty folder of the
 // test's own, and the answer to the next question box.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>

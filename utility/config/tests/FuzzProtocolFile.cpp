@@ -65,7 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     Page page;
-    if (!page.form.ImportProtocol(path)) return 0;
+    const talvo::ProtocolImport plan = page.form.PlanProtocolImport(path);
+    if (plan.Refusal()) return 0;
+    page.form.ImportProtocol(plan, true);
     CheckRecordMatchesTexts(page);
 
     const std::string exported = Folder() + "/exported.ini";
@@ -75,7 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Boxes left without a selection are written as "9600,8,1,0" would have them.
     const talvo::LineSelection expected =
         talvo::ApplySerialInfo(talvo::SerialInfoText(page.form.rs.line), other.form.rs.line);
-    if (!other.form.ImportProtocol(exported)) std::abort();
+    const talvo::ProtocolImport again = other.form.PlanProtocolImport(exported);
+    if (again.Refusal() || again.NeedsConfirmation()) std::abort();
+    other.form.ImportProtocol(again, true);
     CheckRecordMatchesTexts(other);
     if (!(other.form.rs.line == expected)) std::abort();
     for (size_t row = 0; row < page.form.rs.rows.size(); ++row)

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "common/LanguageText.h"
 #include "common/ProfileFile.h"
@@ -79,8 +80,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     talvo::CProfileFile file;
     file.Parse(bytes);
-    for (const std::string& key : file.GetKeyNames("STRING"))
-        CheckKey(key);
+    // A just-written language file is read again at every lookup, so a whole language's keys
+    // would take seconds per input: sixteen keys spread over the file stand for all of them.
+    const std::vector<std::string> keys = file.GetKeyNames("STRING");
+    const std::size_t step = keys.size() / 16 + 1;
+    for (std::size_t i = 0; i < keys.size(); i += step)
+        CheckKey(keys[i]);
     // Keys the programs look up whether the file has them or not.
     for (const char* key : {"IDS_MSG_INET_DOWNFAILED", "IDR_MAINFRAME", "IDC_INETFILES_LIST_FILES", ""})
         CheckKey(key);

@@ -252,10 +252,23 @@ CModalScript::Act ChooseFileName(const QString& name) {
             w->close();
             return;
         }
+        // Typing a path selects in the dialog's list each folder it passes; only while the
+        // name field has the focus does the next key let go of the last one, so the dialog
+        // must be the active window first (or the click would open a folder, not choose).
+        if (!QTest::qWaitForWindowActive(w, 5000)) qWarning("ChooseFileName: the file dialog did not become active");
         field->setFocus();
+        if (!WaitFor([field] { return field->hasFocus(); }, 5000))
+            qWarning("ChooseFileName: the name field did not take the focus");
         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(field, name);
+        // Typing a path opens the name field's completion list, which would take the click on
+        // the button for itself (a click outside a pop-up only closes it): Escape closes it
+        // first, as a person does before clicking.
+        if (QWidget* popup = QApplication::activePopupWidget()) QTest::keyClick(popup, Qt::Key_Escape);
+        if (field->text() != name)
+            qWarning("ChooseFileName: the name field holds %s, not %s", qPrintable(field->text()), qPrintable(name));
         QTest::mouseClick(accept, Qt::LeftButton);
+        if (w->isVisible()) qWarning("ChooseFileName: the file dialog is still open after choosing %s", qPrintable(name));
     };
 }
 

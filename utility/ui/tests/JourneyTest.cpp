@@ -261,11 +261,7 @@ private slots:
             Click("IDC_FIRMWARE_BUTTON_BROWSE");
             QTRY_VERIFY(steps.Done());
         }
-        // The file dialog does not always go to the typed folder on this platform; until the
-        // typing helper is mended the upload step is skipped here (the firmware page's own
-        // window tests upload through the page).
-        if (!Child<QPushButton>("IDC_FIRMWARE_BUTTON_START")->isEnabled())
-            QSKIP("the firmware chooser did not take the typed file");
+        QTRY_VERIFY(Child<QPushButton>("IDC_FIRMWARE_BUTTON_START")->isEnabled());
         Click("IDC_FIRMWARE_BUTTON_START");
         QMessageBox* finished = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((finished = Form()->findChild<QMessageBox*>(QStringLiteral("firmwareMessage"))) !=

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/LanguageText.h"
+#include "common/qt/UiDriver.h"
 #include "utility/link/PortRegistry.h"
 #include "utility/link/tests/TempFolder.h"
 
@@ -55,7 +56,7 @@ inline void AnswerNextQuestion(QMessageBox::StandardButton answer, int* asked) {
 }
 
 // Works through the next modal windows in order, while it lives: answers a question box
-// (object name "questionBox") with a button, chooses a file in a file dialog by typing, or
+// (object name "questionBox") with a button, chooses a file in a file dialog by typing its path, or
 // presses OK in a dialog of a given object name. The questions' texts are kept.
 class CModalSteps : public QObject {
 public:
@@ -89,44 +90,15 @@ private:
             asked.push_back(box->text());
             QTest::mouseClick(box->button(step.button), Qt::LeftButton);
         } else if (step.kind == Step::FileDialog) {
-            auto* dialog = qobject_cast<QFileDialog*>(modal);
-            if (dialog) ChooseByTyping(dialog, step.text);
+            if (!qobject_cast<QFileDialog*>(modal)) return;
+            Handled(modal);
+            qt::ChooseFileName(step.text)(modal);
         } else {
             auto* buttons = modal->objectName() == step.text ? modal->findChild<QDialogButtonBox*>() : nullptr;
             if (!buttons) return;
             Handled(modal);
             QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
         }
-    }
-    // As a person does: the folder typed into the name box and Return until the dialog is
-    // there (typing a path selects each folder passed on the way, and the first Return goes
-    // to the first of them), then the file's name typed and the dialog's button clicked.
-    void ChooseByTyping(QFileDialog* dialog, const QString& path) {
-        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        if (!name) return;
-        const QFileInfo file(path);
-        name->setFocus();
-        QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
-        if (dialog->directory().absolutePath() != file.absolutePath()) {
-            const int tries = dialog->property("folderTries").toInt() + 1;
-            dialog->setProperty("folderTries", tries);
-            if (tries > 5) {
-                qWarning("the file dialog does not go to %s", qPrintable(file.absolutePath()));
-                Handled(dialog);
-                dialog->reject();
-                return;
-            }
-            QTest::keyClicks(name, file.absolutePath() + QLatin1Char('/'));
-            QTest::keyClick(name, Qt::Key_Return);
-            return;
-        }
-        Handled(dialog);
-        QTest::keyClicks(name, file.fileName());
-        for (QPushButton* button : dialog->findChildren<QPushButton*>())
-            if (button->isDefault() && button->isVisible()) {
-                QTest::mouseClick(button, Qt::LeftButton);
-                break;
-            }
     }
     void Handled(QWidget* modal) {
         modal->setProperty("handled", true);

@@ -10,6 +10,9 @@
 #include <iterator>
 #include <system_error>
 
+#include "common/WinSockWrapper.h"
+#include "manager/link/DescriptorRoom.h"
+
 namespace talvo::keldra {
 namespace {
 
@@ -50,6 +53,9 @@ std::shared_ptr<CLinkEngine> CLinkEngine::Shared() {
 
 CLinkEngine::CLinkEngine() {
     RaiseDescriptorLimit();
+    // However many sites a project has, the links never take the descriptors the rest of the
+    // program needs to go on (its log, files and transfers); the sites beyond are told.
+    CWinSockWrapper::KeepDescriptorsFree(kReservedDescriptors);
     m_epoll = ::epoll_create1(EPOLL_CLOEXEC);
     m_wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (m_epoll < 0 || m_wake < 0) return;

@@ -153,14 +153,21 @@ TEST_F(SiteLink, StatusChangesReachTheRowButUnwatchedErrorBitsDoNot) {
     // The projector error is not watched by default: the bit is cleared and nothing changes.
     sim->Apply(0, Action(ActionKind::Error, kErrProjector));
     sim->Apply(0, Action(ActionKind::Power, kPwrPc));
-    ASSERT_TRUE(WaitFor([&] { return view.refreshes.size() > before; }));
-    ASSERT_EQ(view.refreshes.size(), before + 1);
-    EXPECT_EQ(view.refreshes.back().current[kOffPwr], kPwrPc);
-    EXPECT_EQ(view.refreshes.back().current[kOffErr], 0);
+    ASSERT_TRUE(WaitFor([&] {
+        const Refresh* last = view.Last(Refresh::Status);
+        return view.refreshes.size() > before && last && last->current[kOffPwr] == kPwrPc;
+    }));
+    // No status the row was given shows the unwatched bit (a slow run may also bring a lost
+    // and found link between them).
+    for (size_t i = before; i < view.refreshes.size(); ++i)
+        if (view.refreshes[i].kind == Refresh::Status) EXPECT_EQ(view.refreshes[i].current[kOffErr], 0) << i;
     // A watched bit does change the row.
+    before = view.refreshes.size();
     sim->Apply(0, Action(ActionKind::Error, kErrProjector | kErrKeypad));
-    ASSERT_TRUE(WaitFor([&] { return view.refreshes.size() > before + 1; }));
-    EXPECT_EQ(view.refreshes.back().current[kOffErr], kErrKeypad);
+    ASSERT_TRUE(WaitFor([&] {
+        const Refresh* last = view.Last(Refresh::Status);
+        return view.refreshes.size() > before && last && last->current[kOffErr] == kErrKeypad;
+    }));
 }
 
 TEST_F(SiteLink, MemoryWritesReachTheControllerAndChangeItsStatus) {

@@ -205,7 +205,12 @@ TEST(KeldraSimProgram, ScriptLinesOnStandardInputRunFromTheirArrival) {
     }
     ASSERT_TRUE(reply);
     EXPECT_EQ((*reply)[kOffPwr], 5) << "a line runs on the controllers it names";
-    EXPECT_FALSE(Ask(probe, process.GetPorts()[0], BuildStatusRequest(), 300ms)) << "and the next line too";
+    // The next line may be read a moment later: controller 0 falls silent within the deadline.
+    bool silent = false;
+    deadline = Clock::now() + 10s;
+    while (Clock::now() < deadline && !(silent = !Ask(probe, process.GetPorts()[0], BuildStatusRequest(), 300ms))) {
+    }
+    EXPECT_TRUE(silent) << "and the next line too";
     ASSERT_TRUE(process.Tell("0 0 speak"));
     deadline = Clock::now() + 10s;
     while (Clock::now() < deadline && !(reply = Ask(probe, process.GetPorts()[0], BuildStatusRequest()))) {

@@ -38,6 +38,7 @@ public:
     void ShowErrorBox(const std::string&) override {}
     void UnreadableProjectKept(const std::string&, const std::string&) override {}
     int ShutDownAll() override { return 0; }
+    void OnSitesWithoutLink(const std::string&) override {}
     void OnSharedStateChanged() override {
         bool running = m_core && m_core->IsSharedRequestRunning(talvo::SharedRequest::Check);
         if (m_checking && !running) ++checksDone;

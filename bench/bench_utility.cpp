@@ -26,7 +26,7 @@
 #include "common/StartupUtils.h"
 #include "utility/config/SettingsRecord.h"
 #include "utility/firmware/AtmegaFw.h"
-#include "utility/firmware/page/TabPageUPDATE.h"
+#include "utility/ui/firmware/TabPageUPDATE.h"
 #include "utility/link/DunvelFrame.h"
 #include "utility/link/tests/SimFixture.h"
 #include "utility/ui/MainApp.h"

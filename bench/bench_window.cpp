@@ -1,6 +1,7 @@
-// The Talvomon window's start-up with a 1000-site project: from launching the program to the
-// window shown, and to the opened project's view drawn, against 1000 simulated controllers.
+// The Talvomon window's start-up with a large project: from launching the program to the
+// window shown, and to the opened project's view drawn, against as many simulated controllers.
 // Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise. Prints figures only.
+//   bench_window [--sites N (1000)] [--runs R (5)]
 #include <stdlib.h>
 
 #include <QCoreApplication>
@@ -10,6 +11,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "demo/DemoPlan.h"
@@ -56,8 +59,17 @@ double Median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const int rooms = 1000;
-    const int runs = 5;
+    int rooms = 1000;
+    int runs = 5;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string name = argv[i];
+        if (name == "--sites") rooms = std::max(1, std::atoi(argv[i + 1]));
+        else if (name == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
+        else {
+            std::fprintf(stderr, "bench_window: unknown option %s\n", name.c_str());
+            return 2;
+        }
+    }
     QTemporaryDir scratch;
     talvo::demo::DemoPlan plan = talvo::demo::BuildDemoPlan(rooms, 0, 0);
     talvo::sim::CKeldraSimulator simulator(plan.simulator);

@@ -15,6 +15,11 @@ if(TALVO_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
 endif()
+if(TALVO_FUZZ)
+  # The libraries under the fuzz targets carry coverage too, so libFuzzer sees which of
+  # their branches an input reached (without it only the target's own file guides it).
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
 
 set(TALVO_TEST_TIMEOUT 120 CACHE STRING "Default time-out of one test in seconds")
 
@@ -33,12 +38,14 @@ function(talvo_add_test)
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()
 
-# talvo_add_fuzzer(NAME <name> SOURCE <file> LIBS <libs...> [CORPUS <dir>])
+# talvo_add_fuzzer(NAME <name> SOURCE <file> LIBS <libs...> [CORPUS <dirs...>] [ROUNDS <n>])
 # The source defines LLVMFuzzerTestOneInput. With TALVO_FUZZ (clang) it becomes
 # a libFuzzer binary; otherwise it is linked with a small driver that replays
 # the corpus and a few thousand mutated inputs, and runs as an ordinary test.
+# ROUNDS sets how many mutated inputs a target slow per input replays (a quarter of
+# them in sanitizer builds).
 function(talvo_add_fuzzer)
-  cmake_parse_arguments(F "" "NAME;SOURCE;CORPUS" "LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "NAME;SOURCE;ROUNDS" "LIBS;CORPUS" ${ARGN})
   add_executable(${F_NAME} ${F_SOURCE})
   target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
   if(TALVO_FUZZ)
@@ -52,7 +59,12 @@ function(talvo_add_fuzzer)
     endif()
     add_test(NAME ${F_NAME}.smoke COMMAND ${F_NAME} ${corpus})
     set_tests_properties(${F_NAME}.smoke PROPERTIES TIMEOUT 120)
-    if(TALVO_ASAN OR TALVO_TSAN)
+    if(F_ROUNDS AND (TALVO_ASAN OR TALVO_TSAN))
+      math(EXPR rounds "${F_ROUNDS} / 4")
+      set_tests_properties(${F_NAME}.smoke PROPERTIES ENVIRONMENT TALVO_FUZZ_ROUNDS=${rounds})
+    elseif(F_ROUNDS)
+      set_tests_properties(${F_NAME}.smoke PROPERTIES ENVIRONMENT TALVO_FUZZ_ROUNDS=${F_ROUNDS})
+    elseif(TALVO_ASAN OR TALVO_TSAN)
       set_tests_properties(${F_NAME}.smoke PROPERTIES ENVIRONMENT TALVO_FUZZ_ROUNDS=2000)
     endif()
   endif()

@@ -2,9 +2,11 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
 #include <mutex>
+#include <unordered_map>
 
 #include "common/AsciiText.h"
 #include "common/BinResource.h"
@@ -94,10 +96,60 @@ std::string Unescape(const std::string& text) {
     return out;
 }
 
-std::string ReadText(const std::string& path, std::string_view key) {
+// What tells one version of a file from another without reading it.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+    timespec modified{}, changed{};
+    bool operator==(const FileStamp& o) const {
+        return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
+               modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
+               changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+// Language files as last read, with the texts looked up in them. Every lookup still asks the
+// file system whether the file changed, and a changed file is read again, so an edited
+// language file shows at once; an unchanged one is not read and parsed for every text.
+// File times tick coarsely: a file read within a few seconds of its last change could change
+// again without a new stamp, so such a file is read again at every lookup until it settles.
+constexpr time_t kSettleSeconds = 3;
+
+struct ParsedLanguageFile {
+    FileStamp stamp;
+    bool settled = false; // read long enough after its last change that the stamp tells
+    bool loaded = false;
     CProfileFile file;
-    if (path.empty() || !file.Load(path)) return std::string();
-    return Unescape(file.GetString("STRING", key));
+    std::unordered_map<std::string, std::string> texts; // key as asked for: its unescaped text
+};
+
+std::string ReadText(const std::string& path, std::string_view key) {
+    static std::mutex lock;
+    static std::unordered_map<std::string, ParsedLanguageFile> files;
+    if (path.empty()) return std::string();
+    struct stat st{};
+    std::lock_guard<std::mutex> guard(lock);
+    if (::stat(path.c_str(), &st) != 0) {
+        files.erase(path);
+        return std::string();
+    }
+    const FileStamp stamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    ParsedLanguageFile& parsed = files[path];
+    if (!parsed.settled || !(parsed.stamp == stamp)) {
+        timespec readAt{};
+        ::clock_gettime(CLOCK_REALTIME, &readAt);
+        parsed.stamp = stamp;
+        parsed.settled = readAt.tv_sec - std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec) > kSettleSeconds;
+        parsed.texts.clear();
+        parsed.loaded = parsed.file.Load(path);
+    }
+    if (!parsed.loaded) return std::string();
+    auto known = parsed.texts.find(std::string(key));
+    if (known != parsed.texts.end()) return known->second;
+    std::string text = Unescape(parsed.file.GetString("STRING", key));
+    parsed.texts.emplace(std::string(key), text);
+    return text;
 }
 
 // The key's text in a language file built into the program. The resource never changes, so

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netdb.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -23,6 +24,26 @@ struct CWinSockWrapper::ReceiveContext {
 };
 
 int ResolveIpv4(const std::string& host, in_addr* address) { return talvo::ResolveIpv4(host, *address); }
+
+namespace {
+
+std::atomic<std::size_t> g_keptFree{0};
+
+// True when the new descriptor leaves fewer than the kept number free. The system hands out
+// the lowest free number, so every number below fd is taken.
+bool TakesAKeptDescriptor(int fd) {
+    const std::size_t kept = g_keptFree.load();
+    if (kept == 0) return false;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return false;
+    return static_cast<rlim_t>(fd) + kept >= limit.rlim_cur;
+}
+
+} // namespace
+
+void CWinSockWrapper::KeepDescriptorsFree(std::size_t count) {
+    g_keptFree = count;
+}
 
 CWinSockWrapper::CWinSockWrapper() = default;
 
@@ -53,6 +74,11 @@ bool CWinSockWrapper::CreateUdp() {
     int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         m_lastError = errno;
+        return false;
+    }
+    if (TakesAKeptDescriptor(fd)) {
+        ::close(fd);
+        m_lastError = EMFILE;
         return false;
     }
     m_socket = fd;

@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -30,6 +31,9 @@ public:
         kErrNotConnected = 10057,  // not connected
     };
     enum Mode : int { kModeStream = 1, kModeDatagram = 2 };
+    // Sockets leave this many of the process's descriptors free for its files, log and
+    // transfers: a socket that would take one of them fails with EMFILE instead (0: none kept).
+    static void KeepDescriptorsFree(std::size_t count);
     enum State : int { kStateNone = 0, kStateClosing = 1, kStateOpen = 2, kStatePeerSet = 3, kStateListening = 4 };
     enum LoopState : int { kLoopStopped = 0, kLoopEnding = 1, kLoopRunning = 2 };
 

@@ -32,12 +32,19 @@ bool CQtDispatcher::post(std::function<void()> fn) {
 }
 
 void CQtDispatcher::drain() {
+    const auto sliceEnd = std::chrono::steady_clock::now() + kDrainSlice;
     for (;;) {
         std::function<void()> work;
         {
             std::lock_guard<std::mutex> lock(m_lock);
             if (m_stopped || m_queue.empty()) {
                 m_drainScheduled = false;
+                return;
+            }
+            if (std::chrono::steady_clock::now() >= sliceEnd) {
+                // The rest runs after what the event loop has waiting (painting, input, timers);
+                // the wake-up stays scheduled, so later posts still need none of their own.
+                QMetaObject::invokeMethod(this, &CQtDispatcher::drain, Qt::QueuedConnection);
                 return;
             }
             work = std::move(m_queue.front());

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
@@ -21,6 +22,9 @@ public:
     // its quitting stops the dispatcher, so no sender waits on a loop that will not run again.
     explicit CQtDispatcher(QObject* parent = nullptr);
     ~CQtDispatcher() override;
+
+    // Posted calls run in slices of about this long; the event loop has its turn between them.
+    static constexpr std::chrono::milliseconds kDrainSlice{8};
 
     bool post(std::function<void()> fn) override;
     bool send(std::function<void()> fn) override;

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -15,7 +16,7 @@ namespace talvo::qt {
 
 namespace {
 
-constexpr int kStepTimeoutMs = 10000;
+constexpr int kStepTimeoutMs = CModalScript::kStepTimeoutMs;
 
 QPoint Centre(QWidget* widget, QPoint at) { return at.isNull() ? widget->rect().center() : at; }
 
@@ -30,6 +31,13 @@ QAction* FindEntry(QMenu* menu, const QString& actionName, QMenu** holder) {
             if (QAction* found = FindEntry(sub, actionName, holder)) return found;
     }
     return nullptr;
+}
+
+// The pointer moves onto the entry (which makes it the menu's active one), then clicks it.
+void ClickMenuEntry(QMenu* menu, QAction* action) {
+    const QPoint at = menu->actionGeometry(action).center();
+    QTest::mouseMove(menu, at);
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, at);
 }
 
 }  // namespace
@@ -109,11 +117,7 @@ void ChooseWithKeys(QMenu* top, const QString& actionName) {
     QTest::keyClick(menu, Qt::Key_Return);
 }
 
-bool ChooseFromMenuBar(QMenuBar* bar, const QString& menuName, const QString& actionName) {
-    QMenu* top = bar->findChild<QMenu*>(menuName);
-    if (!top) return false;
-    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(top->menuAction()).center());
-    if (!WaitFor([top] { return top->isVisible(); }, kStepTimeoutMs)) return false;
+bool ChooseWithMouse(QMenu* top, const QString& actionName) {
     QMenu* holder = nullptr;
     QAction* action = FindEntry(top, actionName, &holder);
     if (!action || !action->isEnabled()) {
@@ -126,20 +130,31 @@ bool ChooseFromMenuBar(QMenuBar* bar, const QString& menuName, const QString& ac
     for (QMenu* m = holder; m && m != top; m = qobject_cast<QMenu*>(m->parentWidget())) chain.prepend(m);
     QMenu* open = top;
     for (QMenu* sub : chain) {
-        QTest::mouseClick(open, Qt::LeftButton, Qt::NoModifier, open->actionGeometry(sub->menuAction()).center());
-        if (!WaitFor([sub] { return sub->isVisible(); }, kStepTimeoutMs)) return false;
+        ClickMenuEntry(open, sub->menuAction());
+        if (!WaitFor([sub] { return sub->isVisible(); }, kStepTimeoutMs)) {
+            qWarning("ChooseWithMouse: the submenu %s did not open", qPrintable(sub->objectName()));
+            return false;
+        }
         open = sub;
     }
-    QTest::mouseClick(holder, Qt::LeftButton, Qt::NoModifier, holder->actionGeometry(action).center());
+    ClickMenuEntry(holder, action);
     return true;
+}
+
+bool ChooseFromMenuBar(QMenuBar* bar, const QString& menuName, const QString& actionName) {
+    QMenu* top = bar->findChild<QMenu*>(menuName);
+    if (!top) return false;
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(top->menuAction()).center());
+    if (!WaitFor([top] { return top->isVisible(); }, kStepTimeoutMs)) return false;
+    return ChooseWithMouse(top, actionName);
 }
 
 CModalScript::Match CModalScript::Named(const QString& name) {
     return [name](QWidget* w) { return w->objectName() == name; };
 }
 
-CModalScript& CModalScript::then(Match match, Act act) {
-    m_steps.push_back({std::move(match), std::move(act)});
+CModalScript& CModalScript::then(Match match, Act act, int timeoutMs) {
+    m_steps.push_back({std::move(match), std::move(act), timeoutMs});
     return *this;
 }
 
@@ -147,7 +162,9 @@ QString CModalScript::run(const std::function<void()>& open) {
     m_clock.start();
     schedule();
     open();
-    if (!QTest::qWaitFor([this] { return m_steps.empty(); }, kStepTimeoutMs + 5000))
+    int total = 5000;
+    for (const Step& step : m_steps) total += step.timeoutMs;
+    if (!QTest::qWaitFor([this] { return m_steps.empty(); }, total))
         return QStringLiteral("steps left undone");
     return m_failure;
 }
@@ -178,7 +195,7 @@ void CModalScript::tick() {
         step.act(w);
         return;
     }
-    if (m_clock.elapsed() > kStepTimeoutMs) {
+    if (m_clock.elapsed() > m_steps.front().timeoutMs) {
         m_failure = QStringLiteral("no window for step; modal window up: ") + (w ? w->objectName() : "none");
         m_steps.clear();
         schedule();
@@ -200,12 +217,58 @@ CModalScript::Act AnswerBox(QMessageBox::StandardButton button) {
     };
 }
 
-CModalScript::Act ChooseEntry(const QString& actionName) {
-    return [actionName](QWidget* w) {
+namespace {
+
+// A step's act on the open menu; a window that is no menu is closed.
+CModalScript::Act OnMenu(std::function<void(QMenu*)> act) {
+    return [act = std::move(act)](QWidget* w) {
         if (auto* menu = qobject_cast<QMenu*>(w))
-            ChooseWithKeys(menu, actionName);
+            act(menu);
         else
             w->close();
+    };
+}
+
+}  // namespace
+
+CModalScript::Act ChooseEntry(const QString& actionName) {
+    return OnMenu([actionName](QMenu* menu) { ChooseWithKeys(menu, actionName); });
+}
+
+CModalScript::Act ClickEntry(const QString& actionName) {
+    return OnMenu([actionName](QMenu* menu) { ChooseWithMouse(menu, actionName); });
+}
+
+CModalScript::Act ChooseFileName(const QString& name) {
+    return [name](QWidget* w) {
+        auto* field = w->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* buttons = w->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        QAbstractButton* accept = nullptr;
+        if (buttons)
+            for (QAbstractButton* b : buttons->buttons())
+                if (buttons->buttonRole(b) == QDialogButtonBox::AcceptRole) accept = b;
+        if (!field || !accept) {
+            qWarning("ChooseFileName: %s is no file dialog with a name field", qPrintable(w->objectName()));
+            w->close();
+            return;
+        }
+        // Typing a path selects in the dialog's list each folder it passes; only while the
+        // name field has the focus does the next key let go of the last one, so the dialog
+        // must be the active window first (or the click would open a folder, not choose).
+        if (!QTest::qWaitForWindowActive(w, 5000)) qWarning("ChooseFileName: the file dialog did not become active");
+        field->setFocus();
+        if (!WaitFor([field] { return field->hasFocus(); }, 5000))
+            qWarning("ChooseFileName: the name field did not take the focus");
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, name);
+        // Typing a path opens the name field's completion list, which would take the click on
+        // the button for itself (a click outside a pop-up only closes it): Escape closes it
+        // first, as a person does before clicking.
+        if (QWidget* popup = QApplication::activePopupWidget()) QTest::keyClick(popup, Qt::Key_Escape);
+        if (field->text() != name)
+            qWarning("ChooseFileName: the name field holds %s, not %s", qPrintable(field->text()), qPrintable(name));
+        QTest::mouseClick(accept, Qt::LeftButton);
+        if (w->isVisible()) qWarning("ChooseFileName: the file dialog is still open after choosing %s", qPrintable(name));
     };
 }
 

@@ -44,6 +44,11 @@ void PressCloseBox(QWidget* window);
 
 // The named child control of a form (a warning when there is none).
 QWidget* Control(QWidget* form, const QString& name);
+// The same as the control's own type (null, with the warning, when it is not one).
+template <class W>
+W* Control(QWidget* form, const QString& name) {
+    return qobject_cast<W*>(Control(form, name));
+}
 // Clicks the named button of a form: a check box on its box, any other button in its middle.
 void ClickButton(QWidget* form, const QString& name);
 // Empties the named line edit of a form and types the text into it.
@@ -52,17 +57,24 @@ void TypeInto(QWidget* form, const QString& name, const QString& text);
 // Chooses the action with this object name from an open menu with the keyboard, opening the
 // submenu that holds it first; closes the menu when the action is missing or disabled.
 void ChooseWithKeys(QMenu* menu, const QString& actionName);
+// Chooses the action with this object name from an open menu with the mouse: the submenus on
+// its way are opened by clicks on their entries, then the action is clicked. False (and the
+// menu closed) when the action is missing or disabled.
+bool ChooseWithMouse(QMenu* menu, const QString& actionName);
 // Opens a menu of the menu bar with a click on its title and clicks the action with this
 // object name in it (or in one of its submenus); false when either is missing or disabled.
 bool ChooseFromMenuBar(QMenuBar* bar, const QString& menuName, const QString& actionName);
 
 // Answers the modal windows the code under test opens, in order: each step waits for a window
 // its match accepts (the active pop-up menu or modal window), then acts on it. A step that
-// sees no such window within 10 s fails the script and closes whatever modal window is up.
+// sees no such window in time (10 s unless it says) fails the script and closes whatever modal
+// window is up.
 class CModalScript {
 public:
     using Match = std::function<bool(QWidget*)>;
     using Act = std::function<void(QWidget*)>;
+
+    static constexpr int kStepTimeoutMs = 10000;
 
     static Match Named(const QString& name);
     template <class W>
@@ -70,7 +82,8 @@ public:
         return [](QWidget* w) { return qobject_cast<W*>(w) != nullptr; };
     }
 
-    CModalScript& then(Match match, Act act);
+    // A step waits up to timeoutMs for its window (counted from when the step before it ran).
+    CModalScript& then(Match match, Act act, int timeoutMs = kStepTimeoutMs);
     // Runs the action that opens the first window and waits until every step ran: the
     // failure, or "" when each window came and was answered.
     QString run(const std::function<void()>& open);
@@ -82,6 +95,7 @@ private:
     struct Step {
         Match match;
         Act act;
+        int timeoutMs;
     };
     std::deque<Step> m_steps;
     QElapsedTimer m_clock;
@@ -95,5 +109,10 @@ private:
 CModalScript::Act AnswerBox(QMessageBox::StandardButton button = QMessageBox::Ok);
 // Chooses the menu entry with this object name with the keyboard (ChooseWithKeys).
 CModalScript::Act ChooseEntry(const QString& actionName);
+// Chooses the menu entry with this object name with the mouse (ChooseWithMouse).
+CModalScript::Act ClickEntry(const QString& actionName);
+// Types the name (or a path) into the name field of an open file dialog (Qt's own, as on a
+// desktop without a portal) and clicks its accept button.
+CModalScript::Act ChooseFileName(const QString& name);
 
 }  // namespace talvo::qt

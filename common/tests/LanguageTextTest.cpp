@@ -165,6 +165,36 @@ TEST_F(LanguageTextTest, FormatTextUsesTheFileTextAndRefusesMismatchedConversion
     EXPECT_EQ(FormatText("IDS_MISSING", 1), "");
 }
 
+TEST_F(LanguageTextTest, AnEditedLanguageFileShowsItsNewTextsAtTheNextLookup) {
+    writeLanguage("English.ini", "[STRING]\r\nIDOK=OK\r\nIDCANCEL=Cancel\r\n");
+    useManager("English");
+    const std::string path = dir.file("language/manager/English.ini");
+    struct Edit {
+        const char* name;
+        std::string body;
+        bool settled; // the file's time set well in the past, as a file not touched for a while
+        std::string ok;
+    } edits[] = {
+        {"a longer text", "[STRING]\r\nIDOK=Okay\r\nIDCANCEL=Cancel\r\n", false, "Okay"},
+        {"a text of the same length at once", "[STRING]\r\nIDOK=Fine\r\nIDCANCEL=Cancel\r\n", false, "Fine"},
+        {"an old file", "[STRING]\r\nIDOK=Sure\r\nIDCANCEL=Cancel\r\n", true, "Sure"},
+        {"the old file changed again", "[STRING]\r\nIDOK=Good\r\nIDCANCEL=Cancel\r\n", false, "Good"},
+        {"a key removed", "[STRING]\r\nIDCANCEL=Cancel\r\n", false, ""},
+    };
+    EXPECT_EQ(LoadText("IDOK"), "OK");
+    for (const Edit& edit : edits) {
+        writeLanguage("English.ini", edit.body);
+        if (edit.settled) {
+            std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+            EXPECT_EQ(LoadText("IDOK"), edit.ok) << edit.name;
+        }
+        EXPECT_EQ(LoadText("IDOK"), edit.ok) << edit.name;
+        EXPECT_EQ(LoadText("IDCANCEL"), "Cancel") << edit.name;
+    }
+    std::filesystem::remove(path);
+    EXPECT_EQ(LoadText("IDCANCEL"), "") << "a removed file gives no texts";
+}
+
 TEST_F(LanguageTextTest, BadOrMissingFilesGiveEmptyTextsAndLongLinesAreCut) {
     writeLanguage("Binary.ini", std::string("\x00\xFF\xFE[STRING]\x00IDOK=\x01\x02\n\x80\x81=", 22));
     writeLanguage("Long.ini", "[STRING]\nIDS_LONG=" + std::string(50000, 'w') + "\\n\nIDOK=after\n");

@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "common/WinSockWrapper.h"
 #include "common/tests/LoopbackPeer.h"
@@ -225,4 +232,43 @@ TEST(WinSockWrapper, EmptyDatagramsFromThePeerOrAnyoneElseLeaveTheLinkReceiving)
     ASSERT_TRUE(s.waitForBufferedDatagrams(2));
     EXPECT_EQ(s.buffered(), "genuinesecond");
     EXPECT_EQ(s.GetReceiveThreadStarts(), 1);
+}
+
+TEST(WinSockWrapper, SocketsLeaveTheKeptDescriptorsFreeForTheRestOfTheProgram) {
+    // A soft limit a little above what is open now; restored at the end.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(probe, 0);
+    ::close(probe);
+    rlimit low = saved;
+    low.rlim_cur = static_cast<rlim_t>(probe) + 40;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    constexpr std::size_t kKept = 16;
+    CWinSockWrapper::KeepDescriptorsFree(kKept);
+
+    std::vector<std::unique_ptr<CWinSockWrapper>> sockets;
+    int lastError = 0;
+    while (sockets.size() < 100) {
+        auto socket = std::make_unique<CWinSockWrapper>();
+        if (!socket->CreateUdp()) {
+            lastError = socket->GetLastError();
+            break;
+        }
+        sockets.push_back(std::move(socket));
+    }
+    // Every kept descriptor can still be opened by the program's files.
+    std::vector<int> files;
+    for (std::size_t i = 0; i < kKept; ++i)
+        if (int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC); fd >= 0) files.push_back(fd);
+    const std::size_t filesOpened = files.size();
+    const std::size_t socketsMade = sockets.size();
+    for (int fd : files) ::close(fd);
+    sockets.clear();
+    CWinSockWrapper::KeepDescriptorsFree(0);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+
+    EXPECT_EQ(lastError, EMFILE) << "a socket beyond the room fails as a full table does";
+    EXPECT_GE(socketsMade, 20u) << "sockets are made up to the kept descriptors";
+    EXPECT_EQ(filesOpened, kKept);
 }

@@ -104,6 +104,17 @@ bool IsKnown(RoomMark mark) {
     return mark == RoomMark::Acknowledged || mark == RoomMark::Maintenance;
 }
 
+PaneRoomLine PaneRoomLineOf(const std::string& shown, const RoomName& room, const CAlertCenter& center,
+                            bool hideKnown) {
+    const RoomAlarm* alarm = center.Find(room);
+    if (!alarm) return PaneRoomLine{shown, false, false};
+    PaneRoomLine line;
+    line.text = PaneRoomText(shown, *alarm, center.AckOf(room), center.MaintenanceOf(room));
+    line.known = IsKnown(alarm->mark);
+    line.hidden = hideKnown && line.known;
+    return line;
+}
+
 TrayLook TrayLookOf(const AlarmCounts& counts, const std::string& title) {
     TrayLook look;
     switch (counts.Worst()) {

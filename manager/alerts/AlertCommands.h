@@ -71,6 +71,16 @@ std::string PaneRoomText(const std::string& name, const RoomAlarm& alarm, const 
                          const Maintenance* maintenance);
 // Whether the error pane leaves the room out when known rooms are hidden.
 bool IsKnown(RoomMark mark);
+// What the error pane shows for a listed room (shown: its name and reason as the pane lists
+// it): the line, whether it carries the check mark of a known room, and whether it is left out
+// while known rooms are hidden. A room without an alarm keeps its plain line.
+struct PaneRoomLine {
+    std::string text;
+    bool known = false;
+    bool hidden = false;
+};
+PaneRoomLine PaneRoomLineOf(const std::string& shown, const RoomName& room, const CAlertCenter& center,
+                            bool hideKnown);
 
 // The tray icon's colour and tooltip.
 enum class TrayColour { Green, Amber, Red };

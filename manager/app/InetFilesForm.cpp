@@ -28,6 +28,15 @@ bool LessIgnoringCase(const std::string& a, const std::string& b) {
     });
 }
 
+// A name the manager can show and ask for again: the shared server never makes names with
+// control characters or folders, so a list that has them comes from something else, and a
+// line feed, escape or backspace would garble the dialog.
+bool ListableName(const std::string& name) {
+    if (name.empty() || name.find_first_of("/\\") != std::string::npos) return false;
+    return std::none_of(name.begin(), name.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+}
+
 }  // namespace
 
 std::string GroupDigits(long long value) {
@@ -47,7 +56,7 @@ std::vector<InetFileRow> InetFileRows(const std::vector<std::string>& items) {
     std::vector<InetFileRow> rows;
     for (const std::string& item : items) {
         std::vector<std::string> fields;
-        if (SplitText(item, "|", true, fields) != 3) continue;
+        if (SplitText(item, "|", true, fields) != 3 || !ListableName(fields[0])) continue;
         // A project's companion file (acknowledgements, maintenance) is no project to open.
         if (alerts::IsCompanionName(fields[0])) continue;
         // The size as a decimal integer; what is no number reads as 0.

@@ -19,7 +19,8 @@ struct InetFileRow {
 };
 
 // The list reply's items as rows: "name|date|size" with blanks trimmed from each field;
-// items with another number of fields are left out. Sorted by name, ignoring ASCII case.
+// items with another number of fields, and names that are empty, hold a folder separator or
+// a control character, are left out. Sorted by name, ignoring ASCII case.
 std::vector<InetFileRow> InetFileRows(const std::vector<std::string>& items);
 // A decimal number with groups of three digits separated by ",".
 std::string GroupDigits(long long value);

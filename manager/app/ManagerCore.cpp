@@ -1,8 +1,11 @@
 #include "manager/app/ManagerCore.h"
 
+#include <algorithm>
+
 #include "common/StartupUtils.h"
 #include "manager/alerts/CompanionFile.h"
 #include "manager/app/SharedCompanion.h"
+#include "manager/link/DescriptorRoom.h"
 #include "manager/model/ModelRecords.h"
 #include "manager/model/ProjectPaths.h"
 
@@ -24,6 +27,25 @@ CManagerCore::CManagerCore(IDispatcher& dispatcher, ManagerCoreOptions options, 
     m_alerts.SetChangeLog([this](const alerts::RoomScope& scope, const std::string& text) { LogAlertChange(scope, text); });
     m_store.SetProject(&m_project);
     m_store.SetStateListener([this] { m_frontEnd.OnSharedStateChanged(); });
+}
+
+void CManagerCore::RebuildView() {
+    std::size_t sites = 0;
+    for (int m = 0; m < m_data.model.GetModelCount(); ++m)
+        for (int g = 0; g < m_data.model.GetGroupCount(m); ++g)
+            sites += static_cast<std::size_t>(std::max(0, m_data.model.GetSiteCount(m, g)));
+    // Measured before the rows open their links, which take the room being measured.
+    const keldra::DescriptorRoom room = keldra::CurrentDescriptorRoom();
+    const std::size_t missing = keldra::SitesBeyondRoom(sites, room);
+    m_alerts.ForgetRooms();
+    m_frontEnd.RebuildView();
+    if (missing == m_sitesWithoutLinkTold) return;
+    m_sitesWithoutLinkTold = missing;
+    if (missing == 0) return;
+    Trace("%zu of %zu sites get no link: at most %zu descriptors, %zu open\n", missing, sites, room.limit, room.open);
+    const auto count = [](std::size_t n) { return static_cast<long long>(std::min<std::size_t>(n, INT64_MAX)); };
+    m_frontEnd.OnSitesWithoutLink(
+        TextBeforeLastBreakOf(FormatText("IDS_MSG_SITES_NOT_MONITORED", count(missing), count(sites), count(room.limit))));
 }
 
 CManagerCore::~CManagerCore() {
@@ -143,11 +165,6 @@ void CManagerCore::Write(const LocalTime& at, const std::string& tab, const std:
 void CManagerCore::ClearView() {
     m_frontEnd.ClearView();
     m_alerts.ForgetRooms();
-}
-
-void CManagerCore::RebuildView() {
-    m_alerts.ForgetRooms();
-    m_frontEnd.RebuildView();
 }
 
 void CManagerCore::ShowOpenPath(const std::string& path) {

@@ -66,6 +66,9 @@ public:
     virtual int ShutDownAll() = 0;
     // After each recorded event was handed to the event log.
     virtual void OnEventRecorded(const RecordedEvent&) {}
+    // The opened project has more sites than this computer lets the manager keep links open
+    // for; text says how many cannot be monitored and why. Once per project and count.
+    virtual void OnSitesWithoutLink(const std::string& text) = 0;
     // The event log could not write (on the dispatcher's thread; the window shows a box).
     virtual void OnLogError(const std::string&) {}
     // The shared-server connection or a request's running state changed: enable rules and
@@ -87,8 +90,8 @@ struct ManagerCoreOptions {
     bool sharedRequestsOnWorker = true;
 };
 
-class CManagerCore : private IFrameTimers,
-                     private IProjectView,
+class CManagerCore : private IProjectView,
+                     private IFrameTimers,
                      private keldra::ISiteAlarms,
                      private IEventLogWriter,
                      private ILogErrorSink,
@@ -173,6 +176,7 @@ private:
     void RestartPollTimer() override;
     void StopPollTimer() override;
     // The project view is the front end's; the alerts follow the open project and its rooms.
+    // Rebuilding the view first checks that every site can have its link.
     void ClearView() override;
     void RebuildView() override;
     void ShowOpenPath(const std::string& path) override;
@@ -194,6 +198,7 @@ private:
     IDispatcher& m_dispatcher;
     ManagerCoreOptions m_options;
     IManagerFrontEnd& m_frontEnd;
+    std::size_t m_sitesWithoutLinkTold = 0; // the count last told (0: none missing)
     const ILocalClock& m_clock;
 
     CData m_data;

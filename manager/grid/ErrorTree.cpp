@@ -35,24 +35,36 @@ const CErrorTree::Node* CErrorTree::Find(uint32_t key) const {
     return nullptr;
 }
 
+CErrorTree::SitePath CErrorTree::FindSite(uint32_t key) const {
+    const SiteKeyParts parts = SplitSiteKey(key);
+    if (parts.site < 0) return {};
+    const uint32_t tabKey = MakeSiteKey(parts.model, -1, -1, parts.type);
+    const uint32_t groupKey = MakeSiteKey(parts.model, parts.group, -1, parts.type);
+    const auto byKey = [](uint32_t k) { return [k](const Node& n) { return n.key == k; }; };
+    auto t = std::find_if(m_tabs.begin(), m_tabs.end(), byKey(tabKey));
+    if (t == m_tabs.end()) return {};
+    auto g = std::find_if(t->children.begin(), t->children.end(), byKey(groupKey));
+    if (g == t->children.end()) return {};
+    auto s = std::find_if(g->children.begin(), g->children.end(), byKey(key));
+    if (s == g->children.end()) return {};
+    return SitePath{&*t, &*g, &*s};
+}
+
 void CErrorTree::RemoveSite(uint32_t key) {
-    for (auto t = m_tabs.begin(); t != m_tabs.end(); ++t) {
-        for (auto g = t->children.begin(); g != t->children.end(); ++g) {
-            auto s = std::find_if(g->children.begin(), g->children.end(), [&](const Node& n) { return n.key == key; });
-            if (s == g->children.end()) continue;
-            g->children.erase(s);
-            if (m_view) m_view->RemoveItem(key);
-            if (!g->children.empty()) return;
-            uint32_t groupKey = g->key;
-            t->children.erase(g);
-            if (m_view) m_view->RemoveItem(groupKey);
-            if (!t->children.empty()) return;
-            uint32_t tabKey = t->key;
-            m_tabs.erase(t);
-            if (m_view) m_view->RemoveItem(tabKey);
-            return;
-        }
-    }
+    const SitePath path = FindSite(key);
+    if (!path.site) return;
+    // The path points into this tree's own items.
+    Node& tab = const_cast<Node&>(*path.tab);
+    Node& group = const_cast<Node&>(*path.group);
+    const uint32_t tabKey = tab.key, groupKey = group.key;
+    group.children.erase(group.children.begin() + (path.site - group.children.data()));
+    if (m_view) m_view->RemoveItem(key);
+    if (!group.children.empty()) return;
+    tab.children.erase(tab.children.begin() + (path.group - tab.children.data()));
+    if (m_view) m_view->RemoveItem(groupKey);
+    if (!tab.children.empty()) return;
+    m_tabs.erase(m_tabs.begin() + (path.tab - m_tabs.data()));
+    if (m_view) m_view->RemoveItem(tabKey);
 }
 
 void CErrorTree::UpdateSite(const CSiteModel& model, int tab, int kind, int group, int site, int state,
@@ -62,10 +74,14 @@ void CErrorTree::UpdateSite(const CSiteModel& model, int tab, int kind, int grou
         RemoveSite(siteKey);
         return;
     }
-    MODELINFO m;
-    GROUPINFO g;
-    SITEINFO s;
-    if (!model.GetModel(tab, m) || !model.GetGroup(tab, group, g) || !model.GetSite(tab, group, site, s)) return;
+    // The names only, read in place: a copy of the tab would copy every site in it.
+    const std::vector<MODELINFO>& models = model.Models();
+    if (tab < 0 || tab >= int(models.size())) return;
+    const MODELINFO& m = models[tab];
+    if (group < 0 || group >= int(m.groups.size())) return;
+    const GROUPINFO& g = m.groups[group];
+    if (site < 0 || site >= int(g.sites.size())) return;
+    const SITEINFO& s = g.sites[site];
 
     const uint32_t tabKey = MakeSiteKey(tab, -1, -1, kind);
     const uint32_t groupKey = MakeSiteKey(tab, group, -1, kind);

@@ -56,6 +56,21 @@ public:
     const std::vector<Node>& Tabs() const { return m_tabs; }
     const Node* Find(uint32_t key) const;
 
+    // A site's item with the group and tab items above it (their texts are its names).
+    struct SitePath {
+        const Node* tab = nullptr;
+        const Node* group = nullptr;
+        const Node* site = nullptr; // null: the site is not listed
+    };
+    // Found through the group and tab its key names, without looking through every site.
+    SitePath FindSite(uint32_t key) const;
+    template <class F> void ForEachSite(F&& visit) const {
+        for (const Node& t : m_tabs)
+            for (const Node& g : t.children)
+                for (const Node& s : g.children)
+                    visit(SitePath{&t, &g, &s});
+    }
+
 private:
     void RemoveSite(uint32_t key);
 

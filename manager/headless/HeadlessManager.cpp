@@ -192,4 +192,8 @@ void CHeadlessManager::OnLogError(const std::string& message) {
     m_sink("event log: " + message);
 }
 
+void CHeadlessManager::OnSitesWithoutLink(const std::string& text) {
+    m_sink("warning: " + text);
+}
+
 } // namespace talvo::headless

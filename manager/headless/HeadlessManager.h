@@ -87,6 +87,7 @@ private:
     void UnreadableProjectKept(const std::string& path, const std::string& keptPath) override;
     void OnEventRecorded(const RecordedEvent& event) override;
     void OnLogError(const std::string& message) override;
+    void OnSitesWithoutLink(const std::string& text) override;
     // Acknowledgements and maintenance changes, this manager's or a colleague's, print as the
     // logged events they are; a companion file that cannot be read or written is a line.
     void CompanionFailed(const std::string& why) override;

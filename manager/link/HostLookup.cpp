@@ -12,7 +12,7 @@ namespace talvo::keldra {
 struct CHostLookup::Pending {
     std::mutex lock;
     IDispatcher* dispatcher = nullptr;  // null once nobody waits
-    std::function<void(HostLookupResult)> done;
+    AddressDone done;
     TimerId timer = 0;
 };
 
@@ -32,26 +32,32 @@ void CHostLookup::Cancel() {
 
 void CHostLookup::Start(const std::string& host, std::function<void(HostLookupResult)> done,
                         std::chrono::milliseconds timeout) {
+    Start(host, AddressDone([done = std::move(done)](HostLookupResult result, in_addr) { done(result); }), timeout);
+}
+
+void CHostLookup::Start(const std::string& host, AddressDone done, std::chrono::milliseconds timeout) {
     Cancel();
     auto pending = std::make_shared<Pending>();
     pending->dispatcher = &m_dispatcher;
     pending->done = std::move(done);
     m_pending = pending;
-    pending->timer =
-        m_dispatcher.startTimer(timeout, false, [this, pending] { Finish(pending, HostLookupResult::NoAnswer); });
+    pending->timer = m_dispatcher.startTimer(timeout, false,
+                                             [this, pending] { Finish(pending, HostLookupResult::NoAnswer, in_addr{}); });
     std::thread([this, pending, host] {
         in_addr address{};
         const HostLookupResult result =
             ResolveIpv4(host, address) == 0 ? HostLookupResult::Found : HostLookupResult::NotFound;
+        if (result != HostLookupResult::Found) address = in_addr{};
         std::lock_guard<std::mutex> guard(pending->lock);
-        if (pending->dispatcher) pending->dispatcher->post([this, pending, result] { Finish(pending, result); });
+        if (pending->dispatcher)
+            pending->dispatcher->post([this, pending, result, address] { Finish(pending, result, address); });
     }).detach();
 }
 
-void CHostLookup::Finish(const std::shared_ptr<Pending>& pending, HostLookupResult result) {
+void CHostLookup::Finish(const std::shared_ptr<Pending>& pending, HostLookupResult result, in_addr address) {
     // Dispatcher's thread. A lookup cancelled meanwhile has no dispatcher any more, and then
     // this object may be gone: nothing of it is touched.
-    std::function<void(HostLookupResult)> done;
+    AddressDone done;
     {
         std::lock_guard<std::mutex> guard(pending->lock);
         if (!pending->dispatcher) return;
@@ -61,7 +67,7 @@ void CHostLookup::Finish(const std::shared_ptr<Pending>& pending, HostLookupResu
         pending->timer = 0;
     }
     m_pending.reset();
-    if (done) done(result);
+    if (done) done(result, address);
 }
 
 }  // namespace talvo::keldra

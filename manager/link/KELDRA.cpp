@@ -20,6 +20,8 @@ bool CKELDRA::Create() {
     if (m_link) return true;
     m_link = std::make_unique<CSockKELDRA>(
         m_dispatcher, [this](const KeldraNotice& notice) { OnNotice(notice); }, m_errorWatch, m_engine);
+    // A host name's answer connects at once rather than at the next reconnect tick.
+    m_link->SetLookupDone([this] { Connect(); });
     UpdateReconnectTimer();
     return true;
 }
@@ -28,6 +30,10 @@ bool CKELDRA::Connect() {
     if (!m_link) return false;
     bool connected = m_link->Connect(m_address);
     if (connected) m_link->QueueConnectionRequest();
+    // No socket for this site: this computer has run out of descriptors. The reconnect timer
+    // tells it on its next tick (not from here, which runs while the grid is being built).
+    m_socketMissing = !connected && m_link->GetLocalFailure() != 0;
+    if (!m_socketMissing) m_socketMissingTold = false;
     ReportAddressProblem();
     UpdateReconnectTimer();
     return connected;
@@ -87,7 +93,8 @@ void CKELDRA::OnRxTimeout(int code, int argument) {
         MarkLinkLost();
         break;
     case DEF_KELDRA_TCPMSG_CONNECTION:
-        if (argument == 1 && m_link) m_link->SetLinkMarkers(kMarkerNone, kMarkerFailed);
+        if (argument == 1 && m_link)
+            m_link->SetLinkMarkers(kMarkerNone, m_link->GetLocalFailure() ? kMarkerFailedHere : kMarkerFailed);
         Refresh();
         break;
     case DEF_KELDRA_TCPMSG_STATDATA:
@@ -115,6 +122,11 @@ void CKELDRA::OnReconnectTimer() {
         m_reconnectTicks = 0;
         UpdateReconnectTimer();
         return;
+    }
+    if (m_link && m_socketMissing && !m_socketMissingTold) {
+        m_socketMissingTold = true;
+        m_link->SetLinkMarkers(kMarkerNone, kMarkerFailedHere);
+        Refresh();
     }
     if (++m_reconnectTicks < kTicksBeforeReconnect) return;
     m_reconnectTicks = 0;

@@ -81,6 +81,8 @@ private:
     std::shared_ptr<talvo::keldra::CLinkEngine> m_engine;
     std::unique_ptr<CSockKELDRA> m_link;
     int m_reconnectTicks = 0;
+    bool m_socketMissing = false;      // the last Connect found no descriptor for the socket
+    bool m_socketMissingTold = false;  // the row was told, once for the whole streak
     talvo::keldra::AddressProblem m_shownProblem = talvo::keldra::AddressProblem::None;
     talvo::TimerId m_reconnectTimer = 0;
     talvo::TimerId m_statusRetryTimer = 0;

@@ -5,8 +5,13 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <system_error>
+
+#include "common/WinSockWrapper.h"
+#include "manager/link/DescriptorRoom.h"
 
 namespace talvo::keldra {
 namespace {
@@ -48,6 +53,9 @@ std::shared_ptr<CLinkEngine> CLinkEngine::Shared() {
 
 CLinkEngine::CLinkEngine() {
     RaiseDescriptorLimit();
+    // However many sites a project has, the links never take the descriptors the rest of the
+    // program needs to go on (its log, files and transfers); the sites beyond are told.
+    CWinSockWrapper::KeepDescriptorsFree(kReservedDescriptors);
     m_epoll = ::epoll_create1(EPOLL_CLOEXEC);
     m_wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (m_epoll < 0 || m_wake < 0) return;
@@ -178,12 +186,16 @@ void CLinkEngine::RunDueTimers(Clock::time_point now) {
 
 void CLinkEngine::FlushHandOvers() {
     for (auto& batch : m_handOvers) {
-        if (batch.second.empty()) continue;
-        batch.first->post([items = std::move(batch.second)] {
-            for (const auto& fn : items)
-                fn();
-        });
-        batch.second = {};
+        std::vector<std::function<void()>>& calls = batch.second;
+        for (size_t from = 0; from < calls.size(); from += kHandOversPerItem) {
+            const size_t to = std::min(calls.size(), from + kHandOversPerItem);
+            std::vector<std::function<void()>> item(std::make_move_iterator(calls.begin() + from),
+                                                    std::make_move_iterator(calls.begin() + to));
+            batch.first->post([item = std::move(item)] {
+                for (const auto& fn : item)
+                    fn();
+            });
+        }
     }
     m_handOvers.clear();
 }

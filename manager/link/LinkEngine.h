@@ -60,8 +60,11 @@ public:
     // Gives the client a turn soon (something was queued or its link changed). Any thread.
     void Kick(Handle handle);
 
-    // Engine thread, inside a client's call: fn runs on the dispatcher's thread. Everything
-    // handed over in one round reaches a dispatcher as one posted work item, in the order raised.
+    // Engine thread, inside a client's call: fn runs on the dispatcher's thread. What is handed
+    // over in one round reaches a dispatcher in the order raised, as posted work items of at
+    // most kHandOversPerItem calls: a burst (a building losing power) arrives as many short
+    // items, between which the dispatcher's thread can paint and take input.
+    static constexpr size_t kHandOversPerItem = 32;
     void HandOver(IDispatcher& dispatcher, std::function<void()> fn);
 
     // Round counters, for tests and benchmarks.

@@ -1,8 +1,12 @@
 #include "manager/link/SockKELDRA.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
+#include "common/HostResolver.h"
 #include "common/StartupUtils.h"
 #include "manager/link/KeldraAddress.h"
 
@@ -46,12 +50,50 @@ CSockKELDRA::~CSockKELDRA() {
 bool CSockKELDRA::Connect(const std::string& address) {
     Close();
     SiteAddress site = SplitAddress(address);
-    m_addressProblem = site.host.empty() ? AddressProblem::NoHost : AddressProblem::None;
-    if (site.host.empty() || m_handle == 0) return false;
+    std::string host = site.host;
+    if (!host.empty() && m_handle != 0 && !talvo::IsIpv4Address(host) && site.port <= 65535) {
+        // The system's resolver may take long for a name: it is asked on a thread of the
+        // lookup's own, and this Connect fails until its answer is here. Meanwhile the
+        // problem found with the name before stays as it was.
+        if (!m_nameAnswer || m_nameAnswer->host != host) {
+            if (m_lookingUp != host) m_addressProblem = AddressProblem::None;
+            if (!m_lookup.Running() || m_lookingUp != host) {
+                m_nameAnswer.reset();
+                m_lookingUp = host;
+                m_lookup.Start(
+                    host,
+                    talvo::keldra::CHostLookup::AddressDone(
+                        [this, host](talvo::keldra::HostLookupResult result, in_addr address) {
+                            m_nameAnswer = NameAnswer{host, result == talvo::keldra::HostLookupResult::Found, address};
+                            if (m_lookupDone) m_lookupDone();
+                        }),
+                    kNameLookupTimeout);
+            }
+            return false;
+        }
+        // Each answer serves one Connect: the next one asks again, so a name that moves or
+        // stops resolving is noticed.
+        const NameAnswer answer = *m_nameAnswer;
+        m_nameAnswer.reset();
+        m_addressProblem = AddressProblem::None;
+        if (!answer.found) {
+            m_addressProblem = AddressProblem::HostNotFound;
+            return false;
+        }
+        char dotted[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &answer.address, dotted, sizeof dotted);
+        host = dotted;
+    } else {
+        m_addressProblem = host.empty() ? AddressProblem::NoHost : AddressProblem::None;
+        if (host.empty() || m_handle == 0) return false;
+    }
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        if (GetState() == kStateNone && !CreateUdp()) return false;
-        if (!CWinSockWrapper::Connect(site.host, site.port)) {
+        if (GetState() == kStateNone && !CreateUdp()) {
+            m_localFailure = IsLocalResourceError(GetLastError()) ? GetLastError() : 0;
+            return false;
+        }
+        if (!CWinSockWrapper::Connect(host, site.port)) {
             // The resolver's errors are the negative EAI_ codes; the socket's are positive.
             if (site.port > 65535)
                 m_addressProblem = AddressProblem::BadPort;
@@ -200,6 +242,27 @@ CSockKELDRA::StatusRecord CSockKELDRA::GetCurrentRecord() const {
     return m_current;
 }
 
+bool CSockKELDRA::IsLocalResourceError(int error) {
+    switch (error) {
+    case EAGAIN: // no free local port to bind the socket to (also EWOULDBLOCK)
+    case EADDRINUSE:
+    case EADDRNOTAVAIL:
+    case EMFILE:
+    case ENFILE:
+    case ENOBUFS:
+    case ENOMEM:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int CSockKELDRA::GetLocalFailure() const {
+    if (const Snapshot* shown = Handling()) return shown->localFailure;
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_localFailure;
+}
+
 LinkHealthFigures CSockKELDRA::GetHealth(int localDay) const {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_health.Figures(Clock::now(), localDay);
@@ -245,6 +308,7 @@ void CSockKELDRA::Raise(KeldraMessage message, int code, int argument, std::vect
     state.slotNumber = m_slotNumber;
     state.connected = m_connected;
     state.failureReported = m_failureReported;
+    state.localFailure = m_localFailure;
     m_engine->HandOver(m_dispatcher, [target = m_target, handed = std::move(handed)] {
         if (target->open.load()) target->link->Deliver(handed, *target);
     });
@@ -319,7 +383,10 @@ bool CSockKELDRA::SendNextRecord() {
     Clock::time_point sentAt = Clock::now();
     m_awaitedCode = static_cast<uint8_t>(message.replyCode);
     m_sentCode = m_awaitedCode;
-    Send(static_cast<int>(message.bytes.size()), message.bytes.data());
+    if (Send(static_cast<int>(message.bytes.size()), message.bytes.data()) >= 0)
+        m_localFailure = 0;
+    else if (IsLocalResourceError(GetLastError()))
+        m_localFailure = GetLastError();
     if (message.replyCode == DEF_KELDRA_TCPMSG_DMA) m_health.OnCommandSent();
     if (message.replyTimeoutMs == 0) {
         m_phase = Phase::NoReplyWait;

@@ -10,7 +10,9 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -19,6 +21,7 @@
 #include "common/Dispatcher.h"
 #include "common/WinSockWrapper.h"
 #include "manager/link/ErrorWatchSettings.h"
+#include "manager/link/HostLookup.h"
 #include "manager/link/KeldraAddress.h"
 #include "manager/link/KeldraProtocol.h"
 #include "manager/link/KeldraSendQueue.h"
@@ -50,6 +53,7 @@ public:
         uint8_t slotNumber = 0;
         bool connected = false;
         bool failureReported = false;
+        int localFailure = 0;
     };
 
     // Notices go to the handler on the dispatcher's thread. Without an engine the link runs on
@@ -60,11 +64,22 @@ public:
     // Construct and destroy on the dispatcher's thread; a notice still on its way is dropped.
     ~CSockKELDRA() override;
 
+    // How long a host name's lookup may take before the name counts as not found.
+    static constexpr std::chrono::milliseconds kNameLookupTimeout{5000};
+
     using CWinSockWrapper::Connect;
     // Closes the link, splits the address, opens the socket, sets the peer and lets the link
     // send. False for an empty host, a port above 65535 or an address that does not resolve;
     // nothing is sent then, and GetAddressProblem says which of these it was.
+    // A host name (not a dotted IPv4 address) is looked up off this thread first: the call
+    // starts the lookup and returns false at once; when the answer comes, the lookup-done
+    // handler runs and the next Connect to that address uses it (a name that was not found,
+    // or not within kNameLookupTimeout, is HostNotFound).
     bool Connect(const std::string& address);
+    // Runs on this thread when a lookup started by Connect has its answer.
+    void SetLookupDone(std::function<void()> done) { m_lookupDone = std::move(done); }
+    // Whether a host name is being looked up for Connect.
+    bool LookingUp() const { return m_lookup.Running(); }
     // Why the last Connect failed (None after a success or another kind of failure).
     // User-interface thread.
     talvo::keldra::AddressProblem GetAddressProblem() const { return m_addressProblem; }
@@ -92,6 +107,11 @@ public:
     void SetMotorControl(uint8_t value);
     int GetKeepaliveMisses() const { return m_keepaliveMisses.load(); }
     bool GetFailureReported() const;
+    // The error with which this computer could not open the socket or send the last message
+    // (no free local UDP port, no descriptor left, no buffer); 0 when the last one went out.
+    int GetLocalFailure() const;
+    // True for the errors that mean this computer, not the controller, is short of something.
+    static bool IsLocalResourceError(int error);
     uint32_t GetQueuedBytes() const { return m_queue.GetSize(); }
     // The link's health now, from the traffic so far (any thread). localDay: LocalDayToday(),
     // taken once by a caller that asks many links.
@@ -145,6 +165,7 @@ private:
     uint8_t m_slotNumber = 0;
     bool m_connected = false;
     bool m_failureReported = false;
+    int m_localFailure = 0;
     uint32_t m_version = 0;
     StatusRecord m_previous{};
     StatusRecord m_current{};
@@ -161,6 +182,16 @@ private:
     talvo::keldra::CLinkHealth m_health;
 
     talvo::keldra::AddressProblem m_addressProblem = talvo::keldra::AddressProblem::None;
+    // The name lookup for Connect, and its answer until a Connect uses it (user-interface thread).
+    struct NameAnswer {
+        std::string host;
+        bool found = false;
+        in_addr address{};
+    };
+    talvo::keldra::CHostLookup m_lookup{m_dispatcher};
+    std::string m_lookingUp;
+    std::optional<NameAnswer> m_nameAnswer;
+    std::function<void()> m_lookupDone;
     std::atomic<int> m_keepaliveMisses{0};
     std::vector<std::string> m_recentEvents;
 

@@ -107,6 +107,10 @@ DetectedEvents DetectEvents(const StatusRecord& previous, const StatusRecord& cu
         result.clearMarkers = true;
         result.events.push_back(Event("IDS_LOG_CONNECTIONFAILED", EventCategory::Connection));
         return result;
+    case LinkChange::FailedHere:
+        result.clearMarkers = true;
+        result.events.push_back(Event("IDS_LOG_LOCALFAILED", EventCategory::Connection));
+        return result;
     case LinkChange::LinkLost:
         result.clearMarkers = true;
         result.events.push_back(Event("IDS_LOG_DISCONNECTED", EventCategory::Connection));

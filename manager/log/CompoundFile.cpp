@@ -210,12 +210,15 @@ private:
     std::size_t Offset(uint32_t s) const { return (std::size_t(s) + 1) * m_sector; }
 
     // Follows a chain in the FAT; with a size, stops (and checks) once that many bytes are read.
+    // A chain longer than the file has sectors runs in a loop: it is refused before it could
+    // copy any sector twice (a FAT listing the same sector many times would otherwise let a
+    // small file ask for gigabytes).
     bool ReadChain(uint32_t start, const std::vector<uint32_t>& fat, uint64_t size, std::string& out) const {
         out.clear();
         std::size_t steps = 0;
         for (uint32_t s = start; s != kEndOfChain; s = fat[s]) {
             if (size != std::string::npos && out.size() >= size) break;
-            if (!ValidSector(s) || s >= fat.size() || ++steps > fat.size()) return false;
+            if (!ValidSector(s) || s >= fat.size() || ++steps > SectorCount()) return false;
             out.append(m_file, Offset(s), m_sector);
         }
         if (size == std::string::npos) return true;
@@ -228,7 +231,7 @@ private:
         out.clear();
         std::size_t steps = 0;
         for (uint32_t s = start; out.size() < size; s = m_miniFat[s]) {
-            if (s >= m_miniFat.size() || ++steps > m_miniFat.size()) return false;
+            if (s >= m_miniFat.size() || ++steps > m_miniStream.size() / 64) return false;
             std::size_t at = std::size_t(s) * 64;
             if (at + 64 > m_miniStream.size()) return false;
             out.append(m_miniStream, at, 64);

@@ -244,7 +244,9 @@ bool CLogDayFile::SaveLocked(std::string& error) {
     std::string file = m_book->BuildFile();
     if (!WriteFileAtomically(m_path, file)) {
         if (!m_saveFailing)
-            error = "The event log workbook " + m_path + " cannot be saved (" + std::strerror(errno) + ").";
+            error = "The event log workbook " + m_path + " cannot be saved (" + std::strerror(errno) +
+                    "). Its events are kept in the journal beside it, and saving goes on by itself as soon as the "
+                    "folder can be written again.";
         m_saveFailing = true;
         return false;
     }

@@ -10,78 +10,15 @@
 #include <cstring>
 
 #include "common/AtomicFile.h"
-#include "manager/log/Crc32.h"
-#include "manager/log/LittleEndian.h"
 
 namespace talvo {
 namespace {
 
-const std::string kMagic("TLVJRNL1", 8);
-constexpr std::size_t kEntryHead = 8; // payload length and CRC
-constexpr uint32_t kMaxPayload = 16u << 20;
 constexpr auto kFlushInterval = std::chrono::milliseconds(200);
-
-std::string EncodePayload(uint64_t index, const LogRow& row) {
-    std::string p;
-    PutU64(p, index);
-    for (const std::string& cell : row) {
-        PutU32(p, static_cast<uint32_t>(cell.size()));
-        p.append(cell);
-    }
-    return p;
-}
-
-bool DecodePayload(const std::string& p, JournalEntry& entry) {
-    if (p.size() < 8) return false;
-    entry.index = GetU64(p, 0);
-    std::size_t pos = 8;
-    for (std::string& cell : entry.row) {
-        if (pos + 4 > p.size()) return false;
-        uint32_t length = GetU32(p, pos);
-        pos += 4;
-        if (length > p.size() - pos) return false;
-        cell.assign(p, pos, length);
-        pos += length;
-    }
-    return pos == p.size();
-}
-
-// The length of the good entry at pos (read into entry), or 0 when none starts there.
-std::size_t EntryAt(const std::string& bytes, std::size_t pos, JournalEntry& entry) {
-    if (pos + kEntryHead > bytes.size()) return 0;
-    uint32_t length = GetU32(bytes, pos);
-    if (length > kMaxPayload || length > bytes.size() - pos - kEntryHead) return 0;
-    const char* payload = bytes.data() + pos + kEntryHead;
-    if (Crc32(payload, length) != GetU32(bytes, pos + 4)) return 0;
-    if (!DecodePayload(std::string(payload, length), entry)) return 0;
-    return kEntryHead + length;
-}
-
-// Reads every good entry of a journal's bytes, in order, and gives the journal they make
-// (the mark and those entries). A damaged stretch is passed over byte by byte until the next
-// good entry, so one bad byte costs one entry, not the rest of the journal. True when every
-// byte was part of the mark or of a good entry (or the file is new).
-bool ReadEntries(const std::string& bytes, std::vector<JournalEntry>& entries, std::string& good) {
-    good = kMagic;
-    if (bytes.empty()) return true;
-    // A file cut short while its mark was being written is new, not damaged.
-    bool whole = bytes.size() < kMagic.size() ? kMagic.compare(0, bytes.size(), bytes) == 0
-                                              : bytes.compare(0, kMagic.size(), kMagic) == 0;
-    std::size_t pos = kMagic.size();
-    while (pos < bytes.size()) {
-        JournalEntry entry;
-        std::size_t length = EntryAt(bytes, pos, entry);
-        if (length == 0) {
-            whole = false;
-            ++pos;
-            continue;
-        }
-        entries.push_back(std::move(entry));
-        good.append(bytes, pos, length);
-        pos += length;
-    }
-    return whole;
-}
+// Room kept on the disk ahead of the journal's end, taken again when half of it is used: a
+// workbook save that fills the disk (it writes a whole new copy) leaves the journal room for
+// its next few thousand events.
+constexpr off_t kReserveAhead = 256 * 1024;
 
 // Writes the bytes to "<journal>.damaged" (or ".damaged.2", ... when taken); the name, or ""
 // when it could not be written.
@@ -150,7 +87,7 @@ JournalOpen CLogJournal::Open(const std::string& path, std::vector<JournalEntry>
     std::string bytes;
     if (!ReadWhole(fd, bytes)) return fail(fd, std::strerror(errno));
     std::string good;
-    if (!ReadEntries(bytes, entries, good)) {
+    if (!ReadJournalEntries(bytes, entries, good)) {
         // Part of it could not be read: the journal as found is kept before its good entries
         // replace it, so that nothing is lost that someone could still recover by hand.
         std::string aside = KeepAside(path, bytes);
@@ -165,6 +102,9 @@ JournalOpen CLogJournal::Open(const std::string& path, std::vector<JournalEntry>
         return fail(fd, std::strerror(errno));
     m_path = path;
     m_fd = fd;
+    m_end = static_cast<off_t>(good.size());
+    m_reservedEnd = 0;
+    ReserveAhead();
     m_dirty = false;
     {
         std::lock_guard<std::mutex> lock(m_flushLock);
@@ -175,29 +115,38 @@ JournalOpen CLogJournal::Open(const std::string& path, std::vector<JournalEntry>
 }
 
 bool CLogJournal::Append(uint64_t index, const LogRow& row) {
-    std::string payload = EncodePayload(index, row);
-    std::string entry;
-    entry.reserve(kEntryHead + payload.size());
-    PutU32(entry, static_cast<uint32_t>(payload.size()));
-    PutU32(entry, Crc32(payload.data(), payload.size()));
-    entry.append(payload);
+    const std::string entry = EncodeJournalEntry(index, row);
 
     std::lock_guard<std::mutex> lock(m_writeLock);
     if (m_fd < 0) return false;
     if (!WriteAll(m_fd, entry)) {
         m_lastError = m_path + ": " + std::strerror(errno);
+        // Part of the entry may be there; the next one goes after it (reading passes over it).
+        m_end = ::lseek(m_fd, 0, SEEK_CUR);
         return false;
     }
+    m_end += static_cast<off_t>(entry.size());
+    if (m_reservedEnd - m_end < kReserveAhead / 2) ReserveAhead();
     m_dirty = true;
     return true;
+}
+
+void CLogJournal::ReserveAhead() {
+    // Without room (a full disk, a file system that cannot reserve) the journal goes on as far
+    // as the disk lets it.
+    if (::fallocate(m_fd, FALLOC_FL_KEEP_SIZE, m_end, kReserveAhead) == 0) m_reservedEnd = m_end + kReserveAhead;
 }
 
 bool CLogJournal::Clear() {
     std::lock_guard<std::mutex> lock(m_writeLock);
     if (m_fd < 0) return false;
-    bool ok = ::ftruncate(m_fd, static_cast<off_t>(kMagic.size())) == 0 &&
-              ::lseek(m_fd, static_cast<off_t>(kMagic.size()), SEEK_SET) >= 0;
+    bool ok = ::ftruncate(m_fd, static_cast<off_t>(JournalMark().size())) == 0 &&
+              ::lseek(m_fd, static_cast<off_t>(JournalMark().size()), SEEK_SET) >= 0;
     if (!ok) m_lastError = m_path + ": " + std::strerror(errno);
+    // Cutting the file gave back the room reserved beyond it.
+    m_end = static_cast<off_t>(JournalMark().size());
+    m_reservedEnd = 0;
+    ReserveAhead();
     m_dirty = true;
     return ok;
 }
@@ -221,6 +170,10 @@ void CLogJournal::Close(bool remove) {
         ::unlink(m_path.c_str());
     } else {
         Flush();
+        // The room reserved beyond the end is given back; the journal keeps what it holds.
+        if (m_reservedEnd > m_end) {
+            [[maybe_unused]] const int cut = ::ftruncate(m_fd, m_end);
+        }
     }
     ::close(m_fd); // also releases the writer's lock
     m_fd = -1;

@@ -2,6 +2,8 @@
 // Append-only journal beside a day file: every event is written here the moment it is logged and
 // flushed to disk within a fifth of a second, so that it survives a crash or power cut that
 // comes before the workbook is saved. The next Open of the day file replays it.
+#include <sys/types.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -11,14 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "manager/log/LogRow.h"
+#include "manager/log/JournalFormat.h"
 
 namespace talvo {
-
-struct JournalEntry {
-    uint64_t index = 0; // position of the row among the day file's rows
-    LogRow row;
-};
 
 enum class JournalOpen { Opened, InUse, Failed };
 
@@ -61,9 +58,14 @@ public:
 private:
     void FlushLoop();
     void Flush();
+    // Reserves disk room beyond m_end (m_writeLock held, or before the flusher starts).
+    void ReserveAhead();
 
     std::string m_path;
     int m_fd = -1;
+    off_t m_end = 0;         // where the next entry goes
+    off_t m_reservedEnd = 0; // disk room is reserved up to here
+
     std::atomic<bool> m_dirty{false};
     mutable std::mutex m_writeLock; // appends, clearing and the texts below
     std::string m_lastError;

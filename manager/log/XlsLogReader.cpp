@@ -15,6 +15,10 @@ namespace talvo {
 namespace {
 
 constexpr uint16_t kRString = 0x00D6;
+// The texts of a log workbook's cells take at most this many bytes for every byte of its stream.
+// A row of eight short texts costs over a hundred bytes of cell records, so real day files stay
+// far below it.
+constexpr std::size_t kMaxTextPerStreamByte = 64;
 
 struct Record {
     uint16_t id = 0;
@@ -35,6 +39,7 @@ public:
         return true;
     }
     bool PeekIs(uint16_t id) const { return m_pos + 4 <= m_stream.size() && GetU16(m_stream, m_pos) == id; }
+    std::size_t Position() const { return m_pos; }
 
 private:
     const std::string& m_stream;
@@ -143,7 +148,12 @@ bool ParseSst(const std::vector<std::string_view>& pieces, std::vector<std::stri
     CPieceReader reader(pieces);
     uint32_t total = 0, unique = 0;
     if (!reader.U32(total) || !reader.U32(unique)) return false;
-    strings.reserve(std::min<uint32_t>(unique, 1u << 20));
+    // Every string takes at least three bytes (count and options): a count beyond that is
+    // not believed when making room.
+    std::size_t bytes = 0;
+    for (std::string_view piece : pieces)
+        bytes += piece.size();
+    strings.reserve(std::min<std::size_t>(unique, bytes / 3));
     for (uint32_t i = 0; i < unique; ++i) {
         std::string s;
         if (!reader.String(true, s)) return false;
@@ -162,13 +172,18 @@ bool IsBof(const Record& r, uint16_t substream) {
            U16At(r.data, 2) == substream;
 }
 
+// Reads the sheet at offset; end is where its last record ends. textBudget is what the texts
+// of its cells may still take (bytes); a sheet whose cells ask for more is refused.
 bool ReadSheet(const std::string& stream, uint32_t offset, const std::vector<std::string>& strings,
-               std::map<uint16_t, LogRow>& cells) {
+               std::map<uint16_t, LogRow>& cells, std::size_t& end, std::size_t& textBudget) {
     CRecordCursor cursor(stream, offset);
     Record r;
     if (!cursor.Next(r) || !IsBof(r, biff::kWorksheetSubstream)) return false;
     while (cursor.Next(r)) {
-        if (r.id == biff::kEof) return true;
+        if (r.id == biff::kEof) {
+            end = cursor.Position();
+            return true;
+        }
         if (r.id != biff::kLabelSst && r.id != biff::kLabel && r.id != kRString) continue;
         if (r.data.size() < 8) return false;
         uint16_t row = U16At(r.data, 0), col = U16At(r.data, 2);
@@ -182,6 +197,8 @@ bool ReadSheet(const std::string& stream, uint32_t offset, const std::vector<std
             CPieceReader reader({r.data.substr(6)});
             if (!reader.String(true, text)) return false;
         }
+        if (text.size() > textBudget) return false;
+        textBudget -= text.size();
         if (col < kLogColumnCount) cells[row][col] = std::move(text);
     }
     return false; // no end of the sheet
@@ -213,11 +230,18 @@ bool ReadLogWorkbook(const std::string& file, std::vector<LogRow>& rows) {
     }
     if (!ended || sheets.empty()) return false;
 
+    // Sheets follow the globals and each other without overlapping, so that no cell record is
+    // read twice: a file of many sheet entries over the same records would otherwise give
+    // rows by the billion. The cells' texts together stay within a bound no log workbook
+    // comes near, as a shared string may be referenced by any number of cells.
+    std::size_t sheetsFrom = cursor.Position();
+    std::size_t textBudget = kMaxTextPerStreamByte * stream.size();
     std::vector<LogRow> found;
     for (const SheetEntry& sheet : sheets) {
         if (sheet.type != 0) return false; // charts and macro sheets are never ours
+        if (sheet.offset < sheetsFrom) return false;
         std::map<uint16_t, LogRow> cells;
-        if (!ReadSheet(stream, sheet.offset, strings, cells)) return false;
+        if (!ReadSheet(stream, sheet.offset, strings, cells, sheetsFrom, textBudget)) return false;
         auto header = cells.find(0);
         if (header == cells.end() || header->second != LogHeaderRow()) return false;
         for (auto it = std::next(header); it != cells.end(); ++it)

@@ -6,11 +6,18 @@
 #include <cerrno>
 #include <chrono>
 
+#include "manager/model/ProjectReader.h"
+
 namespace talvo {
 
 namespace {
 
 constexpr long kBlockBytes = 4096;
+// The download is a project file: anything larger is refused before it fills the disk.
+constexpr uint64_t kMaxDownloadBytes = kMaxProjectFileSize;
+// A download slower than this on average over the idle time-out is given up: a server that
+// drips a byte now and then would otherwise hold the download for ever.
+constexpr long kMinBytesPerSecond = 1024;
 // The worker yields this long after each block, as the user-interface thread matters more.
 constexpr auto kPauseAfterBlock = std::chrono::milliseconds(1);
 constexpr int kBelowNormalNice = 5;
@@ -123,6 +130,8 @@ bool CInetDownload::Transfer() {
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CInetDownload::OnBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kMinBytesPerSecond);
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxDownloadBytes));
     char errorBuffer[CURL_ERROR_SIZE] = "";
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
 
@@ -156,6 +165,9 @@ bool CInetDownload::Transfer() {
     curl_multi_cleanup(multi);
 
     m_exchange = DescribeTransfer(curl, result, errorBuffer);
+    if (m_tooLarge || result == CURLE_FILESIZE_EXCEEDED)
+        m_exchange.failure = "the server's file is larger than a project file can be (" +
+                             std::to_string(kMaxDownloadBytes >> 20) + " MiB)";
     const long code = m_exchange.httpStatus;
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
     std::lock_guard<std::mutex> lock(m_lock);
@@ -189,6 +201,11 @@ size_t CInetDownload::OnBody(char* data, size_t size, size_t count, void* self) 
 
 size_t CInetDownload::WriteBlock(const char* data, size_t length) {
     if (!WaitForGate()) return 0;
+    // A reply without a length is counted as it arrives.
+    if (m_written + length > kMaxDownloadBytes) {
+        m_tooLarge = true;
+        return 0;
+    }
     if (!WriteAll(m_tempFd, data, length)) {
         std::lock_guard<std::mutex> lock(m_lock);
         m_writeFailed = true;

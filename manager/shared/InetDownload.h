@@ -66,6 +66,7 @@ private:
     uint64_t m_written = 0;
     InetExchange m_exchange;  // written by the worker before it reports the open state
     bool m_writeFailed = false;
+    bool m_tooLarge = false;  // the file grew past what a project file can be
 
     mutable std::mutex m_lock;
     std::condition_variable m_changed;

@@ -2,9 +2,24 @@
 
 namespace talvo {
 
+namespace {
+
+// The failure is shown to the operator and written to logs: a redirect's address comes from the
+// server, and control characters in it could rewrite a terminal or a log line.
+std::string Printable(std::string text) {
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return text;
+}
+
+}  // namespace
+
 bool ServerAnswers(const InetExchange& exchange) {
     const long status = exchange.httpStatus;
-    return exchange.answered && (status < 300 || (status >= 400 && status < 500));
+    if (!exchange.answered) return false;
+    if (status >= 400 && status < 500) return true;  // a refusal is an answer
+    // A reply that broke off, ran over its size or said nothing the manager could use is none.
+    return status < 300 && exchange.failure.empty();
 }
 
 bool SameFailure(const InetExchange& a, const InetExchange& b) {
@@ -34,6 +49,7 @@ InetExchange DescribeExchange(CURLcode result, const char* errorBuffer, long htt
     } else if (result != CURLE_OK) {
         exchange.failure = errorBuffer && *errorBuffer ? errorBuffer : curl_easy_strerror(result);
     }
+    exchange.failure = Printable(std::move(exchange.failure));
     return exchange;
 }
 

@@ -18,7 +18,8 @@ struct InetExchange {
 };
 
 // True when the server answered in a way the manager can work with, a refusal or a missing
-// file included; false for no answer at all, a redirect or a server error.
+// file included; false for no answer at all, a redirect, a server error, or a reply that broke
+// off or was not what the request asks for (its failure says which).
 bool ServerAnswers(const InetExchange& exchange);
 
 // Whether two failed exchanges failed the same way: the same libcurl result and HTTP status, or

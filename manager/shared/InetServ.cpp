@@ -1,9 +1,25 @@
 #include "manager/shared/InetServ.h"
 
 #include "common/StartupUtils.h"
+#include "common/Utf.h"
 #include "manager/shared/InetUrl.h"
 
 namespace talvo {
+
+namespace {
+
+// The first forty characters of a reply for a message, without control characters.
+std::string PrintableStart(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (out.size() >= 160) break;
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) out += c;
+    }
+    // The byte limit may have cut a character; decoding mends that before the cut.
+    return CutToUtf16Units(Utf16ToUtf8(Utf8ToUtf16(out)), 40);
+}
+
+}  // namespace
 
 CInetServ::CInetServ(const InetTimeouts& timeouts) : m_file(timeouts) {}
 
@@ -22,7 +38,16 @@ int CInetServ::ListFiles(std::vector<std::string>& items) {
     if (!m_connected) return kInetNotConnected;
     int status = kInetBadReply;
     InetReply reply = Request("list", ListUrl(IndexUrl(m_host, m_code)), status);
-    if (status == kInetOk) items = ReplyItems(reply);
+    if (status != kInetOk) return status;
+    std::vector<std::string> listed = ReplyItems(reply, kMaxListedFiles + 1);
+    if (listed.size() > kMaxListedFiles) {
+        // No folder of projects is this large: a server that says so is not believed, and
+        // its list would only fill memory and the dialog.
+        m_lastExchange.failure = "the server lists more than " + std::to_string(kMaxListedFiles) + " files";
+        Trace("CInetServ list: %s\n", m_lastExchange.failure.c_str());
+        return kInetBadReply;
+    }
+    items = std::move(listed);
     return status;
 }
 
@@ -103,6 +128,11 @@ InetReply CInetServ::Request(const char* what, const std::string& url, int& stat
     InetReply reply = SplitReply(ReplyText(m_file.PostRequest(url)));
     NoteExchange(what, url);
     status = ReplyStatus(reply);
+    // Something answered, but not as the shared server does (a web page, noise): the
+    // operator hears that, not a refusal.
+    if (status == kInetBadReply && m_lastExchange.answered && m_lastExchange.failure.empty())
+        m_lastExchange.failure = MaskAccessCode(
+            "the reply is not the shared server's (it begins \"" + PrintableStart(reply.statusLine) + "\")", m_code);
     Trace("CInetServ %s %s -> %d\n", what, MaskAccessCode(url, m_code).c_str(), status);
     return reply;
 }

@@ -22,6 +22,9 @@ public:
     bool IsConnected() const { return m_connected; }
     const std::string& Host() const { return m_host; }
 
+    // A list of more files than this is a bad reply (LastExchange says why).
+    static constexpr std::size_t kMaxListedFiles = 10000;
+
     // The operations answer with the InetStatus values.
     int ListFiles(std::vector<std::string>& items);
     int CheckFile(const std::string& name, std::string& stamp);

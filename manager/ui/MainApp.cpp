@@ -367,6 +367,13 @@ void CMainApp::UnreadableProjectKept(const std::string& path, const std::string&
     m_frame->showStatusMessage(QString::fromStdString(path + " -> " + keptPath));
 }
 
+void CMainApp::OnSitesWithoutLink(const std::string& text) {
+    QMessageBox box(QMessageBox::Warning, QString::fromStdString(TextAfterLastBreak("IDS_MSG_SITES_NOT_MONITORED")),
+                    QString::fromStdString(text), QMessageBox::Ok, m_frame.get());
+    box.setObjectName(QStringLiteral("IDS_MSG_SITES_NOT_MONITORED"));
+    box.exec();
+}
+
 void CMainApp::OnLogError(const std::string& message) {
     if (m_frame) m_frame->showStatusMessage(QString::fromStdString(message));
 }

@@ -89,6 +89,7 @@ public:
     void UnreadableProjectKept(const std::string& path, const std::string& keptPath) override;
     int ShutDownAll() override;
     void OnLogError(const std::string& message) override;
+    void OnSitesWithoutLink(const std::string& text) override;
     void OnSharedStateChanged() override;
     void SharedEditKept(KeptEdit why, const std::string& slashName, const std::string& keptAs) override;
 

@@ -19,6 +19,9 @@ public:
     // Sends SIGTERM and waits for the child; true when it exited on its own with status 0.
     bool Stop(std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
 
+    // One script line to a simulator started with --stdin, timed from its arrival.
+    bool Tell(const std::string& scriptLine) { return m_child.WriteLine(scriptLine); }
+
     pid_t GetPid() const { return m_child.GetPid(); }
     const std::vector<uint16_t>& GetPorts() const { return m_ports; }
 

@@ -166,11 +166,19 @@ void CKeldraSimulator::Apply(int first, int last, const SimAction& action) {
 }
 
 void CKeldraSimulator::Schedule(const ScriptEntry& entry) {
+    ScheduleAfter(m_started, entry);
+}
+
+void CKeldraSimulator::ScheduleFromNow(const ScriptEntry& entry) {
+    ScheduleAfter(Clock::now(), entry);
+}
+
+void CKeldraSimulator::ScheduleAfter(Clock::time_point base, const ScriptEntry& entry) {
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_script.push_back(entry);
         auto offset = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(entry.atSeconds));
-        PushDue(Due::Script, m_started + offset, -1, m_script.size() - 1);
+        PushDue(Due::Script, base + offset, -1, m_script.size() - 1);
     }
     Wake();
 }

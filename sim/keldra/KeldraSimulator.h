@@ -75,6 +75,8 @@ public:
     void Apply(int index, const SimAction& action) { Apply(index, index, action); }
     // Runs the entry at its time after Start.
     void Schedule(const ScriptEntry& entry);
+    // Runs the entry at its time after now (script lines that arrive while the simulator runs).
+    void ScheduleFromNow(const ScriptEntry& entry);
 
     ControllerStatus GetStatus(int index) const;
     uint8_t GetSlot(int index) const;
@@ -97,6 +99,7 @@ private:
         bool operator>(const Due& other) const { return at != other.at ? at > other.at : order > other.order; }
     };
 
+    void ScheduleAfter(Clock::time_point base, const ScriptEntry& entry);
     void Run();
     void ReceiveAll(int index, Clock::time_point now);
     void RunDue(Clock::time_point now);

@@ -21,6 +21,8 @@ std::string SimUsage() {
            "  --change-log FILE     every status change with its monotonic time, a line each\n"
            "  --seconds N           stop after N seconds (default: run until interrupted)\n"
            "  --quiet               print only the ports and \"ready\"\n"
+           "  --stdin               also read script lines from standard input while running; their\n"
+           "                        seconds count from the line's arrival (\"0 0-99 silent\": now)\n"
            "Script actions: power, error, motor, silent, speak, refuse, accept, restart, slot,\n"
            "malformed, ignore, loss, delay, activity, push (see sim/keldra/SimAction.h).\n";
 }
@@ -42,6 +44,10 @@ bool ParseSimCommandLine(const std::vector<std::string>& args, SimCommandLine& o
         const std::string& name = args[i];
         if (name == "--quiet") {
             out.quiet = true;
+            continue;
+        }
+        if (name == "--stdin") {
+            out.fromStdin = true;
             continue;
         }
         if (i + 1 >= args.size()) return fail(name == "--help" ? "" : "missing value after " + name);

@@ -11,6 +11,8 @@ struct SimCommandLine {
     KeldraSimOptions options;
     double seconds = 0; // run time; 0 until interrupted
     bool quiet = false;
+    // Script lines also come on standard input while the simulator runs, timed from their arrival.
+    bool fromStdin = false;
 };
 
 // Fills the command line from the arguments (argv[1..]); false with a reason in error.

@@ -29,33 +29,59 @@ uint8_t HexPrefix(const std::u16string& token) {
     }
     return static_cast<uint8_t>(value);
 }
+
+// The named tokens SP, CR and LF; -1 for any other token.
+int WordByte(const std::u16string& token) {
+    if (token.size() != 2) return -1;
+    if (IsWord(token, u'S', u'P')) return 0x20;
+    if (IsWord(token, u'C', u'R')) return 0x0D;
+    if (IsWord(token, u'L', u'F')) return 0x0A;
+    return -1;
+}
+
+// Calls fn with each token between single spaces, the empty ones included, until it
+// returns false.
+template <typename Fn> void ForEachToken(const std::u16string& text, Fn fn) {
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(u' ', start);
+        if (end == std::u16string::npos) end = text.size();
+        if (!fn(text.substr(start, end - start))) return;
+        if (end == text.size()) return;
+        start = end + 1;
+    }
+}
 } // namespace
 
 std::vector<uint8_t> ParseCommandText(const std::u16string& text) {
     std::vector<uint8_t> bytes;
     size_t tokens = 0;
-    size_t start = 0;
-    while (tokens < kMaxCommandTokens && start <= text.size()) {
-        size_t end = text.find(u' ', start);
-        if (end == std::u16string::npos) end = text.size();
-        std::u16string token = text.substr(start, end - start);
-        ++tokens;
-        if (token.size() == 1) {
+    ForEachToken(text, [&](const std::u16string& token) {
+        if (token.size() == 1)
             bytes.push_back(static_cast<uint8_t>(token[0] & 0xFF));
-        } else if (token.size() == 2) {
-            if (IsWord(token, u'S', u'P'))
-                bytes.push_back(0x20);
-            else if (IsWord(token, u'C', u'R'))
-                bytes.push_back(0x0D);
-            else if (IsWord(token, u'L', u'F'))
-                bytes.push_back(0x0A);
-            else
-                bytes.push_back(HexPrefix(token));
-        }
-        if (end == text.size()) break;
-        start = end + 1;
-    }
+        else if (token.size() == 2)
+            bytes.push_back(static_cast<uint8_t>(WordByte(token) >= 0 ? WordByte(token) : HexPrefix(token)));
+        return ++tokens < kMaxCommandTokens;
+    });
     return bytes;
+}
+
+CommandCheck CheckCommandText(const std::string& utf8) {
+    CommandCheck check;
+    ForEachToken(Utf8ToUtf16(utf8), [&](const std::u16string& token) {
+        if (token.empty()) return true;
+        if (token.size() == 1 && token[0] <= 0xFF) {
+            check.bytes.push_back(static_cast<uint8_t>(token[0]));
+        } else if (WordByte(token) >= 0) {
+            check.bytes.push_back(static_cast<uint8_t>(WordByte(token)));
+        } else if (token.size() == 2 && HexDigit(token[0]) >= 0 && HexDigit(token[1]) >= 0) {
+            check.bytes.push_back(HexPrefix(token));
+        } else {
+            check.invalidTokens.push_back(Utf16ToUtf8(token));
+        }
+        return true;
+    });
+    return check;
 }
 
 std::vector<uint8_t> ParseCommandText(const std::string& utf8) {

@@ -20,6 +20,7 @@ struct NetworkSettings {
     Ipv4 preferredDns{};
     Ipv4 alternateDns{};
     uint16_t controlPort = 0;
+    bool operator==(const NetworkSettings&) const = default;
 };
 
 class CNetworkFields {

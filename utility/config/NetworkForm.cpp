@@ -4,21 +4,35 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "common/Utf.h"
 #include "utility/config/DisplayText.h"
 
 namespace talvo {
 
 namespace {
-uint8_t ReadHexByte(const std::string& text) {
-    char* end = nullptr;
-    unsigned long value = std::strtoul(text.c_str(), &end, 16);
-    return static_cast<uint8_t>(value & 0xFF);
-}
-
 int ReadPort(const std::string& text) {
     long value = std::strtol(text.substr(0, 15).c_str(), nullptr, 10);
     return static_cast<int>(std::clamp<long>(value, 1, 65535));
+}
+
+const char* const kMacLabel = "IDC_SYSETH_STATIC_MAC";
+const char* const kAddressLabels[5] = {"IDC_IPCONF_STATIC_IPADDR", "IDC_IPCONF_STATIC_SUBNET",
+                                       "IDC_IPCONF_STATIC_GATEWAY", "IDC_IPCONF_STATIC_DNS1",
+                                       "IDC_IPCONF_STATIC_DNS2"};
+
+// The record's settings the way the page shows them: the port within 1-65535, and a fixed
+// address with fixed DNS servers.
+NetworkSettings AsShown(NetworkSettings s) {
+    s.controlPort = static_cast<uint16_t>(std::clamp<int>(s.controlPort, 1, 65535));
+    if (!s.dhcp) s.automaticDns = false;
+    return s;
+}
+
+WebmanSettings AsShown(WebmanSettings s) {
+    if (s.port == 0) s.port = CWebmanFields::kDefaultPort; // shown without a port, applied as 80
+    s.host = StoredTextForDisplay(s.host);
+    s.pagePath = StoredTextForDisplay(s.pagePath);
+    s.uniqueIndex = StoredTextForDisplay(s.uniqueIndex);
+    return s;
 }
 } // namespace
 
@@ -26,8 +40,7 @@ void CNetworkForm::ShowRecord(NetworkPart part) {
     m_shown = false;
     if (part == NetworkPart::All || part == NetworkPart::Addresses) {
         m_session.CompleteMacAddress();
-        CNetworkFields fields(m_session.Record());
-        NetworkSettings s = fields.Get();
+        NetworkSettings s = CNetworkFields(m_session.Record()).Get();
         char text[4];
         for (size_t i = 0; i < mac.size(); ++i) {
             std::snprintf(text, sizeof(text), "%.2X", s.mac[i]);
@@ -36,7 +49,19 @@ void CNetworkForm::ShowRecord(NetworkPart part) {
         port = std::clamp<int>(s.controlPort, 1, 65535);
         dhcp = s.dhcp;
         autoDns = s.automaticDns;
-        AddressDependency();
+        m_typedAddresses.reset();
+        m_typedDns.reset();
+        if (dhcp) {
+            ShowCurrentAddresses();
+        } else {
+            ShowFixedAddresses();
+            autoDns = false; // a fixed address needs fixed DNS servers
+        }
+        autoDnsEnabled = dhcp;
+        if (autoDns)
+            ShowCurrentDns();
+        else
+            ShowFixedDns();
     }
     if (part == NetworkPart::All || part == NetworkPart::WebMonitoring) {
         WebmanSettings w = CWebmanFields(m_session.Record()).Get();
@@ -50,87 +75,179 @@ void CNetworkForm::ShowRecord(NetworkPart part) {
     m_shown = true;
 }
 
-void CNetworkForm::AddressDependency() {
+void CNetworkForm::ShowCurrentAddresses() {
     const ControllerInfo& info = m_session.Info();
-    SettingsRecord& record = m_session.Record();
-    ip.enabled = subnetMask.enabled = gateway.enabled = !dhcp;
-    if (dhcp) {
-        ip.Set(info.Address(CurrentAddress::Ip));
-        subnetMask.Set(info.Address(CurrentAddress::SubnetMask));
-        gateway.Set(info.Address(CurrentAddress::Gateway));
-        autoDnsEnabled = true;
+    ip.Set(info.Address(CurrentAddress::Ip));
+    subnetMask.Set(info.Address(CurrentAddress::SubnetMask));
+    gateway.Set(info.Address(CurrentAddress::Gateway));
+    ip.enabled = subnetMask.enabled = gateway.enabled = false;
+}
+
+void CNetworkForm::ShowFixedAddresses() {
+    if (m_typedAddresses) {
+        ip.text = (*m_typedAddresses)[0];
+        subnetMask.text = (*m_typedAddresses)[1];
+        gateway.text = (*m_typedAddresses)[2];
     } else {
+        const SettingsRecord& record = m_session.Record();
         ip.Set(record.Address(RecordBlock::NETWORK, CNetworkFields::kIp));
         subnetMask.Set(record.Address(RecordBlock::NETWORK, CNetworkFields::kSubnetMask));
         gateway.Set(record.Address(RecordBlock::NETWORK, CNetworkFields::kGateway));
-        // A fixed address needs fixed DNS servers.
-        autoDnsEnabled = false;
-        autoDns = false;
     }
-    DnsDependency();
+    ip.enabled = subnetMask.enabled = gateway.enabled = true;
 }
 
-void CNetworkForm::DnsDependency() {
-    preferredDns.enabled = alternateDns.enabled = !autoDns;
-    if (autoDns) {
-        preferredDns.Set(m_session.Info().Address(CurrentAddress::PreferredDns));
-        alternateDns.Set(m_session.Info().Address(CurrentAddress::AlternateDns));
+void CNetworkForm::ShowCurrentDns() {
+    preferredDns.Set(m_session.Info().Address(CurrentAddress::PreferredDns));
+    alternateDns.Set(m_session.Info().Address(CurrentAddress::AlternateDns));
+    preferredDns.enabled = alternateDns.enabled = false;
+}
+
+void CNetworkForm::ShowFixedDns() {
+    if (m_typedDns) {
+        preferredDns.text = (*m_typedDns)[0];
+        alternateDns.text = (*m_typedDns)[1];
     } else {
         preferredDns.Set(m_session.Record().Address(RecordBlock::NETWORK, CNetworkFields::kPreferredDns));
         alternateDns.Set(m_session.Record().Address(RecordBlock::NETWORK, CNetworkFields::kAlternateDns));
     }
+    preferredDns.enabled = alternateDns.enabled = true;
 }
 
 void CNetworkForm::OnDhcpClicked() {
-    AddressDependency();
+    if (ip.enabled == !dhcp) return; // the mode shown already
+    if (dhcp) {
+        // The fixed addresses typed so far come back when the operator switches back.
+        m_typedAddresses = std::array<std::string, 3>{ip.text, subnetMask.text, gateway.text};
+        ShowCurrentAddresses();
+        autoDnsEnabled = true; // the DNS servers stay as they are, typed ones included
+        return;
+    }
+    ShowFixedAddresses();
+    // A fixed address needs fixed DNS servers.
+    autoDnsEnabled = false;
+    if (autoDns) {
+        autoDns = false;
+        ShowFixedDns();
+    }
 }
 
 void CNetworkForm::OnAutoDnsClicked() {
-    DnsDependency();
+    if (preferredDns.enabled == !autoDns) return;
+    if (autoDns) {
+        m_typedDns = std::array<std::string, 2>{preferredDns.text, alternateDns.text};
+        ShowCurrentDns();
+    } else {
+        ShowFixedDns();
+    }
 }
 
 void CNetworkForm::OnPortLeft(const std::string& text) {
     port = ReadPort(text);
 }
 
-void CNetworkForm::OnApplyAddresses() {
-    CNetworkFields fields(m_session.Record());
-    NetworkSettings s = fields.Get();
-    MacAddress newMac{};
-    for (size_t i = 0; i < newMac.size(); ++i)
-        newMac[i] = ReadHexByte(mac[i]);
-    bool macChanged = newMac != s.mac;
-    bool dhcpChanged = dhcp != s.dhcp;
-    bool dnsChanged = autoDns != s.automaticDns;
-    s.mac = newMac;
+std::optional<PageMessage> CNetworkForm::AddressesToApply(NetworkSettings& s) const {
+    s = CNetworkFields(m_session.Record()).Get();
+    for (size_t i = 0; i < s.mac.size(); ++i) {
+        std::optional<uint8_t> byte = ParseHexByte(mac[i]);
+        if (!byte) return MessageFrom(kKeyMacInvalid, FieldName(kMacLabel).c_str(), mac[i].c_str());
+        s.mac[i] = *byte;
+    }
     s.dhcp = dhcp;
     s.automaticDns = autoDns;
     s.controlPort = static_cast<uint16_t>(std::clamp(port, 1, 65535));
     // Fields under automatic assignment keep their stored values.
-    if (!s.dhcp) {
-        s.ip = ip.Get();
-        s.subnetMask = subnetMask.Get();
-        s.gateway = gateway.Get();
-    }
-    if (!s.automaticDns) {
-        s.preferredDns = preferredDns.Get();
-        s.alternateDns = alternateDns.Get();
-    }
-    m_session.WriteChange(fields.Apply(s));
-    if (s.dhcp && (macChanged || dhcpChanged)) AddressDependency();
-    if (s.automaticDns && (macChanged || dnsChanged)) DnsDependency();
+    struct Field {
+        const AddressView& view;
+        Ipv4& stored;
+        bool fixed;
+    } fields[5] = {{ip, s.ip, !s.dhcp},
+                   {subnetMask, s.subnetMask, !s.dhcp},
+                   {gateway, s.gateway, !s.dhcp},
+                   {preferredDns, s.preferredDns, !s.automaticDns},
+                   {alternateDns, s.alternateDns, !s.automaticDns}};
+    for (size_t i = 0; i < 5; ++i)
+        if (fields[i].fixed)
+            if (std::optional<PageMessage> refusal = CheckAddress(kAddressLabels[i], fields[i].view.text, &fields[i].stored))
+                return refusal;
+    return std::nullopt;
 }
 
-void CNetworkForm::OnApplyWebMonitoring() {
-    CWebmanFields fields(m_session.Record());
-    MonitoringServer server = ParseMonitoringServer(CutToUtf16Units(host, 255));
-    WebmanSettings s;
+std::optional<PageMessage> CNetworkForm::OnApplyAddresses() {
+    NetworkSettings s;
+    if (std::optional<PageMessage> refusal = AddressesToApply(s)) return refusal;
+    m_session.WriteChange(CNetworkFields(m_session.Record()).Apply(s));
+    // The boxes show what the record now holds (and, under automatic assignment, what the
+    // controller reports as current).
+    const NetworkSettings stored = CNetworkFields(m_session.Record()).Get();
+    char text[4];
+    for (size_t i = 0; i < mac.size(); ++i) {
+        std::snprintf(text, sizeof(text), "%.2X", stored.mac[i]);
+        mac[i] = text;
+    }
+    port = stored.controlPort;
+    m_typedAddresses.reset();
+    m_typedDns.reset();
+    if (dhcp)
+        ShowCurrentAddresses();
+    else
+        ShowFixedAddresses();
+    if (autoDns)
+        ShowCurrentDns();
+    else
+        ShowFixedDns();
+    return std::nullopt;
+}
+
+std::optional<PageMessage> CNetworkForm::WebToApply(WebmanSettings& s) const {
     s.reporting = webEnabled;
-    s.host = server.host;
-    s.port = server.port;
+    // "host" or "host:port": a port that is not a number from 1 to 65535 cannot be stored.
+    s.host = host;
+    s.port = CWebmanFields::kDefaultPort;
+    const size_t colon = host.find_last_of(':');
+    if (colon != std::string::npos) {
+        const std::string portText = host.substr(colon + 1);
+        std::optional<uint16_t> parsed = ParsePortText(portText);
+        if (!parsed) return MessageFrom(kKeyPortInvalid, FieldName("IDC_WEBMAN_STATIC_HOST").c_str(), portText.c_str());
+        s.port = *parsed;
+        s.host = host.substr(0, colon);
+    }
     s.pagePath = path;
     s.uniqueIndex = index;
-    m_session.WriteChange(fields.Apply(s));
+    if (auto refusal = CheckTextField("IDC_WEBMAN_STATIC_HOST", s.host, CWebmanFields::kHostWidth)) return refusal;
+    if (auto refusal = CheckTextField("IDC_WEBMAN_STATIC_URL", s.pagePath, CWebmanFields::kPathWidth)) return refusal;
+    if (auto refusal = CheckTextField("IDC_WEBMAN_STATIC_INDEX", s.uniqueIndex, CWebmanFields::kIndexWidth))
+        return refusal;
+    return std::nullopt;
+}
+
+std::optional<PageMessage> CNetworkForm::OnApplyWebMonitoring() {
+    WebmanSettings s;
+    if (std::optional<PageMessage> refusal = WebToApply(s)) return refusal;
+    m_session.WriteChange(CWebmanFields(m_session.Record()).Apply(s));
+    ShowRecord(NetworkPart::WebMonitoring);
+    return std::nullopt;
+}
+
+bool CNetworkForm::AddressesPending() const {
+    if (!m_shown) return false;
+    NetworkSettings s;
+    if (AddressesToApply(s)) return true; // something typed that cannot be stored yet
+    return AsShown(s) != AsShown(CNetworkFields(m_session.Record()).Get());
+}
+
+bool CNetworkForm::WebMonitoringPending() const {
+    if (!m_shown) return false;
+    WebmanSettings s;
+    if (WebToApply(s)) return true;
+    return AsShown(s) != AsShown(CWebmanFields(m_session.Record()).Get());
+}
+
+std::vector<std::string> CNetworkForm::PendingSections() const {
+    std::vector<std::string> sections;
+    if (AddressesPending()) sections.push_back(LoadText(kKeySectionAddresses));
+    if (WebMonitoringPending()) sections.push_back(LoadText(kKeySectionWeb));
+    return sections;
 }
 
 } // namespace talvo

@@ -2,23 +2,27 @@
 // What the network page decides, without windows: the controller's MAC address, management
 // port and IPv4 settings, and reporting to a web monitoring server. Edits stay in the view
 // until the section's apply writes its whole block; cancel shows the record again. Where the
-// controller obtains addresses automatically the page shows the ones it reports as current.
+// controller obtains addresses automatically the page shows the ones it reports as current;
+// what the operator typed for the fixed ones comes back when he switches back. An apply
+// writes only values the controller can hold as typed, and afterwards the boxes show what
+// the record holds.
 #include <array>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "utility/config/FieldInput.h"
 #include "utility/config/NetworkFields.h"
 #include "utility/config/WebmanFields.h"
 #include "utility/link/DunvelProc.h"
 
 namespace talvo {
 
-// One IPv4 address control; an empty control stands for 0.0.0.0.
+// One IPv4 address box as typed: dotted, or empty for 0.0.0.0.
 struct AddressView {
-    Ipv4 address{};
-    bool empty = true;
+    std::string text;
     bool enabled = true;
-    void Set(const Ipv4& a) { address = a, empty = a == Ipv4{}; }
-    Ipv4 Get() const { return empty ? Ipv4{} : address; }
+    void Set(const Ipv4& a) { text = Ipv4Text(a); }
 };
 
 enum class NetworkPart { All, Addresses, WebMonitoring, StatusIcon };
@@ -27,6 +31,11 @@ enum class StatusIcon { Unknown, Reporting }; // bit 6 of status byte 0 off / on
 class CNetworkForm {
 public:
     static constexpr size_t kMaxHostText = 59, kMaxPathText = 63, kMaxIndexText = 63;
+    // The host box holds a stored host of 59 bytes with ":65535" after it.
+    static constexpr size_t kMaxHostBoxText = kMaxHostText + 6;
+    // Names of the two sections in the pending-edits question.
+    static constexpr const char* kKeySectionAddresses = "IDS_MSG_SECTION_ADDRESSES";
+    static constexpr const char* kKeySectionWeb = "IDS_MSG_SECTION_WEB";
 
     explicit CNetworkForm(CDunvelProc& session) : m_session(session) {}
 
@@ -51,20 +60,37 @@ public:
 
     void OnDhcpClicked();    // dhcp holds the new choice
     void OnAutoDnsClicked(); // autoDns holds the new choice
+    // The check box only enables or disables the section: typed values stay.
     void OnWebCheckClicked() {}
     // The port edit lost the focus with this text.
     void OnPortLeft(const std::string& text);
-    void OnApplyAddresses();
+    // Writes the NETWORK block; a refusal when a typed value cannot be stored (nothing is
+    // written then and the boxes keep what was typed).
+    std::optional<PageMessage> OnApplyAddresses();
     void OnCancelAddresses() { ShowRecord(NetworkPart::Addresses); }
-    void OnApplyWebMonitoring();
+    std::optional<PageMessage> OnApplyWebMonitoring();
     void OnCancelWebMonitoring() { ShowRecord(NetworkPart::WebMonitoring); }
 
+    // Sections whose boxes differ from what the controller holds.
+    bool AddressesPending() const;
+    bool WebMonitoringPending() const;
+    // Their names, for the question before leaving them.
+    std::vector<std::string> PendingSections() const;
+
 private:
-    void AddressDependency();
-    void DnsDependency();
+    // What an apply would store; a refusal for a value that cannot be stored.
+    std::optional<PageMessage> AddressesToApply(NetworkSettings& settings) const;
+    std::optional<PageMessage> WebToApply(WebmanSettings& settings) const;
+    void ShowCurrentAddresses();
+    void ShowFixedAddresses();
+    void ShowCurrentDns();
+    void ShowFixedDns();
 
     CDunvelProc& m_session;
     bool m_shown = false;
+    // Fixed addresses typed before switching to automatic, shown again when switching back.
+    std::optional<std::array<std::string, 3>> m_typedAddresses;
+    std::optional<std::array<std::string, 2>> m_typedDns;
 };
 
 } // namespace talvo

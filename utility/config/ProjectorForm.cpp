@@ -19,7 +19,72 @@ bool ValidRow(int row) {
 int ItemOrNone(int value, size_t items) {
     return value >= 0 && value < static_cast<int>(items) ? value : kNoItem;
 }
+
+const char* const kRowLabelKeys[8] = {"IDC_PROJRS_STATIC_PON", "IDC_PROJRS_STATIC_POFF", "IDC_PROJRS_STATIC_IN1",
+                                      "IDC_PROJRS_STATIC_IN2", "IDC_PROJRS_STATIC_IN3",  "IDC_PROJRS_STATIC_IN4",
+                                      "IDC_PROJRS_STATIC_CUT", "IDC_PROJRS_STATIC_SHOW"};
+const char* const kInputLabelKeys[4] = {"IDC_PROJPL_STATIC_IN1", "IDC_PROJPL_STATIC_IN2", "IDC_PROJPL_STATIC_IN3",
+                                        "IDC_PROJPL_STATIC_IN4"};
+
+std::string QuotedList(const std::vector<std::string>& tokens) {
+    std::string text;
+    for (const std::string& token : tokens)
+        text += (text.empty() ? "\"" : ", \"") + token + "\"";
+    return text;
+}
+
+// The refusal of a command text that cannot be sent as typed; none for a valid one.
+std::optional<PageMessage> CommandRefusal(int row, const CommandCheck& check) {
+    const std::string name = FieldName(kRowLabelKeys[row]);
+    if (!check.invalidTokens.empty())
+        return MessageFrom(kKeyCommandInvalid, name.c_str(), QuotedList(check.invalidTokens).c_str());
+    if (check.TooLong())
+        return MessageFrom(kKeyCommandTooLong, name.c_str(), static_cast<int>(check.bytes.size()),
+                           static_cast<int>(kMaxCommandTokens));
+    return std::nullopt;
+}
 } // namespace
+
+const char* CommandRowLabelKey(int row) {
+    return ValidRow(row) ? kRowLabelKeys[row] : "";
+}
+
+std::vector<int> ProtocolImport::MissingRows() const {
+    std::vector<int> rows;
+    for (int row = 0; row < 8; ++row)
+        if (!present[static_cast<size_t>(row)]) rows.push_back(row);
+    return rows;
+}
+
+std::vector<int> ProtocolImport::InvalidRows() const {
+    std::vector<int> rows;
+    for (int row = 0; row < 8; ++row)
+        if (present[static_cast<size_t>(row)] && !checks[static_cast<size_t>(row)].Valid()) rows.push_back(row);
+    return rows;
+}
+
+std::optional<PageMessage> ProtocolImport::Refusal() const {
+    if (result == ProtocolRead::Unreadable) return MessageFrom(kKeyProtocolUnreadable, path.c_str());
+    if (result == ProtocolRead::NoSection) return MessageFrom(kKeyProtocolNoSection, path.c_str(), kProtocolSection);
+    return std::nullopt;
+}
+
+PageMessage ProtocolImport::Question() const {
+    std::string lines;
+    auto add = [&lines](const std::string& line) { lines += (lines.empty() ? "" : "\n") + ("- " + line); };
+    for (int row : MissingRows())
+        add(FormatText(kKeyProtocolMissing, FieldName(kRowLabelKeys[row]).c_str(), CommandKey(row)));
+    for (int row : InvalidRows()) {
+        const CommandCheck& check = checks[static_cast<size_t>(row)];
+        const std::string name = FieldName(kRowLabelKeys[row]);
+        if (!check.invalidTokens.empty())
+            add(FormatText(kKeyProtocolInvalid, name.c_str(), QuotedList(check.invalidTokens).c_str()));
+        if (check.TooLong())
+            add(FormatText(kKeyProtocolTooLong, name.c_str(), static_cast<int>(check.bytes.size()),
+                           static_cast<int>(kMaxCommandTokens)));
+    }
+    return MessageFrom(kKeyProtocolProblems, path.c_str(), lines.c_str());
+}
 
 bool CProjectorForm::LanPageVisible() const {
     return CProjectorFields(m_session.Record()).LanControl();
@@ -61,8 +126,7 @@ void CProjectorForm::ShowLanRecord() {
     m_lanShown = false;
     for (int input = 1; input <= 4; ++input)
         lan.inputs[static_cast<size_t>(input - 1)] = StoredTextForDisplay(fields.InputCode(input).c_str());
-    lan.address = fields.LanAddress();
-    lan.addressEmpty = lan.address == Ipv4{};
+    lan.address = Ipv4Text(fields.LanAddress());
     lan.port = std::clamp<int>(fields.LanPort(), 1, 65535);
     char target = fields.PictureTarget();
     lan.video = target == '1' || target == '3';
@@ -79,19 +143,28 @@ void CProjectorForm::OnControlTypeChanged() {
         ShowRsRecord();
 }
 
-void CProjectorForm::OnNameLeft() {
+std::optional<PageMessage> CProjectorForm::OnNameLeft() {
     CProjectorFields fields(m_session.Record());
-    std::string text = CutToUtf16Units(name, CProjectorFields::kNameWidth - 1);
     // Leaving the box unchanged sends nothing, also for a name stored in another encoding.
-    if (text == StoredTextForDisplay(fields.Name())) return;
-    RecordChange change = fields.SetName(text);
-    if (change.changed) Write(change);
+    if (name == StoredTextForDisplay(fields.Name())) return std::nullopt;
+    std::optional<PageMessage> refusal = CheckTextField("IDC_PROJ_STATIC_NAME", name, CProjectorFields::kNameWidth);
+    if (!refusal) {
+        RecordChange change = fields.SetName(name);
+        if (change.changed) Write(change);
+    }
+    name = StoredTextForDisplay(fields.Name());
+    return refusal;
 }
 
 void CProjectorForm::OnCharacterViewClicked() {
     Write(CProjectorFields(m_session.Record()).SetShowAsCharacters(rs.asCharacters));
-    for (auto& row : rs.rows)
-        row.text = FormatCommandBytes(ParseCommandText(row.text), rs.asCharacters);
+    for (int row = 0; row < CProjectorFields::kCommandCount; ++row)
+        ShowRow(row);
+}
+
+void CProjectorForm::ShowRow(int row) {
+    const CProjectorFields fields(m_session.Record());
+    rs.rows[static_cast<size_t>(row)].text = FormatCommandBytes(fields.Command(RowCommand(row)).bytes, rs.asCharacters);
 }
 
 void CProjectorForm::OnBaudChanged() {
@@ -127,27 +200,39 @@ void CProjectorForm::OnRowTimingChanged(int row) {
     Write(m_session.Record().StoreByte(RecordBlock::PROJECTOR, at, TimingByte(row)));
 }
 
-void CProjectorForm::WriteRow(int row, bool forced) {
-    if (!ValidRow(row)) return;
+std::optional<PageMessage> CProjectorForm::WriteRow(int row, bool forced) {
+    if (!ValidRow(row)) return std::nullopt;
     CProjectorFields fields(m_session.Record());
     uint16_t at = CProjectorFields::CommandDistance(RowCommand(row));
     uint8_t timing = TimingByte(row);
     if (forced || timing != m_session.Record().Byte(RecordBlock::PROJECTOR, at))
         Write(m_session.Record().StoreByte(RecordBlock::PROJECTOR, at, timing));
-    RecordChange change =
-        fields.SetCommandBytes(RowCommand(row), ParseCommandText(rs.rows[static_cast<size_t>(row)].text));
-    if (forced || change.changed) Write(change);
+    // Only a command that can be sent as typed is stored; the box then shows the record.
+    const CommandCheck check = CheckCommandText(rs.rows[static_cast<size_t>(row)].text);
+    std::optional<PageMessage> refusal = CommandRefusal(row, check);
+    if (!refusal) {
+        RecordChange change = fields.SetCommandBytes(RowCommand(row), check.bytes);
+        if (forced || change.changed) Write(change);
+    }
+    ShowRow(row);
+    return refusal;
 }
 
-void CProjectorForm::OnRsTestClicked(int row) {
-    if (!ValidRow(row)) return;
-    WriteRow(row, false);
-    m_session.SendProjectorTest(kProjectorActions[static_cast<size_t>(row)]);
+std::optional<PageMessage> CProjectorForm::OnRsTestClicked(int row) {
+    if (!ValidRow(row)) return std::nullopt;
+    std::optional<PageMessage> refusal = WriteRow(row, false);
+    if (!refusal) m_session.SendProjectorTest(kProjectorActions[static_cast<size_t>(row)]);
+    return refusal;
 }
 
-void CProjectorForm::OnLanSaveClicked() {
-    Ipv4 address = lan.addressEmpty ? Ipv4{} : lan.address;
+std::optional<PageMessage> CProjectorForm::OnLanSaveClicked() {
+    Ipv4 address{};
+    std::optional<PageMessage> refusal = CheckAddress("IDC_PROJPL_STATIC_IPADDR", lan.address, &address);
+    // A refused address stays in the box to be corrected; a saved one shows as stored.
+    if (refusal) return refusal;
     Write(CProjectorFields(m_session.Record()).SetLan(address, static_cast<uint16_t>(std::clamp(lan.port, 1, 65535))));
+    ShowLanRecord();
+    return std::nullopt;
 }
 
 void CProjectorForm::OnPictureTargetClicked() {
@@ -155,53 +240,88 @@ void CProjectorForm::OnPictureTargetClicked() {
     Write(CProjectorFields(m_session.Record()).SetPictureTarget(digit));
 }
 
-void CProjectorForm::OnInputLeft(int input) {
-    if (input < 1 || input > 4) return;
-    std::u16string wide = Utf8ToUtf16(lan.inputs[static_cast<size_t>(input - 1)]);
-    std::string code(2, '\0');
-    for (size_t i = 0; i < 2 && i < wide.size(); ++i)
-        code[i] = static_cast<char>(wide[i] & 0xFF);
-    RecordChange change = CProjectorFields(m_session.Record()).SetInputCode(input, code);
-    if (change.changed) Write(change);
+std::optional<PageMessage> CProjectorForm::OnInputLeft(int input) {
+    if (input < 1 || input > 4) return std::nullopt;
+    const std::string& typed = lan.inputs[static_cast<size_t>(input - 1)];
+    CProjectorFields fields(m_session.Record());
+    // The PJLink input parameter is two ASCII characters; anything else cannot be stored.
+    bool ascii = typed.size() <= 2;
+    for (char c : typed)
+        ascii = ascii && c > 0x20 && c < 0x7F;
+    std::optional<PageMessage> refusal;
+    if (!ascii) {
+        refusal = MessageFrom(kKeyInputCodeInvalid, FieldName(kInputLabelKeys[input - 1]).c_str(), typed.c_str());
+    } else {
+        RecordChange change = fields.SetInputCode(input, typed);
+        if (change.changed) Write(change);
+    }
+    lan.inputs[static_cast<size_t>(input - 1)] = StoredTextForDisplay(fields.InputCode(input).c_str());
+    return refusal;
 }
 
-void CProjectorForm::OnLanTestClicked(int row) {
-    if (!ValidRow(row)) return;
-    if (row >= 2 && row <= 5) OnInputLeft(row - 1);
+std::optional<PageMessage> CProjectorForm::OnLanTestClicked(int row) {
+    if (!ValidRow(row)) return std::nullopt;
+    if (row >= 2 && row <= 5)
+        if (std::optional<PageMessage> refusal = OnInputLeft(row - 1)) return refusal;
     m_session.SendProjectorTest(kProjectorActions[static_cast<size_t>(row)]);
+    return std::nullopt;
 }
 
-bool CProjectorForm::ExportProtocol(const std::string& path) const {
-    if (controlType != 0) return false;
+std::optional<PageMessage> CProjectorForm::ExportProtocol(const std::string& path) const {
+    if (controlType != 0) return std::nullopt;
     ProtocolFileContent content;
     content.line = rs.line;
     for (size_t row = 0; row < rs.rows.size(); ++row)
         content.commands[row] = rs.rows[row].text;
-    return WriteProtocolFile(path, content);
+    if (!WriteProtocolFile(path, content)) return MessageFrom(kKeyProtocolNotSaved, path.c_str());
+    return InformationFrom(kKeyProtocolExported, path.c_str());
 }
 
-bool CProjectorForm::ImportProtocol(const std::string& path) {
-    if (controlType != 0) return false;
-    ProtocolFileContent content;
-    content.line = rs.line;
-    if (!ReadProtocolFile(path, content)) return false;
-    CProjectorFields fields(m_session.Record());
-    RecordChange nameChange = fields.SetName(ProjectorNameFromPath(path));
-    name = StoredTextForDisplay(fields.Name());
-    rs.line = content.line;
-    for (size_t row = 0; row < rs.rows.size(); ++row)
-        rs.rows[row].text = content.commands[row];
-    rs.asCharacters = false;
-    RecordChange flags = fields.SetShowAsCharacters(false);
+ProtocolImport CProjectorForm::PlanProtocolImport(const std::string& path) const {
+    ProtocolImport plan;
+    plan.path = path;
+    ProtocolFileRead read = ReadProtocolFileForImport(path, rs.line);
+    plan.result = read.result;
+    plan.content = read.content;
+    plan.present = read.present;
+    for (size_t row = 0; row < plan.checks.size(); ++row)
+        plan.checks[row] = CheckCommandText(plan.content.commands[row]);
+    plan.fileName = ProjectorNameFromPath(path);
+    return plan;
+}
 
-    Write(nameChange);
-    Write(flags);
+std::optional<PageMessage> CProjectorForm::NameQuestion(const ProtocolImport& plan) const {
+    const std::string current = StoredTextForDisplay(CProjectorFields(m_session.Record()).Name());
+    if (plan.fileName.empty() || plan.fileName == current) return std::nullopt;
+    return MessageFrom(kKeyProtocolName, plan.fileName.c_str(), current.c_str());
+}
+
+std::optional<PageMessage> CProjectorForm::ImportProtocol(const ProtocolImport& plan, bool takeName) {
+    if (controlType != 0 || plan.Refusal()) return plan.Refusal();
+    CProjectorFields fields(m_session.Record());
+    if (takeName) Write(fields.SetName(plan.fileName));
+    name = StoredTextForDisplay(fields.Name());
+    rs.line = plan.content.line;
+    rs.asCharacters = false;
+    Write(fields.SetShowAsCharacters(false));
     uint8_t baud = rs.line.baud == kNoItem ? CProjectorFields::kNoBaud : static_cast<uint8_t>(rs.line.baud);
     Write(fields.SetBaudIndex(baud));
     WriteLineFormat();
-    for (int row = 0; row < CProjectorFields::kCommandCount; ++row)
+    int imported = 0;
+    for (int row = 0; row < CProjectorFields::kCommandCount; ++row) {
+        const size_t r = static_cast<size_t>(row);
+        if (!plan.present[r]) {
+            ShowRow(row); // a command the file lacks stays as it is
+            continue;
+        }
+        // What can be sent of it: its valid tokens, at most 19 of them.
+        std::vector<uint8_t> bytes = plan.checks[r].bytes;
+        if (bytes.size() > kMaxCommandTokens) bytes.resize(kMaxCommandTokens);
+        rs.rows[r].text = FormatCommandBytes(bytes, false);
         WriteRow(row, true);
-    return true;
+        ++imported;
+    }
+    return InformationFrom(kKeyProtocolImported, plan.path.c_str(), imported);
 }
 
 } // namespace talvo

@@ -7,6 +7,11 @@
 #include <cstdint>
 #include <string>
 
+#include <optional>
+#include <vector>
+
+#include "utility/config/CommandText.h"
+#include "utility/config/FieldInput.h"
 #include "utility/config/ProtocolFile.h"
 #include "utility/link/DunvelProc.h"
 
@@ -28,13 +33,46 @@ struct RsView {
 };
 
 struct LanView {
-    Ipv4 address{};
-    bool addressEmpty = true; // an all-zero address shows as an empty control
+    std::string address;      // dotted; empty for an all-zero address
     int port = 1;             // 1-65535
     std::array<std::string, 4> inputs;
     bool video = false;
     bool audio = false;
 };
+
+// What a protocol file would import, for the operator to confirm: the file's content, the
+// commands it lacks, the commands it holds that cannot be sent as written, and the name it
+// would give the projector.
+struct ProtocolImport {
+    std::string path;
+    ProtocolRead result = ProtocolRead::Unreadable;
+    ProtocolFileContent content;
+    std::array<bool, 8> present{};
+    std::array<CommandCheck, 8> checks;
+    std::string fileName; // the projector name the file's name gives
+    std::vector<int> MissingRows() const;
+    std::vector<int> InvalidRows() const; // invalid tokens or more than 19 bytes
+    bool NeedsConfirmation() const { return !MissingRows().empty() || !InvalidRows().empty(); }
+    // The refusal of a file that is no protocol file; none for a file that can be imported.
+    std::optional<PageMessage> Refusal() const;
+    // The question listing what the file lacks and what cannot be sent.
+    PageMessage Question() const;
+};
+
+// Message keys of the protocol file commands.
+inline constexpr const char* kKeyProtocolUnreadable = "IDS_MSG_PROTOCOL_UNREADABLE";
+inline constexpr const char* kKeyProtocolNoSection = "IDS_MSG_PROTOCOL_NOSECTION";
+inline constexpr const char* kKeyProtocolProblems = "IDS_MSG_PROTOCOL_PROBLEMS";
+inline constexpr const char* kKeyProtocolMissing = "IDS_MSG_PROTOCOL_MISSING";
+inline constexpr const char* kKeyProtocolInvalid = "IDS_MSG_PROTOCOL_INVALID";
+inline constexpr const char* kKeyProtocolTooLong = "IDS_MSG_PROTOCOL_TOOLONG";
+inline constexpr const char* kKeyProtocolName = "IDS_MSG_PROTOCOL_NAME";
+inline constexpr const char* kKeyProtocolImported = "IDS_MSG_PROTOCOL_IMPORTED";
+inline constexpr const char* kKeyProtocolExported = "IDS_MSG_PROTOCOL_EXPORTED";
+inline constexpr const char* kKeyProtocolNotSaved = "IDS_MSG_PROTOCOL_NOTSAVED";
+
+// The label key of an RS-232 command row (its name in messages).
+const char* CommandRowLabelKey(int row);
 
 class CProjectorForm {
 public:
@@ -57,32 +95,43 @@ public:
     void ShowRsRecord();
     void ShowLanRecord();
 
-    // Page events.
+    // Page events. Those that take typed text return the refusal of a text the controller
+    // cannot hold as typed; afterwards the view shows what the record holds.
     void OnControlTypeChanged(); // controlType holds the new item
-    void OnNameLeft();
+    std::optional<PageMessage> OnNameLeft();
     // RS-232 events (the view holds the new state).
     void OnCharacterViewClicked();
     void OnBaudChanged();
     void OnLineFormatChanged();
     void OnRowTimingChanged(int row);
-    void OnRowTextLeft(int row) { WriteRow(row, false); }
-    void OnRsTestClicked(int row);
-    void WriteRow(int row, bool forced);
+    std::optional<PageMessage> OnRowTextLeft(int row) { return WriteRow(row, false); }
+    // The row's command is written first; a refused command sends no test.
+    std::optional<PageMessage> OnRsTestClicked(int row);
+    std::optional<PageMessage> WriteRow(int row, bool forced);
     // LAN events.
-    void OnLanSaveClicked();
+    std::optional<PageMessage> OnLanSaveClicked();
     void OnPictureTargetClicked();
-    void OnInputLeft(int input); // 1-4
-    void OnLanTestClicked(int row);
+    std::optional<PageMessage> OnInputLeft(int input); // 1-4
+    std::optional<PageMessage> OnLanTestClicked(int row);
 
-    // The protocol file; both act only while RS-232 is the selected type. Import writes
-    // everything it read to the controller; false when nothing was done.
-    bool ExportProtocol(const std::string& path) const;
-    bool ImportProtocol(const std::string& path);
+    // The protocol file; both act only while RS-232 is the selected type. Export writes what
+    // the sub-page shows; the message says where or why not.
+    std::optional<PageMessage> ExportProtocol(const std::string& path) const;
+    // Import in two steps: what the file would bring, then (once the operator agreed) the
+    // import itself, which writes what it read to the controller. The projector is named
+    // after the file only when takeName; commands the file lacks stay as they are and
+    // invalid tokens are left out. The message says what was imported from where.
+    ProtocolImport PlanProtocolImport(const std::string& path) const;
+    std::optional<PageMessage> ImportProtocol(const ProtocolImport& plan, bool takeName);
+    // The question whether to name the projector after the file; none when the name would
+    // not change.
+    std::optional<PageMessage> NameQuestion(const ProtocolImport& plan) const;
 
 private:
     void Write(const RecordChange& change) { m_session.WriteChange(change); }
     void WriteLineFormat();
     uint8_t TimingByte(int row);
+    void ShowRow(int row);
 
     CDunvelProc& m_session;
     bool m_shown = false, m_rsShown = false, m_lanShown = false;

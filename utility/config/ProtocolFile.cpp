@@ -36,8 +36,19 @@ std::vector<std::string> SplitTrimmed(const std::string& text, char separator) {
     return fields;
 }
 
+// A command's text as the file can carry it: a value is one line without NUL, so a line break or
+// NUL that reached the text (a lone carriage return inside a line of another tool's file) becomes
+// U+FFFD. Its token stays one token of the same length, so the command's bytes do not change,
+// and the text exports again.
 std::string CutCommandText(const std::string& text) {
-    return CutToUtf16Units(text, kMaxCommandTextLength);
+    std::string carried;
+    for (char c : text) {
+        if (c == '\r' || c == '\n' || c == '\0')
+            carried += "\xEF\xBF\xBD";
+        else
+            carried += c;
+    }
+    return CutToUtf16Units(carried, kMaxCommandTextLength);
 }
 } // namespace
 
@@ -90,16 +101,26 @@ bool WriteProtocolFile(const std::string& path, const ProtocolFileContent& conte
     return ok && file.Save(path);
 }
 
-bool ReadProtocolFile(const std::string& path, ProtocolFileContent& content) {
+ProtocolFileRead ReadProtocolFileForImport(const std::string& path, const LineSelection& line) {
+    ProtocolFileRead read;
     CProfileFile file;
-    if (!file.Load(path)) return false;
-    content.line = ApplySerialInfo(file.GetString(kProtocolSection, kSerialInfoKey, kDefaultSerialInfo), content.line);
+    if (!file.Load(path)) return read;
+    read.result = file.HasSection(kProtocolSection) ? ProtocolRead::Ok : ProtocolRead::NoSection;
+    read.content.line = ApplySerialInfo(file.GetString(kProtocolSection, kSerialInfoKey, kDefaultSerialInfo), line);
     for (int row = 0; row < 8; ++row) {
         std::string text;
-        if (!file.GetString(kProtocolSection, kKeys[row], text) && kAlternateKeys[row])
-            file.GetString(kProtocolSection, kAlternateKeys[row], text);
-        content.commands[static_cast<size_t>(row)] = CutCommandText(text);
+        bool present = file.GetString(kProtocolSection, kKeys[row], text);
+        if (!present && kAlternateKeys[row]) present = file.GetString(kProtocolSection, kAlternateKeys[row], text);
+        read.content.commands[static_cast<size_t>(row)] = CutCommandText(text);
+        read.present[static_cast<size_t>(row)] = present;
     }
+    return read;
+}
+
+bool ReadProtocolFile(const std::string& path, ProtocolFileContent& content) {
+    ProtocolFileRead read = ReadProtocolFileForImport(path, content.line);
+    if (read.result == ProtocolRead::Unreadable) return false;
+    content = read.content;
     return true;
 }
 

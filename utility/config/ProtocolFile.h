@@ -54,6 +54,16 @@ bool WriteProtocolFile(const std::string& path, const ProtocolFileContent& conte
 // Reads the file into content, starting from the given selection. A missing section or key
 // reads as its default ("9600,8,1,0", empty commands). False when the file cannot be read.
 bool ReadProtocolFile(const std::string& path, ProtocolFileContent& content);
+
+// What an import finds in a file: whether it is a protocol file at all, and which of the
+// eight commands it holds (a key present with an empty value empties that command).
+enum class ProtocolRead { Ok, Unreadable, NoSection };
+struct ProtocolFileRead {
+    ProtocolRead result = ProtocolRead::Unreadable;
+    ProtocolFileContent content;
+    std::array<bool, 8> present{};
+};
+ProtocolFileRead ReadProtocolFileForImport(const std::string& path, const LineSelection& line);
 // The projector name a file gives: its name without folder and extension, at most 19 bytes.
 std::string ProjectorNameFromPath(const std::string& path);
 

@@ -10,6 +10,7 @@ struct WebmanSettings {
     std::string host;        // at most 59 bytes
     std::string pagePath;    // at most 63 bytes
     std::string uniqueIndex; // at most 63 bytes
+    bool operator==(const WebmanSettings&) const = default;
 };
 
 class CWebmanFields {

@@ -23,8 +23,15 @@ public:
 
     // A question with Yes and No buttons; true for Yes.
     virtual bool AskYesNo(const std::string& message, const std::string& caption) = 0;
-    // A warning that needs no answer (serial devices the user may not open).
+    // A question with Apply and Discard buttons; true for Apply.
+    virtual bool AskApplyOrDiscard(const std::string& message, const std::string& caption) {
+        return AskYesNo(message, caption);
+    }
+    // A warning that needs no answer (serial devices the user may not open, a controller that
+    // stopped answering). The same warning shown again while it is up is not shown twice.
     virtual void ShowWarning(const std::string& message, const std::string& caption) = 0;
+    // A message that needs no answer: what was done and where (a factory reset and its backup).
+    virtual void ShowInformation(const std::string& /*message*/, const std::string& /*caption*/) {}
 
     // Connect steps, in this order, on the first read-all reply of a connection.
     virtual void RefreshFirmwareInfo() {}

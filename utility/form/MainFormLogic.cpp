@@ -17,6 +17,18 @@ namespace {
 bool EqualIgnoringCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() && ::strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
 }
+
+std::string PortName(int number) {
+    const std::string device = CPortRegistry::Instance().DevicePath(number);
+    return device.empty() ? SafeFormat("COM%d", number) : SafeFormat("COM%d (%s)", number, device.c_str());
+}
+
+std::string PortNames(const std::vector<int>& numbers) {
+    std::string text;
+    for (int number : numbers)
+        text += (text.empty() ? "" : ", ") + PortName(number);
+    return text;
+}
 } // namespace
 
 CMainFormLogic::CMainFormLogic(IDispatcher& dispatcher, IMainFormView* view)
@@ -47,37 +59,40 @@ void CMainFormLogic::SetFormEnabled(bool enabled) {
     Changed();
 }
 
+bool CMainFormLogic::ConfirmPendingEdits() {
+    if (!m_pendingEdits || !m_session.IsConnected()) return true;
+    const std::vector<std::string> sections = m_pendingEdits->PendingSections();
+    if (sections.empty()) return true;
+    std::string names;
+    for (const std::string& section : sections)
+        names += (names.empty() ? "" : "\n") + ("- " + section);
+    const std::string text = FormatText(kKeyPendingEdits, names.c_str());
+    const bool apply = m_view && m_view->AskApplyOrDiscard(TextBeforeLastBreakOf(text), TextAfterLastBreakOf(text));
+    // The connection may have ended behind the question: nothing is left to apply then.
+    if (!m_session.IsConnected() || !m_pendingEdits) return true;
+    if (apply) return m_pendingEdits->ApplyPending();
+    m_pendingEdits->DiscardPending();
+    return true;
+}
+
 void CMainFormLogic::ClickConnect() {
     if (!m_formEnabled) return;
+    if (m_session.IsConnected() && !ConfirmPendingEdits()) return;
     m_pendingFactoryReset = false;
-    // A click takes over from a factory reset that is still waiting for its acknowledgement.
-    m_window->KillTimer(kFactoryResetTimerId);
     if (m_session.IsConnected()) {
-        m_connectionBoxEnabled = true;
-        m_session.CloseLinks();
-        m_session.ClearSession();
-        RefreshEnableState();
-        // The disconnect text stays for two seconds after the refresh has cleared the line.
-        SetStatus(kKeyDisconnect);
-        m_window->SetTimer(kStatusClearTimerId, std::chrono::milliseconds(kStatusClearMs));
-        Changed();
+        Disconnect();
         return;
     }
+    // A click takes over from a factory reset that is still waiting for its acknowledgement.
+    m_window->KillTimer(kFactoryResetTimerId);
+    m_resetSent = false;
     if (CDunvelComm* serial = m_session.SerialLink()) {
         if (!serial->IsSearching()) return;
-        m_connectionBoxEnabled = true;
-        m_session.CloseLinks();
-        m_session.ClearSession();
-        SetStatus("");
-        Changed();
+        CancelLink();
         return;
     }
     if (m_session.NetworkLink()) {
-        m_connectionBoxEnabled = true;
-        m_session.CloseLinks();
-        m_session.ClearSession();
-        SetStatus("");
-        Changed();
+        CancelLink();
         return;
     }
     const std::string text = m_connectionText;
@@ -92,10 +107,37 @@ void CMainFormLogic::ClickConnect() {
         m_entries.push_back(text);
     if (m_session.OpenNetwork(text)) {
         m_connectionBoxEnabled = false;
+        m_networkAddress = text;
+        m_noAnswerAsked = false;
+        m_refusedSlot = -1;
         SetStatus(kKeyNetworkSearch);
         m_session.NetworkLink()->RequestConnection();
+        m_window->SetTimer(kNetworkAnswerTimerId, std::chrono::milliseconds(kNetworkAnswerMs));
     }
     // A failed start keeps its link object: the next click only removes it.
+    Changed();
+}
+
+void CMainFormLogic::Disconnect() {
+    m_window->KillTimer(kFactoryResetTimerId);
+    m_window->KillTimer(kStatusPollTimerId);
+    m_connectionBoxEnabled = true;
+    m_notAnswering = false;
+    m_session.CloseLinks();
+    m_session.ClearSession();
+    RefreshEnableState();
+    // The disconnect text stays for two seconds after the refresh has cleared the line.
+    SetStatus(kKeyDisconnect);
+    m_window->SetTimer(kStatusClearTimerId, std::chrono::milliseconds(kStatusClearMs));
+    Changed();
+}
+
+void CMainFormLogic::CancelLink() {
+    m_window->KillTimer(kNetworkAnswerTimerId);
+    m_connectionBoxEnabled = true;
+    m_session.CloseLinks();
+    m_session.ClearSession();
+    SetStatus("");
     Changed();
 }
 
@@ -107,16 +149,32 @@ std::string CMainFormLogic::SaveSettingsBackup() {
 }
 
 void CMainFormLogic::SendFactoryReset() {
-    // The controller's settings are gone after the reset; keep a copy the operator can import.
-    SaveSettingsBackup();
+    m_resetSent = true;
     m_session.SendFactoryReset();
+    m_window->SetTimer(kFactoryResetTimerId, std::chrono::milliseconds(kFactoryResetWaitMs));
+}
+
+bool CMainFormLogic::ConfirmAndSendFactoryReset() {
+    if (!m_view || !m_view->AskYesNo(TextBeforeLastBreak(kKeyFactoryResetQuestion),
+                                     TextAfterLastBreak(kKeyFactoryResetQuestion)))
+        return false;
+    // The answer may have come after the connection ended behind the question.
+    if (!m_session.IsConnected()) return false;
+    // The controller's settings are gone after the reset; keep a copy the operator can import.
+    m_resetBackup = SaveSettingsBackup();
+    if (m_resetBackup.empty() && !m_backupFolder.empty()) {
+        const std::string text = FormatText(kKeyFactoryResetNoBackup, m_backupFolder.c_str());
+        if (!m_view->AskYesNo(TextBeforeLastBreakOf(text), TextAfterLastBreakOf(text))) return false;
+        if (!m_session.IsConnected()) return false;
+    }
+    SendFactoryReset();
+    return true;
 }
 
 void CMainFormLogic::ClickFactoryReset() {
     if (!m_formEnabled) return;
     if (m_session.IsConnected()) {
-        SendFactoryReset();
-        m_window->SetTimer(kFactoryResetTimerId, std::chrono::milliseconds(kFactoryResetWaitMs));
+        ConfirmAndSendFactoryReset();
         return;
     }
     m_pendingFactoryReset = true;
@@ -140,14 +198,16 @@ void CMainFormLogic::ReportSerialAccess() {
     std::vector<std::string> paths;
     for (uint8_t number : numbers)
         paths.push_back(registry.DevicePath(number));
-    const SerialCredentials who = CurrentSerialCredentials();
+    const SerialCredentials who = m_credentials();
     SerialAccessProblem problem = FindDeniedDevices(paths, who);
     if (problem.Empty()) return;
-    std::string devices;
-    for (const std::string& device : problem.devices)
-        devices += (devices.empty() ? "" : ", ") + device;
-    const std::string text = FormatText(kKeySerialAccess, devices.c_str(), problem.group.c_str(), problem.group.c_str(),
-                                        who.userName.c_str());
+    const std::string devices = DeniedDeviceList(problem);
+    // Without a group that grants access (devices of root alone) only the administrator helps.
+    const std::string text =
+        problem.groups.empty()
+            ? FormatText(kKeySerialAccessAdmin, devices.c_str())
+            : FormatText(kKeySerialAccess, devices.c_str(), GroupList(problem, ", ").c_str(),
+                         GroupList(problem, ",").c_str(), who.userName.c_str());
     m_view->ShowWarning(TextBeforeLastBreakOf(text), TextAfterLastBreakOf(text));
 }
 
@@ -158,6 +218,8 @@ void CMainFormLogic::RefreshEnableState() {
     // After a disconnect the firmware page forgets the controller's version; on a connect
     // the connect step has refreshed it already.
     if (m_firmwarePage && !m_session.IsConnected() && !UploadRunning()) m_firmwarePage->RefreshInfo();
+    // A connected controller is named on the status line.
+    if (m_session.IsConnected()) SetStatus(m_notAnswering ? kKeyNotAnswering : kKeyConnected);
     Changed();
 }
 
@@ -169,6 +231,46 @@ std::string CMainFormLogic::PortText() const {
     return SafeFormat("COM%d \u2014 %s", serial->PortNumber(), device.c_str());
 }
 
+std::string CMainFormLogic::LinkText() const {
+    if (const CDunvelComm* serial = m_session.SerialLink()) return PortName(serial->PortNumber());
+    if (m_session.NetworkLink()) return m_networkAddress;
+    return std::string();
+}
+
+std::string CMainFormLogic::StatusText() const {
+    if (m_statusKey.empty()) return std::string();
+    if (m_statusKey == kKeyConnected) {
+        const ControllerInfo& info = m_session.Info();
+        return FormatText(kKeyConnected, LinkText().c_str(), static_cast<unsigned>(info.FirmwareNumber(0)),
+                          static_cast<unsigned>(info.FirmwareNumber(1)), static_cast<unsigned>(info.FirmwareNumber(2)),
+                          static_cast<unsigned>(info.FirmwareNumber(3)));
+    }
+    if (m_statusKey == kKeyNotAnswering || m_statusKey == kKeyNetworkNoAnswer)
+        return FormatText(m_statusKey, LinkText().c_str());
+    if (m_statusKey == kKeyNetworkRefused) return FormatText(kKeyNetworkRefused, LinkText().c_str(), m_refusedSlot);
+    if (m_statusKey != kKeySearch) return LoadText(m_statusKey);
+    // The search says what it met: after a whole round without an answer it says so, and it
+    // names the ports that another program holds or that the user may not open.
+    const CDunvelComm* serial = m_session.SerialLink();
+    if (!serial) return LoadText(kKeySearch);
+    const SearchRound& last = serial->LastRound();
+    std::string text;
+    if (serial->CompletedRounds() == 0)
+        text = LoadText(kKeySearch);
+    else if (last.ports == 0)
+        text = LoadText(kKeySearchNoPort);
+    else
+        text = FormatText(kKeySearchNothing, last.ports);
+    std::vector<int> busy = last.busy, denied = last.denied;
+    for (int port : serial->CurrentRound().busy)
+        if (std::find(busy.begin(), busy.end(), port) == busy.end()) busy.push_back(port);
+    for (int port : serial->CurrentRound().denied)
+        if (std::find(denied.begin(), denied.end(), port) == denied.end()) denied.push_back(port);
+    if (!busy.empty()) text += " " + FormatText(kKeyPortsBusy, PortNames(busy).c_str());
+    if (!denied.empty()) text += " " + FormatText(kKeyPortsDenied, PortNames(denied).c_str());
+    return text;
+}
+
 void CMainFormLogic::Handle(MessageId message, uintptr_t wParam, intptr_t lParam) {
     if (m_view) m_view->ObserveMessage(message, wParam, lParam);
     if (m_router.Handle(message, wParam, lParam)) {
@@ -178,10 +280,15 @@ void CMainFormLogic::Handle(MessageId message, uintptr_t wParam, intptr_t lParam
     }
     if (message == RWM_DUNVEL__RXDATA) {
         OnReply(static_cast<uint8_t>(wParam));
+    } else if (message == RWM_DUNVEL__RXTIMEOUT) {
+        OnNoReply();
+    } else if (message == RWM_DUNVEL__REFUSED) {
+        OnRefused(static_cast<uint8_t>(wParam));
     } else if (message == RWM_DUNVEL__RESOLVED) {
         // A host name that was not found ends the start like an address that cannot be used:
         // the box is usable again, and the next click removes the failed link.
         if (wParam == 0 && m_session.NetworkLink() && !m_session.IsConnected()) {
+            m_window->KillTimer(kNetworkAnswerTimerId);
             m_connectionBoxEnabled = true;
             SetStatus("");
             Changed();
@@ -198,25 +305,99 @@ void CMainFormLogic::Handle(MessageId message, uintptr_t wParam, intptr_t lParam
     } else if (message == WM_TIMER && wParam == kFactoryResetTimerId) {
         m_window->KillTimer(kFactoryResetTimerId);
         OnFactoryResetTimer();
+    } else if (message == WM_TIMER && wParam == kNetworkAnswerTimerId) {
+        m_window->KillTimer(kNetworkAnswerTimerId);
+        OnNetworkSilent();
+    } else if (message == WM_TIMER && wParam == kStatusPollTimerId) {
+        OnStatusPoll();
     } else if (m_view) {
         m_view->OtherMessage(message, wParam, lParam);
     }
 }
 
 void CMainFormLogic::OnFactoryResetTimer() {
-    if (!m_session.SerialLink()) return;
+    if (!m_resetSent) return;
+    m_resetSent = false;
+    if (!m_session.SerialLink()) {
+        // Over the network no search can follow: the operator learns that no acknowledgement
+        // came, and where the settings from before are.
+        if (m_view) {
+            const std::string text = FormatText(kKeyFactoryResetNoAck, m_resetBackup.c_str());
+            m_view->ShowWarning(TextBeforeLastBreakOf(text), TextAfterLastBreakOf(text));
+        }
+        return;
+    }
     // No acknowledgement: look for the controller again. It comes back with its factory
     // record, so its answer runs the connect steps again instead of leaving the pages
     // showing the record from before the reset.
+    m_window->KillTimer(kStatusPollTimerId);
+    m_notAnswering = false;
     StartSerialSearch();
     RefreshEnableState();
     SetStatus(kKeySearch);
     Changed();
 }
 
+void CMainFormLogic::OnFactoryResetDone() {
+    m_resetSent = false;
+    Disconnect();
+    if (!m_view) return;
+    const std::string text = FormatText(kKeyFactoryResetDone, m_resetBackup.c_str());
+    m_view->ShowInformation(TextBeforeLastBreakOf(text), TextAfterLastBreakOf(text));
+}
+
+void CMainFormLogic::OnNetworkSilent() {
+    if (!m_session.NetworkLink() || m_session.IsConnected() || m_refusedSlot >= 0) return;
+    SetStatus(kKeyNetworkNoAnswer);
+    Changed();
+    if (m_noAnswerAsked || !m_view) return;
+    // Asked once per attempt: the link goes on asking the controller meanwhile.
+    m_noAnswerAsked = true;
+    const std::string text = FormatText(kKeyNetworkNoAnswerQuestion, m_networkAddress.c_str());
+    const bool keepTrying = m_view->AskYesNo(TextBeforeLastBreakOf(text), TextAfterLastBreakOf(text));
+    if (!keepTrying && m_session.NetworkLink() && !m_session.IsConnected()) CancelLink();
+}
+
+void CMainFormLogic::OnRefused(uint8_t slot) {
+    if (!m_session.NetworkLink()) return;
+    m_window->KillTimer(kNetworkAnswerTimerId);
+    m_refusedSlot = slot;
+    SetStatus(kKeyNetworkRefused);
+    Changed();
+}
+
+void CMainFormLogic::OnNoReply() {
+    // While searching, unanswered probes are the search's own business.
+    if (!m_session.IsConnected() || m_resetSent) return;
+    const bool first = !m_notAnswering;
+    m_notAnswering = true;
+    SetStatus(kKeyNotAnswering);
+    Changed();
+    if (!first || !m_view) return;
+    const std::string text = FormatText(kKeyNotAnsweringWarning, LinkText().c_str());
+    m_view->ShowWarning(TextBeforeLastBreakOf(text), TextAfterLastBreakOf(text));
+}
+
+void CMainFormLogic::OnStatusPoll() {
+    CDunvelComm* serial = m_session.SerialLink();
+    if (!m_session.IsConnected() || !serial) {
+        m_window->KillTimer(kStatusPollTimerId);
+        return;
+    }
+    // Only an idle line is asked: queued edits and the firmware page come first.
+    if (UploadRunning() || m_firmwarePageShown || serial->SendQueue().size() > 0) return;
+    m_session.SendStatusRequest();
+}
+
 void CMainFormLogic::OnReply(uint8_t number) {
+    if (m_session.IsConnected() && m_notAnswering) {
+        // It answers again.
+        m_notAnswering = false;
+        SetStatus(kKeyConnected);
+        Changed();
+    }
     if (number == DEF_DUNVEL_CMD_FACTORYRESET) {
-        if (m_session.IsConnected()) ClickConnect();
+        if (m_session.IsConnected()) OnFactoryResetDone();
     } else if (number == DEF_DUNVEL_CMD_STATUS) {
         if (m_view) m_view->ShowNetworkStatus();
     } else if (number == DEF_DUNVEL_CMD_READALL) {
@@ -225,12 +406,12 @@ void CMainFormLogic::OnReply(uint8_t number) {
 }
 
 void CMainFormLogic::OnConnected() {
+    m_window->KillTimer(kNetworkAnswerTimerId);
     m_session.MarkConnected();
+    m_notAnswering = false;
     if (m_pendingFactoryReset) {
         m_pendingFactoryReset = false;
-        if (m_view && m_view->AskYesNo(TextBeforeLastBreak(kKeyFactoryResetQuestion),
-                                       TextAfterLastBreak(kKeyFactoryResetQuestion)))
-            SendFactoryReset();
+        ConfirmAndSendFactoryReset();
         // The answer may have come after the user disconnected from behind the question.
         if (!m_session.IsConnected()) return;
     }
@@ -242,6 +423,9 @@ void CMainFormLogic::OnConnected() {
         m_view->ShowProjectorRecord();
         m_view->ShowBasicRecord();
     }
+    // A serial controller is asked for its status now and then, so that one that stops
+    // answering is noticed (the network link keeps its own session alive).
+    if (m_session.SerialLink()) m_window->SetTimer(kStatusPollTimerId, std::chrono::milliseconds(kStatusPollMs));
     RefreshEnableState();
 }
 

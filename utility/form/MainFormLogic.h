@@ -5,11 +5,14 @@
 // in utility/ui only shows this object's state and forwards clicks; tests drive it with or
 // without a window.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "common/Dispatcher.h"
+#include "utility/config/PendingEdits.h"
+#include "utility/form/SerialAccess.h"
 #include "utility/form/FormView.h"
 #include "utility/link/DunvelProc.h"
 #include "utility/link/LinkMessageRouter.h"
@@ -34,18 +37,37 @@ public:
     // Timers of the form's window.
     static constexpr uint32_t kStatusClearTimerId = 1012;  // clears the disconnect text
     static constexpr uint32_t kFactoryResetTimerId = 1033; // factory reset not acknowledged
+    static constexpr uint32_t kNetworkAnswerTimerId = 1137; // a network controller that never answered
+    static constexpr uint32_t kStatusPollTimerId = 1138;    // asks a serial controller for its status
     static constexpr int kStatusClearMs = 2000;
     static constexpr int kFactoryResetWaitMs = 4000;
+    static constexpr int kNetworkAnswerMs = 5000;
+    static constexpr int kStatusPollMs = 5000;
     static constexpr uint32_t kFirmwareWatchdogTimerId = 10010; // the firmware page's watchdog
 
     static constexpr const char* kSerialEntry = "SERIAL";
 
-    // Status-line texts and the factory-reset question, by language key.
+    // Status-line texts, questions and messages, by language key.
     static constexpr const char* kKeySearch = "IDS_MSG_SEARCH";
+    static constexpr const char* kKeySearchNothing = "IDS_MSG_SEARCH_NOTHING";
+    static constexpr const char* kKeySearchNoPort = "IDS_MSG_SEARCH_NOPORT";
+    static constexpr const char* kKeyPortsBusy = "IDS_MSG_PORTS_BUSY";
+    static constexpr const char* kKeyPortsDenied = "IDS_MSG_PORTS_DENIED";
     static constexpr const char* kKeyNetworkSearch = "IDS_MSG_TCPSEARCH";
+    static constexpr const char* kKeyNetworkNoAnswer = "IDS_MSG_TCPNOANSWER";
+    static constexpr const char* kKeyNetworkNoAnswerQuestion = "IDS_MSG_TCPNOANSWER_ASK";
+    static constexpr const char* kKeyNetworkRefused = "IDS_MSG_TCPREFUSED";
+    static constexpr const char* kKeyConnected = "IDS_MSG_CONNECTED";
+    static constexpr const char* kKeyNotAnswering = "IDS_MSG_NOTANSWERING";
+    static constexpr const char* kKeyNotAnsweringWarning = "IDS_MSG_NOTANSWERING_WARN";
     static constexpr const char* kKeyDisconnect = "IDS_MSG_DISCONNECT";
     static constexpr const char* kKeyFactoryResetQuestion = "IDC_MSG_FACTORYRESET";
+    static constexpr const char* kKeyFactoryResetNoBackup = "IDS_MSG_FACTORYRESET_NOBACKUP";
+    static constexpr const char* kKeyFactoryResetDone = "IDS_MSG_FACTORYRESET_DONE";
+    static constexpr const char* kKeyFactoryResetNoAck = "IDS_MSG_FACTORYRESET_NOACK";
+    static constexpr const char* kKeyPendingEdits = "IDS_MSG_UNAPPLIED";
     static constexpr const char* kKeySerialAccess = "IDS_MSG_SERIALACCESS";
+    static constexpr const char* kKeySerialAccessAdmin = "IDS_MSG_SERIALACCESS_ADMIN";
 
     explicit CMainFormLogic(IDispatcher& dispatcher, IMainFormView* view = nullptr);
     ~CMainFormLogic();
@@ -60,10 +82,23 @@ public:
     // selects it and posts a click of the connect button.
     void Create(const std::optional<std::string>& address = std::nullopt);
 
-    // The connect/disconnect button.
+    // The connect/disconnect button. Ending a connection with pending edits asks first.
     void ClickConnect();
-    // The factory-reset button.
+    // Ends the connection without asking (a completed firmware upload).
+    void Disconnect();
+    // The factory-reset button: asks first, saves the settings, then resets.
     void ClickFactoryReset();
+    // The page whose edits wait for an apply; null unhooks it.
+    void SetPendingEdits(IPendingEdits* edits) { m_pendingEdits = edits; }
+    // Before the connection ends, the window closes or the page is left: pending edits are
+    // applied or discarded as the operator answers. False when they were to be applied and
+    // could not be (the operator stays where he is).
+    bool ConfirmPendingEdits();
+    // The firmware page is in front: the serial line is left to it (no status requests).
+    void SetFirmwarePageShown(bool shown) { m_firmwarePageShown = shown; }
+    // Whose access to the serial devices is checked: the running process's by default; tests
+    // name another user.
+    void SetSerialCredentials(std::function<SerialCredentials()> who) { m_credentials = std::move(who); }
     // The connection box's text as the user typed or selected it.
     void SetConnectionText(const std::string& text) { m_connectionText = text; }
     // Enable state after a connect, a disconnect and at first showing.
@@ -83,6 +118,13 @@ public:
     bool ConnectionBoxEnabled() const { return m_connectionBoxEnabled; }
     // Language key of the status line; empty when the line is clear.
     const std::string& StatusKey() const { return m_statusKey; }
+    // The status line in the current language, with what the key's text leaves open (the
+    // port or address, the firmware version, ports that could not be opened).
+    std::string StatusText() const;
+    // Where the controller is reached: the serial port with its device, or the address.
+    std::string LinkText() const;
+    // The controller does not answer requests (it answered before).
+    bool NotAnswering() const { return m_notAnswering; }
     // The serial port being probed or in use with its device ("COM3 — /dev/ttyUSB0"); empty
     // without a serial link.
     std::string PortText() const;
@@ -109,14 +151,31 @@ private:
     void OnReply(uint8_t number);
     void OnConnected();
     void StartSerialSearch();
+    void CancelLink();
     void OnFactoryResetTimer();
+    // Asks, saves the settings and sends the reset; false when the operator said no.
+    bool ConfirmAndSendFactoryReset();
     void SendFactoryReset();
+    void OnFactoryResetDone();
+    void OnNetworkSilent();
+    void OnRefused(uint8_t slot);
+    void OnNoReply();
+    void OnStatusPoll();
     void ReportSerialAccess();
     void SetStatus(const std::string& key);
     void Changed();
 
     IMainFormView* m_view;
     IFirmwarePage* m_firmwarePage = nullptr;
+    IPendingEdits* m_pendingEdits = nullptr;
+    bool m_firmwarePageShown = false;
+    bool m_resetSent = false;          // a factory reset awaits its acknowledgement
+    std::string m_resetBackup;         // the settings saved before it
+    bool m_noAnswerAsked = false;      // the network no-answer question of this attempt
+    int m_refusedSlot = -1;            // the slot of the last refusal of this attempt
+    bool m_notAnswering = false;
+    std::string m_networkAddress;      // the address of the network link
+    std::function<SerialCredentials()> m_credentials = CurrentSerialCredentials;
     WindowHandle m_window;
     CDunvelProc m_session;
     CLinkMessageRouter m_router;

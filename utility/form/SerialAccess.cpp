@@ -33,16 +33,41 @@ bool MayReadWrite(const struct stat& st, const SerialCredentials& who) {
     return (st.st_mode & (S_IROTH | S_IWOTH)) == (S_IROTH | S_IWOTH);
 }
 
-SerialAccessProblem FindDeniedDevices(const std::vector<std::string>& paths, const SerialCredentials& who) {
+SerialAccessProblem DeniedDevices(const std::vector<std::pair<std::string, struct stat>>& devices,
+                                  const SerialCredentials& who) {
     SerialAccessProblem problem;
-    for (const std::string& path : paths) {
-        struct stat st {};
-        if (path.empty() || ::stat(path.c_str(), &st) != 0) continue;
+    for (const auto& [path, st] : devices) {
         if (MayReadWrite(st, who)) continue;
-        if (problem.devices.empty()) problem.group = GroupName(st.st_gid);
-        problem.devices.push_back(path);
+        const mode_t groupRw = S_IRGRP | S_IWGRP;
+        const bool groupMayOpen = st.st_gid != 0 && (st.st_mode & groupRw) == groupRw;
+        problem.devices.push_back({path, st.st_gid, groupMayOpen});
+        if (groupMayOpen && std::find(problem.groups.begin(), problem.groups.end(), st.st_gid) == problem.groups.end())
+            problem.groups.push_back(st.st_gid);
     }
     return problem;
+}
+
+SerialAccessProblem FindDeniedDevices(const std::vector<std::string>& paths, const SerialCredentials& who) {
+    std::vector<std::pair<std::string, struct stat>> present;
+    for (const std::string& path : paths) {
+        struct stat st {};
+        if (!path.empty() && ::stat(path.c_str(), &st) == 0) present.emplace_back(path, st);
+    }
+    return DeniedDevices(present, who);
+}
+
+std::string DeniedDeviceList(const SerialAccessProblem& problem) {
+    std::string text;
+    for (const DeniedDevice& device : problem.devices)
+        text += (text.empty() ? "" : ", ") + device.path + " (" + GroupName(device.group) + ")";
+    return text;
+}
+
+std::string GroupList(const SerialAccessProblem& problem, const char* separator) {
+    std::string text;
+    for (gid_t group : problem.groups)
+        text += (text.empty() ? "" : separator) + GroupName(group);
+    return text;
 }
 
 std::string GroupName(gid_t gid) {

@@ -53,10 +53,20 @@ int CDunvelComm::SearchNextPort(int start, int cycle) {
         m_searching = true;
         list.SetCycling(cycle != 0);
         port = list.TakeFirst();
+        m_round = SearchRound{};
+        m_lastRound = SearchRound{};
+        m_completedRounds = 0;
     } else {
         if (!m_searching) return 0;
-        port = list.TakeNext();
+        bool wrapped = false;
+        port = list.TakeNext(&wrapped);
+        if (wrapped) {
+            m_lastRound = m_round;
+            m_round = SearchRound{};
+            ++m_completedRounds;
+        }
     }
+    if (port > 0) ++m_round.ports;
     if (port > 0 && ProbePort(port)) return 1;
     if (port == 0 && !list.Cycling()) {
         m_searching = false;
@@ -71,7 +81,11 @@ int CDunvelComm::ProbePort(int port) {
     SetPortNumber(port);
     SetRs485Switching(false);
     SetLineSettings(SerialLineSettings{9600, 8, 0, 0, 0});
-    if (Open(nullptr) != kOpened) return 0;
+    if (Open(nullptr) != kOpened) {
+        if (LastOpenFailure() == OpenFailure::Busy) m_round.busy.push_back(port);
+        if (LastOpenFailure() == OpenFailure::Denied) m_round.denied.push_back(port);
+        return 0;
+    }
     std::vector<uint8_t> probe = BuildReadAllRequest();
     return TxD(probe.data(), static_cast<int>(probe.size()), kRequestTimeoutMs);
 }

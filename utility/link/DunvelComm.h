@@ -3,10 +3,20 @@
 // that did not come, and the port search that probes port after port with the read-all
 // request until a controller answers.
 #include <atomic>
+#include <vector>
 
 #include "utility/link/SerialPort.h"
 
 namespace talvo {
+
+// What one round of the port search over every port met: how many ports it tried, and the
+// ports it could not open because another program holds them or the user may not.
+struct SearchRound {
+    int ports = 0;
+    std::vector<int> busy;
+    std::vector<int> denied;
+    bool operator==(const SearchRound&) const = default;
+};
 
 class CDunvelComm : public CSerialPort {
 public:
@@ -30,10 +40,19 @@ public:
     bool IsSearching() const { return m_searching.load(); }
     void SetSearching(bool searching) { m_searching = searching; }
 
+    // The round under way, and the last round that passed every port without an answer
+    // (ports 0 before the first such round). Read on the thread that runs the search.
+    const SearchRound& CurrentRound() const { return m_round; }
+    const SearchRound& LastRound() const { return m_lastRound; }
+    int CompletedRounds() const { return m_completedRounds; }
+
 private:
     int ProbePort(int port);
 
     std::atomic<bool> m_searching{false};
+    SearchRound m_round;
+    SearchRound m_lastRound;
+    int m_completedRounds = 0;
 };
 
 } // namespace talvo

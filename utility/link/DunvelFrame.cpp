@@ -104,6 +104,10 @@ std::vector<uint8_t> BuildReadAllRequest() {
     return BuildFrame(DEF_DUNVEL_CMD_READALL, nullptr, 0);
 }
 
+std::vector<uint8_t> BuildStatusRequest() {
+    return BuildFrame(DEF_DUNVEL_CMD_STATUS, nullptr, 0);
+}
+
 std::vector<uint8_t> BuildWriteRequest(uint16_t address, const uint8_t* bytes, size_t n) {
     std::vector<uint8_t> data{static_cast<uint8_t>(address & 0xFF), static_cast<uint8_t>(address >> 8),
                               static_cast<uint8_t>(n & 0xFF), static_cast<uint8_t>((n >> 8) & 0xFF)};

@@ -35,6 +35,8 @@ uint8_t FrameChecksum(const uint8_t* frame, size_t length);
 
 std::vector<uint8_t> BuildFrame(uint8_t code, const uint8_t* data, size_t n);
 std::vector<uint8_t> BuildReadAllRequest();
+// The status request: F1 DC 02 01 5F F2 (the controller answers with its 8 status bytes).
+std::vector<uint8_t> BuildStatusRequest();
 // Block address and count low byte first, then the bytes.
 std::vector<uint8_t> BuildWriteRequest(uint16_t address, const uint8_t* bytes, size_t n);
 std::vector<uint8_t> BuildProjectorTestRequest(uint8_t action);

@@ -80,6 +80,10 @@ int CDunvelProc::SendReadAll() {
     return SendFrame(BuildReadAllRequest(), kRequestTimeoutMs);
 }
 
+int CDunvelProc::SendStatusRequest() {
+    return SendFrame(BuildStatusRequest(), kRequestTimeoutMs);
+}
+
 int CDunvelProc::WriteBlock(RecordBlock block, uint16_t distance, uint16_t n, const uint8_t* bytes, int timeoutMs) {
     const BlockLayout& layout = GetBlockLayout(block);
     if (n == 0 || bytes == nullptr || distance + n > layout.size) return 0; // a write covers one block only

@@ -37,6 +37,8 @@ public:
     void ClearSession();
 
     int SendReadAll();
+    // Asks for the controller's status bytes (a sign of life on the serial line).
+    int SendStatusRequest();
     // Writes n bytes starting `distance` bytes into the block; time-out -1 is the default
     // (n + 10) x 20 ms, 0 awaits no reply. 0 when the run leaves the block or no link exists.
     int WriteBlock(RecordBlock block, uint16_t distance, uint16_t n, const uint8_t* bytes, int timeoutMs = -1);

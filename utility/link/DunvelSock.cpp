@@ -57,7 +57,8 @@ void CDunvelSock::SetHostResolver(HostResolver resolver) {
 }
 
 CDunvelSock::CDunvelSock(WindowHandle owner, Callbacks callbacks)
-    : m_owner(std::move(owner)), m_callbacks(std::move(callbacks)), m_lastStatus(kNever), m_lastKeepalive(kNever) {}
+    : m_owner(std::move(owner)), m_callbacks(std::move(callbacks)), m_lastStatus(kNever), m_lastKeepalive(kNever),
+      m_lastConnectionRequest(kNever) {}
 
 CDunvelSock::~CDunvelSock() {
     CancelLookup();
@@ -100,6 +101,7 @@ int CDunvelSock::StartLink(const std::string& address) {
     {
         std::lock_guard<std::mutex> guard(m_sendLock);
         ok = ok && !m_closing && (GetState() != kStateNone || CreateUdp()) && (!isDotted || Connect(host, port));
+        if (ok && isDotted) m_peerHost = host, m_peerPort = port;
     }
     if (ok && !m_sender.joinable()) {
         try {
@@ -148,6 +150,7 @@ void CDunvelSock::OnHostResolved(std::optional<in_addr> address, uint32_t port) 
         inet_ntop(AF_INET, &*address, text, sizeof(text));
         std::lock_guard<std::mutex> guard(m_sendLock);
         ok = !m_closing && Connect(text, port);
+        if (ok) m_peerHost = text, m_peerPort = port;
     }
     if (ok)
         SetRunning(true);
@@ -176,19 +179,59 @@ void CDunvelSock::SetRunning(bool run) {
 
 void CDunvelSock::Disconnect() {
     CancelLookup();
-    if (m_session.load()) SendDatagram(BuildNetMessage(DEF_DUNVEL_TCPMSG_DISCONNECT, nullptr, 0));
+    m_connecting = false;
     SetRunning(false);
+    if (m_session.load()) {
+        FlushQueue();
+        SendDatagram(BuildNetMessage(DEF_DUNVEL_TCPMSG_DISCONNECT, nullptr, 0));
+    }
     m_queue.Reset();
     m_slot = 0;
     m_session = false;
     std::lock_guard<std::mutex> guard(m_sendLock);
     Close();
+    m_peerHost.clear();
+}
+
+void CDunvelSock::FlushQueue() {
+    for (;;) {
+        std::vector<uint8_t> message;
+        {
+            auto lock = m_queue.Lock();
+            uint32_t size = m_queue.GetSize();
+            if (size <= kQueueHeader) return;
+            uint32_t length = GetLe32(m_queue.GetData());
+            if (size < kQueueHeader + length) return;
+            message.assign(m_queue.GetData() + kQueueHeader, m_queue.GetData() + kQueueHeader + length);
+            m_queue.Consume(kQueueHeader + length);
+        }
+        // Keepalives and status requests are of no use to a controller about to be left.
+        if (message.size() > 1 && (message[1] == DEF_DUNVEL_TCPMSG_KEEPALIVE || message[1] == DEF_DUNVEL_TCPMSG_STATDATA))
+            continue;
+        SendDatagram(message);
+    }
 }
 
 int CDunvelSock::RequestConnection() {
     m_slot = 0;
+    m_lastConnectionRequest = NowSeconds();
+    m_connecting = true;
     Queue(BuildNetMessage(DEF_DUNVEL_TCPMSG_CONNECTION, nullptr, 0), kRequestTimeoutMs, DEF_DUNVEL_TCPMSG_CONNECTION);
     return 1;
+}
+
+void CDunvelSock::RetryConnection() {
+    if (!m_connecting.load() || m_session.load()) return;
+    const int64_t now = NowSeconds();
+    if (Distance(now, m_lastConnectionRequest.load()) < kConnectRetrySeconds) return;
+    m_lastConnectionRequest = now;
+    {
+        // A port that was unreachable ended the socket's receiving: set the peer again.
+        std::lock_guard<std::mutex> guard(m_sendLock);
+        if (m_closing || m_peerHost.empty()) return;
+        if (GetState() != kStatePeerSet && !Connect(m_peerHost, m_peerPort)) return;
+    }
+    Queue(BuildNetMessage(DEF_DUNVEL_TCPMSG_CONNECTION, nullptr, 0), kRequestTimeoutMs, DEF_DUNVEL_TCPMSG_CONNECTION);
 }
 
 int CDunvelSock::TxD(const uint8_t* frame, uint32_t n, int timeoutMs) {
@@ -248,6 +291,11 @@ int CDunvelSock::RxD(const uint8_t* p, uint32_t c) {
             m_session = accepted;
             std::vector<uint8_t> readAll = BuildReadAllRequest();
             TxD(readAll.data(), static_cast<uint32_t>(readAll.size()), kRequestTimeoutMs);
+        }
+        if (!accepted) {
+            // Every place is taken: keep asking until one frees, and say why meanwhile.
+            m_connecting = true;
+            if (m_owner) m_owner->PostMessage(RWM_DUNVEL__REFUSED, p[2], 0);
         }
         break;
     }
@@ -324,15 +372,21 @@ void CDunvelSock::SenderLoop() {
             m_runChanged.wait(lock, [this] { return m_run || m_stopping; });
             if (m_stopping) return;
         }
-        if (!SendFrontEntry()) QueueKeepaliveAndStatus();
+        if (!SendFrontEntry()) {
+            QueueKeepaliveAndStatus();
+            RetryConnection();
+        }
         if (!m_wait.Pause(milliseconds(kPollMs))) return;
     }
 }
 
-// An unanswered message is reported to no one: the sender just moves on.
+// The sender moves on after an unanswered message; while the controller has accepted the
+// utility the owner window learns of it, so that a controller that went away is noticed.
 void CDunvelSock::WaitLoop() {
     for (;;) {
-        if (!m_wait.WaitForReply()) return;
+        std::optional<uint32_t> missing = m_wait.WaitForReply();
+        if (!missing) return;
+        if (*missing != 0 && m_session.load() && m_owner) m_owner->PostMessage(RWM_DUNVEL__RXTIMEOUT, *missing, 0);
         m_wait.MarkDone();
         if (!m_wait.Pause(milliseconds(1))) return;
     }

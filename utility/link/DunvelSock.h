@@ -29,6 +29,9 @@ public:
     static constexpr int kReplyGraceMs = 1000; // the sender waits this much beyond a time-out
     static constexpr int kNoReplyGapMs = 100;
     static constexpr int kPollMs = 10;
+    // Until the controller accepts the utility the connection request goes out again this
+    // often: a controller that was off, unreachable or full is found once it can answer.
+    static constexpr int kConnectRetrySeconds = 3;
 
     // Both run on the socket's receive thread.
     struct Callbacks {
@@ -52,7 +55,10 @@ public:
     // Replaces the system's name lookup for every link started later; null restores it.
     static void SetHostResolver(HostResolver resolver);
     // Says goodbye when the controller had accepted us, stops sending and closes the socket.
+    // Messages still queued for an accepted controller (an edit written just before) go out
+    // first, without waiting for their answers.
     void Disconnect();
+    // Asks the controller to accept the utility, and again every few seconds until it does.
     int RequestConnection();
     // Wraps the frame in a DMA message and queues it awaiting the DMA reply.
     int TxD(const uint8_t* frame, uint32_t n, int timeoutMs);
@@ -83,6 +89,9 @@ private:
     void WaitLoop();
     bool SendFrontEntry();
     void QueueKeepaliveAndStatus();
+    void RetryConnection();
+    // Sends every whole queued message at once (before a goodbye).
+    void FlushQueue();
     void StopWorkers();
 
     WindowHandle m_owner;
@@ -92,6 +101,8 @@ private:
     std::atomic<bool> m_session{false};
     std::atomic<int64_t> m_lastStatus;
     int64_t m_lastKeepalive; // sender thread only
+    std::atomic<bool> m_connecting{false}; // a connection request is to be repeated
+    std::atomic<int64_t> m_lastConnectionRequest;
     CSafeBuffer m_queue;
 
     CReplyWait m_wait; // pacing of the sender and the wait thread
@@ -102,6 +113,8 @@ private:
 
     std::mutex m_sendLock; // one send or close of the socket at a time
     bool m_closing = false;
+    std::string m_peerHost; // dotted address of the peer once set (under m_sendLock)
+    uint32_t m_peerPort = 0;
 
     std::shared_ptr<Lookup> m_lookup; // the name lookup under way, owner window's thread only
 };

@@ -36,8 +36,9 @@ int CPortSearchList::TakeFirst() {
     return TakeAtPositionLocked();
 }
 
-int CPortSearchList::TakeNext() {
+int CPortSearchList::TakeNext(bool* wrapped) {
     std::lock_guard<std::mutex> guard(m_lock);
+    if (wrapped) *wrapped = m_position >= m_numbers.size();
     if (m_position >= m_numbers.size()) m_position = 0; // the search has wrapped
     if (m_position == 0) RebuildLocked();               // each round sees the ports present now
     return TakeAtPositionLocked();

@@ -17,7 +17,8 @@ public:
     // The next port (0 when the list is empty). A start takes position 0 of a fresh list;
     // otherwise a position past the end wraps to a fresh list, and position 0 rebuilds it.
     int TakeFirst();
-    int TakeNext();
+    // wrapped (when given) tells whether this step went back to the start of the list.
+    int TakeNext(bool* wrapped = nullptr);
 
     bool Cycling() const;
     void SetCycling(bool cycling);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -28,13 +29,34 @@ using std::chrono::milliseconds;
 constexpr milliseconds kWriteLimit{5000};
 
 // A program with the right to override exclusive mode still sees it set: a terminal in
-// exclusive mode belongs to someone else, whatever our rights.
-bool TakeExclusive(int fd) {
+// exclusive mode belongs to someone else, whatever our rights. None when the port is ours.
+std::optional<CSerialPort::OpenFailure> TakeExclusive(int fd) {
+    using Failure = CSerialPort::OpenFailure;
     struct stat st {};
     int exclusive = 0;
-    if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) return false;
-    if (::ioctl(fd, TIOCGEXCL, &exclusive) != 0 || exclusive != 0) return false;
-    return ::ioctl(fd, TIOCEXCL) == 0;
+    if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return Failure::Other;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return errno == EWOULDBLOCK ? Failure::Busy : Failure::Other;
+    if (::ioctl(fd, TIOCGEXCL, &exclusive) != 0) return Failure::Other;
+    if (exclusive != 0) return Failure::Busy;
+    if (::ioctl(fd, TIOCEXCL) != 0) return Failure::Other;
+    return std::nullopt;
+}
+
+CSerialPort::OpenFailure FailureOfOpen(int error) {
+    using Failure = CSerialPort::OpenFailure;
+    switch (error) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+        return Failure::Absent;
+    case EACCES:
+    case EPERM:
+        return Failure::Denied;
+    case EBUSY:
+        return Failure::Busy; // a terminal left in exclusive mode by another program
+    default:
+        return Failure::Other;
+    }
 }
 
 template <typename Fn> bool StartThread(std::thread& thread, Fn fn) {
@@ -71,13 +93,18 @@ int CSerialPort::Open(WindowHandle owner) {
         Close();
         return kNoWorkers;
     }
+    m_openFailure = OpenFailure::None;
     std::string device = CPortRegistry::Instance().DevicePath(m_portNumber);
     int fd = device.empty() ? -1 : ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) m_openFailure = device.empty() ? OpenFailure::Absent : FailureOfOpen(errno);
     // Only a terminal that nobody else holds is a port we may use; it is then held both
     // ways, by the lock and in exclusive mode, so no other program opens it meanwhile.
-    if (fd >= 0 && !TakeExclusive(fd)) {
-        ::close(fd);
-        fd = -1;
+    if (fd >= 0) {
+        if (std::optional<OpenFailure> failure = TakeExclusive(fd)) {
+            m_openFailure = *failure;
+            ::close(fd);
+            fd = -1;
+        }
     }
     if (fd < 0) {
         Close();

@@ -18,6 +18,8 @@ namespace talvo {
 class CSerialPort {
 public:
     enum OpenResult : int { kOpened = 1, kCannotOpen = -1, kSettingsRefused = -2, kNoReader = -3, kNoWorkers = -4 };
+    // Why the last Open could not open the device (kCannotOpen).
+    enum class OpenFailure { None, Absent, Denied, Busy, Other };
     static constexpr uint32_t kEntryHeader = 20; // send queue entry header
     static constexpr uint32_t kReadChunk = 1024; // most bytes one read takes
     static constexpr uint32_t kBufferMinimum = 8192;
@@ -51,6 +53,7 @@ public:
     uint32_t AwaitedNumber() const;
 
     bool IsOpen() const { return m_open.load(); }
+    OpenFailure LastOpenFailure() const { return m_openFailure; }
     int PortNumber() const { return m_portNumber; }
     void SetPortNumber(int number) { m_portNumber = number; }
     const SerialLineSettings& LineSettings() const { return m_line; }
@@ -96,6 +99,7 @@ private:
     std::atomic<bool> m_transmitterIdle{true};
     bool m_rs485 = false;
     int m_direction = 0;
+    OpenFailure m_openFailure = OpenFailure::None;
 };
 
 } // namespace talvo

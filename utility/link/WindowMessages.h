@@ -19,11 +19,15 @@ inline const MessageId RWM_SERIALPORT__RXDATA = RegisterWindowMessage("RWM_SERIA
 inline const MessageId RWM_SERIALPORT__RXTIMEOUT = RegisterWindowMessage("RWM_SERIALPORT__RXTIMEOUT");
 // wParam command number of an accepted reply.
 inline const MessageId RWM_DUNVEL__RXDATA = RegisterWindowMessage("RWM_DUNVEL__RXDATA");
-// wParam command number of a reply that did not come.
+// wParam command number of a reply that did not come (over the network: the code of the
+// message whose answer did not come, reported while the controller has accepted the utility).
 inline const MessageId RWM_DUNVEL__RXTIMEOUT = RegisterWindowMessage("RWM_DUNVEL__RXTIMEOUT");
 // wParam 1 when the network link found its controller's host name and runs, 0 when the
 // name could not be resolved (the link is then closed, as after a failed start).
 inline const MessageId RWM_DUNVEL__RESOLVED = RegisterWindowMessage("RWM_DUNVEL__RESOLVED");
+// The network link's controller turned the utility away: wParam the slot number of its
+// connection reply (10 or more: every place is taken). The link keeps asking.
+inline const MessageId RWM_DUNVEL__REFUSED = RegisterWindowMessage("RWM_DUNVEL__REFUSED");
 // lParam one byte from the boot loader during a firmware upload.
 inline const MessageId RWM_ATMEGAFW__RXDATA = RegisterWindowMessage("RWM_ATMEGAFW__RXDATA");
 

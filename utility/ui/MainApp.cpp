@@ -8,7 +8,7 @@
 #include "common/StartupUtils.h"
 #include "common/qt/QtDispatcher.h"
 #include "common/qt/UiFonts.h"
-#include "utility/firmware/page/TabPageUPDATE.h"
+#include "utility/ui/firmware/TabPageUPDATE.h"
 #include "utility/form/UtilityFolders.h"
 #include "utility/ui/MainForm.h"
 #include "utility/ui/MainFrm.h"

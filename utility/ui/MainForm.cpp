@@ -10,6 +10,7 @@
 
 #include "common/LanguageText.h"
 #include "common/qt/FormTexts.h"
+#include "common/qt/QtTranslations.h"
 #include "ui_MainForm.h"
 #include "utility/form/UtilityLanguage.h"
 
@@ -37,10 +38,18 @@ CMainForm::CMainForm(IDispatcher& dispatcher, QWidget* parent)
     });
     connect(m_ui->languageBox, &QComboBox::activated, this,
             [this](int index) { ApplyLanguage(m_ui->languageBox->itemText(index).toStdString()); });
+    // The status line may take two lines; it never widens the fixed window.
+    m_ui->statusLine->setWordWrap(true);
+    m_ui->statusLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_ui->statusLine->setMinimumHeight(2 * m_ui->statusLine->fontMetrics().lineSpacing() + 2);
+    // While the firmware page is in front the serial line is left to it.
+    connect(m_ui->tabControl, &QTabWidget::currentChanged, this,
+            [this](int index) { m_logic.SetFirmwarePageShown(index == kTabFirmware); });
 }
 
 CMainForm::~CMainForm() {
     m_logic.SetView(nullptr);
+    m_logic.SetPendingEdits(nullptr);
     // The pages hold on to the form logic; they go before it does.
     delete m_ui->tabControl;
 }
@@ -76,12 +85,17 @@ void CMainForm::Create(const std::optional<std::string>& address) {
     if (auto match = MatchLanguageName(names, GetLanguageName())) {
         m_ui->languageBox->setCurrentText(Text(*match));
         ApplyLanguage(*match);
+    } else {
+        // Without a language file the form keeps its own Korean texts; Qt's follow them.
+        qt::InstallQtTranslations(kUtilityDefaultLanguage);
     }
     m_logic.Create(address);
 }
 
 void CMainForm::ApplyLanguage(const std::string& name) {
     SetLanguage(name);
+    // Qt's own texts (the buttons of question boxes, file dialogs) in the same language.
+    qt::InstallQtTranslations(name);
     ApplyTexts();
     emit languageApplied();
 }
@@ -132,7 +146,7 @@ void CMainForm::FormStateChanged() {
     m_ui->formControls->setEnabled(m_logic.FormEnabled());
     m_ui->tabControl->tabBar()->setEnabled(m_logic.FormEnabled());
     const std::string& key = m_logic.StatusKey();
-    m_ui->statusLine->setText(key.empty() ? QString() : Text(LoadText(key)));
+    m_ui->statusLine->setText(key.empty() ? QString() : Text(m_logic.StatusText()));
     m_ui->portLabel->setText(Text(m_logic.PortText()));
 }
 
@@ -153,13 +167,37 @@ bool CMainForm::AskYesNo(const std::string& message, const std::string& caption)
     return box.exec() == QMessageBox::Yes;
 }
 
-void CMainForm::ShowWarning(const std::string& message, const std::string& caption) {
-    // Not modal: the search goes on while the user reads how to get access.
-    auto* box = new QMessageBox(QMessageBox::Warning, Text(caption), Text(message), QMessageBox::Ok, this);
-    box->setObjectName(QStringLiteral("warningBox"));
+bool CMainForm::AskApplyOrDiscard(const std::string& message, const std::string& caption) {
+    QMessageBox box(QMessageBox::Question, Text(caption), Text(message), QMessageBox::Apply | QMessageBox::Discard,
+                    this);
+    box.setObjectName(QStringLiteral("questionBox"));
+    box.setDefaultButton(QMessageBox::Apply);
+    return box.exec() == QMessageBox::Apply;
+}
+
+void CMainForm::ShowNotice(const char* name, QMessageBox::Icon icon, const std::string& message,
+                           const std::string& caption) {
+    // Not modal: the form goes on (a search, a controller that may answer again) while the
+    // operator reads. The same notice still up is raised, not stacked.
+    const QString text = Text(message);
+    for (QMessageBox* open : findChildren<QMessageBox*>(QString::fromLatin1(name)))
+        if (open->isVisible() && open->text() == text) {
+            open->raise();
+            return;
+        }
+    auto* box = new QMessageBox(icon, Text(caption), text, QMessageBox::Ok, this);
+    box->setObjectName(QString::fromLatin1(name));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     box->show();
+}
+
+void CMainForm::ShowWarning(const std::string& message, const std::string& caption) {
+    ShowNotice("warningBox", QMessageBox::Warning, message, caption);
+}
+
+void CMainForm::ShowInformation(const std::string& message, const std::string& caption) {
+    ShowNotice("informationBox", QMessageBox::Information, message, caption);
 }
 
 } // namespace talvo

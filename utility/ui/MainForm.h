@@ -3,6 +3,7 @@
 // language box, the factory-reset button and the tab control with the five pages. It shows
 // the state of the form logic (utility/form) and forwards the user's input to it; the pages
 // hook in through the page slots and the signals below.
+#include <QMessageBox>
 #include <QTabWidget>
 #include <QWidget>
 
@@ -67,7 +68,9 @@ private:
     void FormStateChanged() override;
     void EnableStateRefreshed() override;
     bool AskYesNo(const std::string& message, const std::string& caption) override;
+    bool AskApplyOrDiscard(const std::string& message, const std::string& caption) override;
     void ShowWarning(const std::string& message, const std::string& caption) override;
+    void ShowInformation(const std::string& message, const std::string& caption) override;
     void RefreshFirmwareInfo() override { emit firmwareInfoRefreshRequested(); }
     void ShowNetworkRecord() override { emit networkRecordRequested(); }
     void ShowProjectorRecord() override { emit projectorRecordRequested(); }
@@ -79,6 +82,7 @@ private:
     }
 
     void ApplyTexts();
+    void ShowNotice(const char* name, QMessageBox::Icon icon, const std::string& message, const std::string& caption);
 
     std::unique_ptr<Ui::MainForm> m_ui;
     CMainFormLogic m_logic;

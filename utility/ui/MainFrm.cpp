@@ -1,11 +1,13 @@
 #include "utility/ui/MainFrm.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLayout>
 #include <QGuiApplication>
 #include <QMoveEvent>
 #include <QScreen>
 
-#include "utility/firmware/page/TabPageUPDATE.h"
+#include "utility/ui/firmware/TabPageUPDATE.h"
 #include "utility/form/WindowSnap.h"
 #include "utility/ui/MainForm.h"
 #include "utility/ui/SettingsPages.h"
@@ -22,10 +24,25 @@ CMainFrm::CMainFrm(IDispatcher& dispatcher, QWidget* parent)
     InstallSettingsPages(*m_form);
     m_form->SetPage(CMainForm::kTabFirmware, m_firmwarePage);
     connect(m_form, &CMainForm::languageApplied, m_firmwarePage, &CTabPageUPDATE::ApplyLanguage);
+    // Texts of another language take other room: the frame fits the form again.
+    connect(m_form, &CMainForm::languageApplied, this, [this] {
+        if (m_fitted) FitForm();
+    });
+}
+
+void CMainFrm::FitForm() {
+    // Let the fixed size go, and let every layout take in the new texts' sizes first (they
+    // arrive as posted layout requests), so that the size asked for is what the texts need.
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (QLayout* own = layout()) own->activate();
+    setFixedSize(sizeHint().expandedTo(minimumSizeHint()));
 }
 
 void CMainFrm::closeEvent(QCloseEvent* event) {
-    if (!m_firmwarePage->Logic().ConfirmClose()) {
+    // A running upload and network settings not yet applied are asked about first.
+    if (!m_firmwarePage->Logic().ConfirmClose() || !m_form->Logic().ConfirmPendingEdits()) {
         event->ignore();
         return;
     }
@@ -36,8 +53,8 @@ void CMainFrm::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (m_fitted) return;
     m_fitted = true;
-    // The frame fits the form once and keeps that size: no resizing, no maximising.
-    setFixedSize(sizeHint());
+    // The frame fits the form and keeps that size: no resizing, no maximising.
+    FitForm();
 }
 
 void CMainFrm::moveEvent(QMoveEvent* event) {

@@ -26,6 +26,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void FitForm();
+
     CMainForm* m_form;
     CTabPageUPDATE* m_firmwarePage;
     bool m_fitted = false;

@@ -1,12 +1,16 @@
 #include "utility/ui/SettingsPages.h"
 
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QTabWidget>
 
-#include "utility/config/pages/SettingsFileCommands.h"
-#include "utility/config/pages/TabPageDEF.h"
-#include "utility/config/pages/TabPageEXT485.h"
-#include "utility/config/pages/TabPageNETWORK.h"
-#include "utility/config/pages/TabPagePROJ.h"
+#include <memory>
+
+#include "utility/ui/pages/SettingsFileCommands.h"
+#include "utility/ui/pages/TabPageDEF.h"
+#include "utility/ui/pages/TabPageEXT485.h"
+#include "utility/ui/pages/TabPageNETWORK.h"
+#include "utility/ui/pages/TabPagePROJ.h"
 #include "utility/ui/MainForm.h"
 
 namespace talvo {
@@ -48,6 +52,21 @@ void InstallSettingsPages(CMainForm& form) {
             }
     };
     QObject::connect(&form, &CMainForm::enableStateRefreshed, &form, refresh);
+
+    // Network edits wait for an apply: leaving the page, disconnecting or closing asks first.
+    form.Logic().SetPendingEdits(network);
+    auto shown = std::make_shared<int>(form.TabControl()->currentIndex());
+    QObject::connect(form.TabControl(), &QTabWidget::currentChanged, &form, [&form, shown](int index) {
+        const int left = *shown;
+        *shown = index;
+        if (left != CMainForm::kTabNetwork || index == CMainForm::kTabNetwork) return;
+        if (form.Logic().ConfirmPendingEdits()) return;
+        // An apply that was refused keeps the operator on the page to correct it.
+        QSignalBlocker block(form.TabControl());
+        form.TabControl()->setCurrentIndex(CMainForm::kTabNetwork);
+        *shown = CMainForm::kTabNetwork;
+        form.Logic().SetFirmwarePageShown(false);
+    });
     if (save)
         QObject::connect(save, &QPushButton::clicked, &form, [&form] { ExportAllSettings(&form, form.Session()); });
     if (load)

@@ -5,7 +5,9 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -34,6 +36,27 @@ private slots:
             QVERIFY2(i == last[t] + 1, "a thread's posts ran out of order");
             last[t] = i;
         }
+    }
+
+    void aLongRunOfPostedCallsLeavesTheEventLoopItsTurns() {
+        CQtDispatcher d;
+        constexpr int kCalls = 40;
+        std::vector<int> order; // the calls' numbers, -1 where the event loop's own work ran
+        for (int i = 0; i < kCalls; ++i)
+            d.post([&order, i] {
+                // 2 ms of work each: the run is ten slices long.
+                const auto until = std::chrono::steady_clock::now() + 2ms;
+                while (std::chrono::steady_clock::now() < until) {
+                }
+                order.push_back(i);
+            });
+        QTimer::singleShot(0, [&order] { order.push_back(-1); });
+        QTRY_COMPARE_WITH_TIMEOUT(order.size(), size_t(kCalls + 1), 10000);
+        const auto loopTurn = std::find(order.begin(), order.end(), -1);
+        QVERIFY2(loopTurn - order.begin() < kCalls, "the event loop waited for the whole run");
+        order.erase(loopTurn);
+        for (int i = 0; i < kCalls; ++i)
+            QCOMPARE(order[i], i);
     }
 
     void sendFromAnotherThreadRunsOnTheLoopThreadAndWaits() {

@@ -33,7 +33,9 @@ public:
     void ShowErrorBox(const std::string& key) override { errorBoxes.push_back(key); }
     void UnreadableProjectKept(const std::string&, const std::string&) override {}
     int ShutDownAll() override { return 0; }
+    void OnSitesWithoutLink(const std::string& text) override { sitesWithoutLink.push_back(text); }
     int rebuilds = 0;
+    std::vector<std::string> sitesWithoutLink;
     std::string shownPath;
     std::vector<std::string> errorBoxes;
 };
@@ -221,6 +223,16 @@ TEST(InetFileRows, ListRepliesBecomeSortedRowsWithGroupedSizes) {
     EXPECT_EQ(GroupDigits(0), "0");
     EXPECT_EQ(GroupDigits(-1234), "-1,234");
     EXPECT_EQ(GroupDigits(100000), "100,000");
+}
+
+TEST(InetFileRows, NamesTheServerNeverMakesAreLeftOut) {
+    const std::vector<std::string> items = {
+        "plain.xml|d|1",        "esc\x1b[2J.xml|d|1", "bell\x07.xml|d|1", "cr\rin.xml|d|1", "del\x7f.xml|d|1",
+        "folder/inner.xml|d|1", "back\\slash.xml|d|1", "|d|1",              "강의실.xml|d|2"};
+    std::vector<std::string> names;
+    for (const InetFileRow& row : InetFileRows(items))
+        names.push_back(row.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"plain.xml", "강의실.xml"}));
 }
 
 TEST_F(SharedForms, ButtonTextsAndColumnTitlesComeFromTheLanguage) {

@@ -1,6 +1,7 @@
 // The manager without windows against simulated controllers, and the two programs built on it.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 
@@ -223,4 +224,49 @@ TEST(TalvomonHeadless, RunsAnyProjectAndRefusesAMissingOne) {
     while (missing.ReadLine(error, 30s)) {
     }
     EXPECT_EQ(missing.Wait(30s), 1);
+}
+
+TEST(TalvomonHeadless, ProjectsLargerThanTheDescriptorLimitAreToldAtStartWithTheSitesLeftUnmonitored) {
+    TempFolder dir;
+    CSiteModel model;
+    int m = model.AddModel("Campus");
+    for (int g = 0; g < 100; ++g) {
+        int group = model.AddGroup(m, "Building " + std::to_string(g));
+        for (int s = 0; s < 100; ++s)
+            model.AddSite(m, group, "Room " + std::to_string(s), "127.0.0.1:9", "", "");
+    }
+    ASSERT_TRUE(WriteProject(model, dir.file("campus.xml")));
+
+    // The monitor inherits a hard limit of 1024 open files (this test's process ends after it).
+    constexpr long kLimit = 1024;
+    rlimit low{kLimit, kLimit};
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    CChildProcess headless;
+    std::string error;
+    ASSERT_TRUE(headless.Start(
+        GetExeFolder() + "/talvomon-headless",
+        {dir.file("campus.xml"), "--data", dir.file("data"), "--log", dir.path(), "--seconds", "3"}, &error))
+        << error;
+    std::vector<std::string> warnings;
+    for (std::string line; headless.ReadLine(line, 60s);)
+        if (line.rfind("warning: ", 0) == 0) warnings.push_back(line);
+    EXPECT_EQ(headless.Wait(60s), 0);
+    ASSERT_EQ(warnings.size(), 1u) << "told once, at start";
+    // The numbers in either language's text: the sites left out, the sites, the limit. Left
+    // out: every site beyond the limit, and those whose room the program keeps for itself.
+    std::vector<long> numbers;
+    for (const char* p = warnings[0].c_str(); *p;) {
+        char* end = nullptr;
+        if (*p >= '0' && *p <= '9') {
+            numbers.push_back(std::strtol(p, &end, 10));
+            p = end;
+        } else {
+            ++p;
+        }
+    }
+    ASSERT_GE(numbers.size(), 3u) << warnings[0];
+    EXPECT_GE(numbers[0], 10000 - kLimit) << warnings[0];
+    EXPECT_LE(numbers[0], 10000 - kLimit + 200) << warnings[0];
+    EXPECT_EQ(numbers[1], 10000) << warnings[0];
+    EXPECT_EQ(numbers[2], kLimit) << warnings[0];
 }

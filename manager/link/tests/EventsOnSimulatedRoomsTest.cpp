@@ -7,6 +7,7 @@
 
 #include "EventTestSupport.h"
 #include "LinkTestSupport.h"
+#include "PrivateLoopback.h"
 #include "common/HostResolver.h"
 #include "manager/link/ErrorWatchSettings.h"
 #include "sim/keldra/KeldraSimulator.h"
@@ -105,6 +106,30 @@ TEST_F(EventsOnSimulatedRooms, AControllerThatNeverAnswersGivesOneFailureForTheW
     EXPECT_EQ(grid.row.state, 0);
 }
 
+TEST_F(EventsOnSimulatedRooms, ASiteThisComputerHasNoPortForSaysTheFailureIsLocal) {
+    std::string why;
+    if (!EnterPrivateLoopback(why)) GTEST_SKIP() << why;
+    StartSimulator(); // its controllers take their ports before the range shrinks
+    // Every port the kernel may give the site's socket is taken.
+    ASSERT_TRUE(SetLocalPortRange(61000, 61001));
+    int held[2] = {HoldUdpPort(61000), HoldUdpPort(61001)};
+    ASSERT_GE(held[0], 0);
+    ASSERT_GE(held[1], 0);
+    OpenSite();
+    ASSERT_TRUE(loop.RunUntil([&] { return !log.rows.empty(); }, std::chrono::milliseconds(20000)));
+    EXPECT_EQ(Events(), std::vector<std::string>{"<IDS_LOG_LOCALFAILED>"})
+        << "not the failure a dead controller gives";
+    EXPECT_EQ(ConnectionRequests(), 0u) << "the controller was never asked";
+    EXPECT_NE(site->GetLink()->GetLocalFailure(), 0);
+
+    // A port comes free: the next attempt reaches the controller.
+    ::close(held[0]);
+    ASSERT_TRUE(loop.RunUntil([&] { return log.rows.size() >= 2; }, std::chrono::milliseconds(20000)));
+    EXPECT_EQ(Events()[1], "<IDS_LOG_CONNECTION>");
+    EXPECT_EQ(site->GetLink()->GetLocalFailure(), 0);
+    ::close(held[1]);
+}
+
 TEST_F(EventsOnSimulatedRooms, ASiteWhoseNameStopsResolvingIsInTheErrorPaneWithThatReason) {
     StartSimulator();
     // The campus's names, as this test's resolver knows them (no lookup leaves the machine).
@@ -123,8 +148,9 @@ TEST_F(EventsOnSimulatedRooms, ASiteWhoseNameStopsResolvingIsInTheErrorPaneWithT
     site = std::make_unique<CKELDRA>(loop, grid, 0, grid.row.address, errorWatch);
     site->Create();
     site->Connect();
-    ASSERT_TRUE(loop.RunUntil([&] { return site->GetLink()->IsConnected(); }, std::chrono::milliseconds(10000)));
-    ASSERT_FALSE(pane.updates.empty());
+    // The link's state turns before its notice reaches this thread: the pane hears of it then.
+    ASSERT_TRUE(loop.RunUntil([&] { return site->GetLink()->IsConnected() && !pane.updates.empty(); },
+                              std::chrono::milliseconds(10000)));
     EXPECT_EQ(pane.updates.back().state, -1) << "connected: not in the pane";
 
     // The name goes out of the campus's name server while the controller goes quiet: the

@@ -82,6 +82,38 @@ protected:
     std::unique_ptr<CKeldraSimulator> sim;
 };
 
+TEST_F(LinkEngine, ABurstRaisedInOneRoundArrivesInOrderAsShortWorkItems) {
+    // A client that hands over a hundred calls in one turn, as a building of links losing
+    // power at once does.
+    struct Burst : CLinkEngine::IClient {
+        CLinkEngine* engine = nullptr;
+        talvo::IDispatcher* owner = nullptr;
+        std::vector<int>* seen = nullptr;
+        Clock::time_point OnReadable(Clock::time_point) override { return Clock::time_point::max(); }
+        Clock::time_point OnTurn(Clock::time_point) override {
+            for (int i = 0; i < 100; ++i)
+                engine->HandOver(*owner, [seen = seen, i] { seen->push_back(i); });
+            return Clock::time_point::max();
+        }
+    };
+    CLinkEngine engine;
+    ASSERT_TRUE(engine.IsRunning());
+    std::vector<int> seen;
+    Burst burst;
+    burst.engine = &engine;
+    burst.owner = &loop;
+    burst.seen = &seen;
+    const CLinkEngine::Handle handle = engine.Register(burst);
+    const int posts = loop.Posts();
+    engine.Kick(handle);
+    ASSERT_TRUE(WaitFor([&] { return seen.size() >= 100; }, 10000ms));
+    EXPECT_EQ(loop.Posts() - posts, 4) << "at most " << CLinkEngine::kHandOversPerItem << " calls an item";
+    ASSERT_EQ(seen.size(), 100u) << "each call once";
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(seen[static_cast<size_t>(i)], i) << "in the order raised";
+    engine.Unregister(handle);
+}
+
 TEST_F(LinkEngine, NoticesCarryTheRecordTheyDescribeWhileTheWindowIsBusy) {
     StartSimulator(1);
     OpenSites(1);

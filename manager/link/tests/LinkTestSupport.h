@@ -51,7 +51,8 @@ public:
         using talvo::keldra::LinkChange;
         LinkChange change = talvo::keldra::ClassifyLinkMarkers(previous[0], current[0]);
         Refresh::Kind kind = change == LinkChange::LinkUp             ? Refresh::LinkUp
-                             : change == LinkChange::ConnectionFailed ? Refresh::ConnectionFailed
+                             : change == LinkChange::ConnectionFailed || change == LinkChange::FailedHere
+                                 ? Refresh::ConnectionFailed
                              : change == LinkChange::LinkLost         ? Refresh::LinkLost
                              : change == LinkChange::NoRecord         ? Refresh::Nothing
                                                                       : Refresh::Status;

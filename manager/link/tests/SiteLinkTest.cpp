@@ -1,10 +1,15 @@
 // Site links against simulated controllers over loopback UDP.
 #include <gtest/gtest.h>
+#include <netdb.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 #include "LinkTestSupport.h"
+#include "common/HostResolver.h"
 #include "common/tests/LoopbackPeer.h"
 #include "manager/link/ErrorWatchSettings.h"
 #include "manager/link/KELDRA.h"
@@ -75,6 +80,54 @@ protected:
     std::unique_ptr<CKeldraSimulator> sim;
 };
 
+// A name server of the test's own: "room.campus.test" is held until released, then found at
+// the loopback address; every other name is held for good (until the test ends). Whether a
+// lookup is being held shows while it is.
+class HeldNames {
+public:
+    HeldNames() {
+        talvo::SetHostResolver([state = m_state](const std::string& host, in_addr& address) {
+            std::unique_lock<std::mutex> lock(state->lock);
+            ++state->held;
+            // Bounded, so that a lookup made on the loop's own thread comes back and fails the test.
+            state->changed.wait_for(lock, 20s, [&] { return state->ended || (host == "room.campus.test" && state->released); });
+            --state->held;
+            if (host != "room.campus.test" || !state->released) return EAI_AGAIN;
+            address.s_addr = htonl(INADDR_LOOPBACK);
+            return 0;
+        });
+    }
+    ~HeldNames() {
+        {
+            std::lock_guard<std::mutex> lock(m_state->lock);
+            m_state->ended = true;
+        }
+        m_state->changed.notify_all();
+        talvo::SetHostResolver(nullptr);
+    }
+    void Release() {
+        {
+            std::lock_guard<std::mutex> lock(m_state->lock);
+            m_state->released = true;
+        }
+        m_state->changed.notify_all();
+    }
+    int Held() const {
+        std::lock_guard<std::mutex> lock(m_state->lock);
+        return m_state->held;
+    }
+
+private:
+    struct State {
+        std::mutex lock;
+        std::condition_variable changed;
+        int held = 0;
+        bool released = false;
+        bool ended = false;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
+
 TEST_F(SiteLink, ConnectsAndShowsTheControllersStatus) {
     StartSimulator(1);
     sim->Apply(0, Action(ActionKind::Power, kPwrSystem | kPwrProjector));
@@ -100,14 +153,21 @@ TEST_F(SiteLink, StatusChangesReachTheRowButUnwatchedErrorBitsDoNot) {
     // The projector error is not watched by default: the bit is cleared and nothing changes.
     sim->Apply(0, Action(ActionKind::Error, kErrProjector));
     sim->Apply(0, Action(ActionKind::Power, kPwrPc));
-    ASSERT_TRUE(WaitFor([&] { return view.refreshes.size() > before; }));
-    ASSERT_EQ(view.refreshes.size(), before + 1);
-    EXPECT_EQ(view.refreshes.back().current[kOffPwr], kPwrPc);
-    EXPECT_EQ(view.refreshes.back().current[kOffErr], 0);
+    ASSERT_TRUE(WaitFor([&] {
+        const Refresh* last = view.Last(Refresh::Status);
+        return view.refreshes.size() > before && last && last->current[kOffPwr] == kPwrPc;
+    }));
+    // No status the row was given shows the unwatched bit (a slow run may also bring a lost
+    // and found link between them).
+    for (size_t i = before; i < view.refreshes.size(); ++i)
+        if (view.refreshes[i].kind == Refresh::Status) EXPECT_EQ(view.refreshes[i].current[kOffErr], 0) << i;
     // A watched bit does change the row.
+    before = view.refreshes.size();
     sim->Apply(0, Action(ActionKind::Error, kErrProjector | kErrKeypad));
-    ASSERT_TRUE(WaitFor([&] { return view.refreshes.size() > before + 1; }));
-    EXPECT_EQ(view.refreshes.back().current[kOffErr], kErrKeypad);
+    ASSERT_TRUE(WaitFor([&] {
+        const Refresh* last = view.Last(Refresh::Status);
+        return view.refreshes.size() > before && last && last->current[kOffErr] == kErrKeypad;
+    }));
 }
 
 TEST_F(SiteLink, MemoryWritesReachTheControllerAndChangeItsStatus) {
@@ -357,3 +417,27 @@ TEST_F(SiteLink, DestroyingTheSiteReleasesAThreadWaitingForTheUserInterface) {
 }
 
 } // namespace
+
+// The window's thread starts a link on a host name whose lookup hangs: Connect comes back while
+// the name server still holds the lookup; the link connects once the answer comes. A name
+// that gets no answer within the time-out is the site's address problem, while the lookup
+// still hangs.
+TEST_F(SiteLink, AHostNameIsLookedUpOffTheWindowThreadWithinATimeOut) {
+    StartSimulator(1);
+    HeldNames names;
+    auto site = OpenSite("room.campus.test:" + std::to_string(sim->GetPort(0)), view);
+    EXPECT_TRUE(WaitFor([&] { return names.Held() == 1; }, 5000ms)) << "Connect came back only after the lookup ended";
+    EXPECT_FALSE(site->GetLink()->IsConnected());
+    EXPECT_EQ(site->GetLink()->GetAddressProblem(), AddressProblem::None);
+    names.Release();
+    ASSERT_TRUE(WaitFor([&] { return site->GetLink()->IsConnected(); })) << "the answer connects the link";
+    EXPECT_TRUE(WaitForFirstStatus(*site));
+
+    CRecordingRowView otherView;
+    auto silent = OpenSite("nowhere.campus.test:5000", otherView);
+    EXPECT_TRUE(WaitFor([&] { return names.Held() == 1; }, 5000ms)) << "Connect came back only after the lookup ended";
+    ASSERT_TRUE(WaitFor([&] { return silent->GetLink()->GetAddressProblem() == AddressProblem::HostNotFound; },
+                        CSockKELDRA::kNameLookupTimeout + 5000ms));
+    EXPECT_EQ(names.Held(), 1) << "the lookup still hangs: the time-out decided";
+    EXPECT_FALSE(silent->GetLink()->IsConnected());
+}

@@ -82,6 +82,16 @@ TEST(StatusEvents, RecordedSequencesGiveTheirEventsInOrder) {
          kDefaultWatch,
          {Connect(), Report(0, 0x01), Report(0, 0x00), Report(0, 0x02), Report(0, 0x32), Report(0, 0x12)},
          {{"IDS_LOG_CONNECTION"}, {"IDS_LOG_MOTOR1_UP"}, {}, {"IDS_LOG_MOTOR1_DOWN"}, {}, {"IDS_LOG_MOTOR2_UP"}}},
+        // 0x9A: low nibble 1010, high nibble 1001. Read with three bits they would be down and up.
+        {"a motor nibble is four bits: with its fourth bit set it is no direction, and leaving it for up or down "
+         "is a start",
+         kDefaultWatch,
+         {Connect(), Report(0, 0x9A), Report(0, 0x12), Report(0, 0xA9), Report(0, 0x21)},
+         {{"IDS_LOG_CONNECTION"},
+          {},
+          {"IDS_LOG_MOTOR1_DOWN", "IDS_LOG_MOTOR2_UP"},
+          {},
+          {"IDS_LOG_MOTOR1_UP", "IDS_LOG_MOTOR2_DOWN"}}},
         {"the first failure of a streak gives one event; a refusal after the link was up is a loss",
          kDefaultWatch,
          {Fail(), Connect(), Report(kPwrPc), Lose(), Fail()},

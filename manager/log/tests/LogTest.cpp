@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 
 #include "manager/log/CompoundFile.h"
 #include "manager/log/Log.h"
 #include "manager/log/LogJournal.h"
 #include "manager/log/tests/IndependentReaders.h"
 #include "manager/log/tests/LogTestSupport.h"
+#include "manager/log/tests/PrivateMounts.h"
 
 using namespace talvo;
 using namespace talvo::test;
@@ -438,4 +441,117 @@ TEST(Log, WritersOnSeveralThreadsAcrossADayChangeLoseNothing) {
     log.Stop();
     std::size_t total = RowsOf(dir.file("20240305.xls")).size() + RowsOf(dir.file("20240306.xls")).size();
     EXPECT_EQ(total, 1200u);
+}
+
+namespace {
+
+// The journal's events, as the next start would replay them.
+std::vector<std::string> JournalDescriptions(const std::string& workbook) {
+    std::vector<JournalEntry> entries;
+    std::string good;
+    ReadJournalEntries(TempFolder::read(CLogJournal::PathFor(workbook)), entries, good);
+    std::vector<std::string> out;
+    for (const JournalEntry& e : entries)
+        out.push_back(e.row[7]);
+    return out;
+}
+
+// Fills the disk of the folder: the file written until nothing more fits.
+void FillDisk(const std::string& path) {
+    std::ofstream filler(path, std::ios::binary);
+    const std::string block(4096, 'f');
+    while (filler.write(block.data(), block.size()) && filler.flush()) {
+    }
+}
+
+std::vector<std::string> Numbered(const std::string& word, int first, int count) {
+    std::vector<std::string> out;
+    for (int i = first; i < first + count; ++i)
+        out.push_back(word + std::to_string(i));
+    return out;
+}
+
+} // namespace
+
+TEST(Log, AFullDiskDuringASaveLosesNoEventIsToldOnceAndSavingResumesWhenThereIsRoom) {
+    std::string why;
+    if (!EnterPrivateMounts(why)) GTEST_SKIP() << why;
+    TempFolder dir;
+    const std::string folder = dir.file("log");
+    fs::create_directories(folder);
+    ASSERT_TRUE(MountSmallDisk(folder, 1 << 20));
+    CFakeClock clock(kMorning);
+    CErrorCollector errors;
+    CLog log(clock, &errors);
+    log.Start(folder);
+    const std::string workbook = folder + "/20240305.xls";
+    WriteEvent(log, "before");
+    ASSERT_TRUE(log.CopyDayFile()); // saved; the copy takes room too
+    fs::remove(folder + "/20240305_copy.xls");
+
+    FillDisk(folder + "/filler");
+    const std::vector<std::string> during = Numbered("during ", 0, 200);
+    for (const std::string& text : during)
+        WriteEvent(log, text);
+    ASSERT_TRUE(WaitUntil([&] { return !errors.Messages().empty(); })) << "the failed save is told";
+    EXPECT_FALSE(log.CopyDayFile()) << "the disk is still full";
+    EXPECT_EQ(errors.Messages().size(), 1u) << ::testing::PrintToString(errors.Messages());
+    EXPECT_NE(errors.Messages()[0].find("No space left"), std::string::npos) << errors.Messages()[0];
+    std::vector<std::string> journalled = JournalDescriptions(workbook);
+    for (const std::string& text : during)
+        EXPECT_NE(std::find(journalled.begin(), journalled.end(), text), journalled.end())
+            << "the journal lost \"" << text << "\"";
+
+    // Room again: the saving thread catches up by itself.
+    fs::remove(folder + "/filler");
+    std::vector<std::string> all{"before"};
+    all.insert(all.end(), during.begin(), during.end());
+    EXPECT_TRUE(WaitUntil([&] {
+        std::vector<LogRow> rows;
+        return ReadDayFile(workbook, rows) && Descriptions(rows) == all;
+    })) << "saving resumed";
+    WriteEvent(log, "after");
+    log.Stop();
+    all.push_back("after");
+    EXPECT_EQ(Descriptions(RowsOf(workbook)), all);
+    EXPECT_EQ(errors.Messages().size(), 1u) << ::testing::PrintToString(errors.Messages());
+}
+
+TEST(Log, AFolderThatTurnsReadOnlyDuringASaveLosesNoEventIsToldOnceAndSavingResumes) {
+    std::string why;
+    if (!EnterPrivateMounts(why)) GTEST_SKIP() << why;
+    TempFolder dir;
+    const std::string folder = dir.file("log");
+    fs::create_directories(folder);
+    CFakeClock clock(kMorning);
+    CErrorCollector errors;
+    CLog log(clock, &errors);
+    log.Start(folder);
+    const std::string workbook = folder + "/20240305.xls";
+    WriteEvent(log, "before");
+    ASSERT_TRUE(log.CopyDayFile());
+
+    ASSERT_TRUE(MakeFolderReadOnly(folder));
+    const std::vector<std::string> during = Numbered("during ", 0, 50);
+    for (const std::string& text : during)
+        WriteEvent(log, text);
+    ASSERT_TRUE(WaitUntil([&] { return !errors.Messages().empty(); })) << "the failed save is told";
+    EXPECT_FALSE(log.CopyDayFile());
+    EXPECT_EQ(errors.Messages().size(), 1u) << ::testing::PrintToString(errors.Messages());
+    EXPECT_NE(errors.Messages()[0].find("Read-only"), std::string::npos) << errors.Messages()[0];
+    std::vector<std::string> journalled = JournalDescriptions(workbook);
+    for (const std::string& text : during)
+        EXPECT_NE(std::find(journalled.begin(), journalled.end(), text), journalled.end())
+            << "the journal lost \"" << text << "\"";
+
+    ASSERT_TRUE(MakeFolderWritableAgain(folder));
+    std::vector<std::string> all{"before"};
+    all.insert(all.end(), during.begin(), during.end());
+    EXPECT_TRUE(WaitUntil([&] {
+        std::vector<LogRow> rows;
+        return ReadDayFile(workbook, rows) && Descriptions(rows) == all;
+    })) << "saving resumed";
+    log.Stop();
+    EXPECT_EQ(Descriptions(RowsOf(workbook)), all);
+    EXPECT_EQ(errors.Messages().size(), 1u) << ::testing::PrintToString(errors.Messages());
 }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 
 #include "common/Utf.h"
+#include "manager/log/BiffRecord.h"
 #include "manager/log/CompoundFile.h"
 #include "manager/log/XlsLogBook.h"
 #include "manager/log/XlsLogReader.h"
@@ -26,6 +28,79 @@ std::string Repeat(const std::string& piece, std::size_t times) {
     for (std::size_t i = 0; i < times; ++i)
         out += piece;
     return out;
+}
+
+// A BIFF8 unicode string with a 16-bit count and 8-bit characters.
+std::string NarrowString(const std::string& text) {
+    std::string d;
+    PutU16(d, static_cast<uint16_t>(text.size()));
+    PutU8(d, 0);
+    return d + text;
+}
+
+std::string Bof(uint16_t substream) {
+    std::string d;
+    PutU16(d, biff::kBiff8Version);
+    PutU16(d, substream);
+    d.append(12, '\0');
+    std::string r;
+    AppendBiffRecord(r, biff::kBof, d);
+    return r;
+}
+
+std::string Cell(uint16_t row, uint16_t col, const std::string& text) {
+    std::string d;
+    PutU16(d, row);
+    PutU16(d, col);
+    PutU16(d, 15);
+    std::string r;
+    AppendBiffRecord(r, biff::kLabel, d + NarrowString(text));
+    return r;
+}
+
+std::string SharedCell(uint16_t row, uint16_t col, uint32_t index) {
+    std::string d;
+    PutU16(d, row);
+    PutU16(d, col);
+    PutU16(d, 15);
+    PutU32(d, index);
+    std::string r;
+    AppendBiffRecord(r, biff::kLabelSst, d);
+    return r;
+}
+
+// A workbook stream made by hand: globals with the shared-string records given and sheetEntries
+// sheet entries, every one naming the one sheet that follows (its header row, then the cells).
+std::string HandMadeStream(int sheetEntries, const std::string& sstRecords, const std::string& cells) {
+    std::string globals = Bof(biff::kGlobalsSubstream);
+    std::vector<std::size_t> offsetFields;
+    for (int i = 0; i < sheetEntries; ++i) {
+        std::string d;
+        PutU32(d, 0);
+        PutU8(d, 0);
+        PutU8(d, 0);
+        PutU8(d, 3); // the name "LOG": 8-bit count, options, characters
+        PutU8(d, 0);
+        d += "LOG";
+        offsetFields.push_back(globals.size() + 4);
+        AppendBiffRecord(globals, biff::kBoundSheet, d);
+    }
+    globals += sstRecords;
+    AppendBiffRecord(globals, biff::kEof, "");
+    std::string sheet = Bof(biff::kWorksheetSubstream);
+    for (uint16_t c = 0; c < kLogColumnCount; ++c)
+        sheet += Cell(0, c, LogHeaderRow()[c]);
+    sheet += cells;
+    AppendBiffRecord(sheet, biff::kEof, "");
+    for (std::size_t field : offsetFields)
+        SetU32(globals, field, static_cast<uint32_t>(globals.size()));
+    return globals + sheet;
+}
+
+long PeakResidentKiB() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 }
 
 // Texts that have broken spreadsheet writers before: each row says what it carries.
@@ -148,6 +223,84 @@ TEST(XlsWorkbook, DamagedFilesAreRefusedForAppendingUnlessTheDamageIsATextTheySh
     }
     EXPECT_GT(refused, 0);
     std::printf("%d damaged copies refused, %d taken with a changed text\n", refused, changedTexts);
+}
+
+TEST(XlsWorkbook, SheetEntriesThatShareTheirRecordsAreRefused) {
+    std::string rows;
+    for (uint16_t r = 1; r <= 50; ++r)
+        rows += Cell(r, 7, "row " + std::to_string(r));
+    std::vector<LogRow> read;
+    ASSERT_TRUE(ReadLogWorkbook(BuildCompoundFile(u"Workbook", HandMadeStream(1, "", rows)), read))
+        << "the hand-made workbook with one sheet entry is a log workbook";
+    EXPECT_EQ(read.size(), 50u);
+    // Two entries naming the same sheet would read each row twice; thousands of them, rows by
+    // the billion from a file of a megabyte.
+    EXPECT_FALSE(ReadLogWorkbook(BuildCompoundFile(u"Workbook", HandMadeStream(2, "", rows)), read));
+}
+
+TEST(XlsWorkbook, CellsThatRepeatOneLongSharedStringBeyondAnyLogAreRefused) {
+    // One shared string of 30,000 characters, split over CONTINUE records as the format wants.
+    const std::string text(30000, 'x');
+    std::string first;
+    PutU32(first, 1000);
+    PutU32(first, 1);
+    first += NarrowString(text);
+    std::string sst;
+    std::size_t taken = std::min(first.size(), kBiffMaxRecordData);
+    AppendBiffRecord(sst, biff::kSst, first.substr(0, taken));
+    while (taken < first.size()) {
+        std::size_t piece = std::min(first.size() - taken, kBiffMaxRecordData - 1);
+        AppendBiffRecord(sst, biff::kContinue, std::string(1, '\0') + first.substr(taken, piece));
+        taken += piece;
+    }
+    auto cells = [](int count) {
+        std::string out;
+        for (int r = 1; r <= count; ++r)
+            out += SharedCell(static_cast<uint16_t>(r), 7, 0);
+        return out;
+    };
+    std::vector<LogRow> read;
+    ASSERT_TRUE(ReadLogWorkbook(BuildCompoundFile(u"Workbook", HandMadeStream(1, sst, cells(10))), read));
+    ASSERT_EQ(read.size(), 10u);
+    EXPECT_EQ(read[9][7], text);
+    // A thousand cells of it: 30 MB of text from a file of 45 KB.
+    EXPECT_FALSE(ReadLogWorkbook(BuildCompoundFile(u"Workbook", HandMadeStream(1, sst, cells(1000))), read));
+}
+
+TEST(CompoundFile, AChainThatLoopsIsRefusedBeforeItCopiesMoreThanTheFileHolds) {
+    // Version 4 (4096-byte sectors): 110 sectors; sector 0 is the FAT, listed 109 times by the
+    // header, and sends every sector on to sector 0, so the directory's chain never ends.
+    constexpr std::size_t kBig = 4096;
+    std::string file("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    file.append(16, '\0');
+    PutU16(file, 0x003E);
+    PutU16(file, 0x0004);
+    PutU16(file, 0xFFFE);
+    PutU16(file, 12);
+    PutU16(file, 6);
+    file.append(6, '\0');
+    PutU32(file, 0);
+    PutU32(file, 109); // FAT sectors
+    PutU32(file, 1);   // directory
+    PutU32(file, 0);
+    PutU32(file, 4096);
+    PutU32(file, 0xFFFFFFFE);
+    PutU32(file, 0);
+    PutU32(file, 0xFFFFFFFE);
+    PutU32(file, 0);
+    for (int i = 0; i < 109; ++i)
+        PutU32(file, 0);
+    file.resize(kBig, '\0');
+    file.append(kBig, '\0'); // sector 0: every FAT entry is 0
+    file.resize(kBig * 111, '\0');
+
+    const long before = PeakResidentKiB();
+    std::string stream;
+    EXPECT_FALSE(ReadCompoundStream(file, u"Workbook", stream));
+    const long grown = PeakResidentKiB() - before;
+    std::printf("reading a looping chain in a %zu KiB file: peak memory grew by %ld KiB\n", file.size() / 1024, grown);
+    // Following the loop as far as the FAT reaches would copy 109 x 1024 sectors: 457 MB.
+    EXPECT_LT(grown, 64 * 1024);
 }
 
 TEST(CompoundFile, AnyStreamSizeComesBackWhole) {

@@ -99,12 +99,60 @@ void CCaptureHttpServer::SetReplyDelay(std::chrono::milliseconds delay) {
     m_delay = delay;
 }
 
-void CCaptureHttpServer::SendAll(int client, const char* data, std::size_t length) {
+void CCaptureHttpServer::SetBytePause(std::chrono::milliseconds pause) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_bytePause = pause;
+}
+
+void CCaptureHttpServer::SetFillerAfterReply(uint64_t bytes, char fill) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_filler = bytes;
+    m_fill = fill;
+}
+
+uint64_t CCaptureHttpServer::FillerSent() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_fillerSent;
+}
+
+bool CCaptureHttpServer::SendAll(int client, const char* data, std::size_t length) {
     for (std::size_t sent = 0; sent < length;) {
         ssize_t done = ::send(client, data + sent, length - sent, MSG_NOSIGNAL);
-        if (done <= 0) return;
+        if (done <= 0) return false;
         sent += static_cast<std::size_t>(done);
     }
+    return true;
+}
+
+bool CCaptureHttpServer::SendReply(int client, const char* data, std::size_t length) {
+    std::chrono::milliseconds pause;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        pause = m_bytePause;
+    }
+    if (pause.count() == 0) return SendAll(client, data, length);
+    for (std::size_t i = 0; i < length; ++i) {
+        if (!SendAll(client, data + i, 1)) return false;
+        std::unique_lock<std::mutex> lock(m_lock);
+        if (m_arrived.wait_for(lock, pause, [&] { return m_stopping; })) return false;
+    }
+    return true;
+}
+
+bool CCaptureHttpServer::SendFiller(int client, uint64_t bytes, char fill) {
+    const std::string block(64 * 1024, fill);
+    while (bytes > 0) {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            if (m_stopping) return false;
+        }
+        const std::size_t now = static_cast<std::size_t>(std::min<uint64_t>(bytes, block.size()));
+        if (!SendAll(client, block.data(), now)) return false;
+        bytes -= now;
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_fillerSent += now;
+    }
+    return true;
 }
 
 void CCaptureHttpServer::Serve() {
@@ -122,23 +170,28 @@ void CCaptureHttpServer::ServeOne(int client) {
     bool complete = ReadRequest(client, request);
     std::string reply;
     std::size_t holdAt;
+    uint64_t filler;
+    char fill;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_requests.push_back(request);
         reply = m_reply;
         holdAt = std::min(m_holdAt, reply.size());
+        filler = m_filler;
+        fill = m_fill;
     }
     m_arrived.notify_all();
     if (complete) {
         std::unique_lock<std::mutex> lock(m_lock);
         m_arrived.wait_for(lock, m_delay, [&] { return m_stopping; });
         lock.unlock();
-        SendAll(client, reply.data(), holdAt);
+        bool open = SendReply(client, reply.data(), holdAt);
         lock.lock();
         m_arrived.wait(lock, [&] { return m_released || m_stopping || holdAt == reply.size(); });
         bool stopping = m_stopping;
         lock.unlock();
-        if (!stopping) SendAll(client, reply.data() + holdAt, reply.size() - holdAt);
+        if (open && !stopping) open = SendReply(client, reply.data() + holdAt, reply.size() - holdAt);
+        if (open && !stopping && filler > 0) SendFiller(client, filler, fill);
     }
     ::close(client);
 }

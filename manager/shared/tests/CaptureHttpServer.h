@@ -33,6 +33,14 @@ public:
     void ReleaseRest();
     // Waits this long after reading each request before answering (a slow server).
     void SetReplyDelay(std::chrono::milliseconds delay);
+    // Sends the reply one byte at a time with this pause after each (a server that drips);
+    // zero: all at once.
+    void SetBytePause(std::chrono::milliseconds pause);
+    // After the reply, sends this many filler bytes, made as they go out, so that a reply of
+    // any size costs the server no memory; sending stops when the client hangs up.
+    void SetFillerAfterReply(uint64_t bytes, char fill = 'x');
+    // The filler bytes sent so far, over all connections.
+    uint64_t FillerSent() const;
 
     // "HTTP/1.1 200 OK" with the body and its length, closing the connection.
     static std::string OkReply(const std::string& body);
@@ -41,7 +49,10 @@ private:
     void Serve();
     void ServeOne(int client);
     bool ReadRequest(int client, std::string& request);
-    static void SendAll(int client, const char* data, std::size_t length);
+    // False when the client hung up (or the server is stopping, for a paced reply).
+    bool SendReply(int client, const char* data, std::size_t length);
+    bool SendFiller(int client, uint64_t bytes, char fill);
+    static bool SendAll(int client, const char* data, std::size_t length);
 
     Mode m_mode;
     int m_listener = -1;
@@ -55,6 +66,10 @@ private:
     std::size_t m_holdAt = std::string::npos;
     bool m_released = false;
     std::chrono::milliseconds m_delay{0};
+    std::chrono::milliseconds m_bytePause{0};
+    uint64_t m_filler = 0;
+    char m_fill = 'x';
+    uint64_t m_fillerSent = 0;
     bool m_stopping = false;
     std::thread m_thread;
 };

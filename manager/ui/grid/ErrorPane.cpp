@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QMenu>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -18,13 +19,18 @@ constexpr int kPaneImageCheck = 4;
 }
 
 CErrorPane::CErrorPane(const CSiteModel& model, QWidget* parent)
-    : QWidget(parent), m_model(model), m_tree(new QTreeWidget(this)), m_items(this) {
+    : QWidget(parent), m_model(model), m_tree(new QTreeWidget(this)), m_batch(*this), m_items(&m_batch),
+      m_flushTimer(new QTimer(this)) {
     setObjectName("CPaneError");
     m_tree->setObjectName("ErrorTree");
     m_tree->setHeaderHidden(true);
     m_tree->setColumnCount(1);
     m_tree->setIconSize(QSize(kImageSize, kImageSize));
     m_tree->setRootIsDecorated(true);
+    // One line each: the tree lays itself out without asking every item for its size.
+    m_tree->setUniformRowHeights(true);
+    m_flushTimer->setSingleShot(true);
+    connect(m_flushTimer, &QTimer::timeout, this, &CErrorPane::FlushNow);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->addWidget(m_tree);
@@ -38,6 +44,7 @@ CErrorPane::CErrorPane(const CSiteModel& model, QWidget* parent)
 
 void CErrorPane::UpdateSite(int tab, int kind, int group, int site, int state, const std::string& reason) {
     m_items.UpdateSite(m_model, tab, kind, group, site, state, reason);
+    FlushWhenDue();
 }
 
 void CErrorPane::SetAlerts(alerts::CAlertCenter* center, alerts::IAlertDialogs* dialogs) {
@@ -64,30 +71,27 @@ alerts::AlertChoice CErrorPane::ChoiceOf(uint32_t key) const {
     return choice;
 }
 
-void CErrorPane::Decorate(QTreeWidgetItem* item) {
-    const uint32_t key = item->data(0, kKeyRole).toUInt();
-    if (!m_alerts || SplitSiteKey(key).site < 0) return;
-    const alerts::AlertChoice choice = ChoiceOf(key);
-    const grid::CErrorTree::Node* node = m_items.Find(key);
-    if (choice.rooms.size() != 1 || !node) return;
-    const alerts::RoomName& room = choice.rooms.front();
-    const alerts::RoomAlarm* alarm = m_alerts->Find(room);
-    if (!alarm) {
-        item->setText(0, QString::fromStdString(grid::CErrorTree::Shown(*node)));
-        item->setIcon(0, PaneIcon(node->image));
-        item->setHidden(false);
-        return;
-    }
-    item->setText(0, QString::fromStdString(alerts::PaneRoomText(grid::CErrorTree::Shown(*node), *alarm,
-                                                                 m_alerts->AckOf(room), m_alerts->MaintenanceOf(room))));
-    const bool known = alerts::IsKnown(alarm->mark);
-    item->setIcon(0, PaneIcon(known ? kPaneImageCheck : node->image));
-    item->setHidden(m_hideKnown && known);
+void CErrorPane::Decorate(QTreeWidgetItem* item, const grid::CErrorTree::SitePath& path) {
+    if (!m_alerts || !path.site) return;
+    const alerts::PaneRoomLine line =
+        alerts::PaneRoomLineOf(grid::CErrorTree::Shown(*path.site),
+                               alerts::RoomName{path.tab->text, path.group->text, path.site->text}, *m_alerts,
+                               m_hideKnown);
+    item->setText(0, QString::fromStdString(line.text));
+    item->setIcon(0, PaneIcon(line.known ? kPaneImageCheck : path.site->image));
+    item->setHidden(line.hidden);
+}
+
+void CErrorPane::DecorateAll() {
+    m_items.ForEachSite([this](const grid::CErrorTree::SitePath& path) {
+        if (QTreeWidgetItem* item = m_byKey.value(path.site->key, nullptr)) Decorate(item, path);
+    });
 }
 
 void CErrorPane::ShowAlarms() {
-    for (QTreeWidgetItem* item : std::as_const(m_byKey))
-        Decorate(item);
+    // Marks change with every room that fails: drawn with the tree's next batch, not per room.
+    m_decorateAll = true;
+    FlushWhenDue();
 }
 
 void CErrorPane::RunMenu(const QPoint& pos) {
@@ -115,7 +119,8 @@ void CErrorPane::RunMenu(const QPoint& pos) {
     const int command = chosen->data().toInt();
     if (command == alerts::kCmdHideKnown) {
         m_hideKnown = !m_hideKnown;
-        ShowAlarms();
+        m_decorateAll = true;
+        FlushNow();
     } else if (m_alertDialogs) {
         alerts::RunAlertCommand(command, choice, *m_alerts, *m_alertDialogs);
     }
@@ -123,10 +128,56 @@ void CErrorPane::RunMenu(const QPoint& pos) {
 
 void CErrorPane::Clear() {
     m_items.Clear();
+    FlushNow();
 }
 
 void CErrorPane::Rekey() {
     m_items.Rekey(m_model);
+    FlushNow();
+}
+
+void CErrorPane::Rename(uint32_t key, const std::string& text) {
+    m_items.Rename(key, text);
+    FlushNow();
+}
+
+QTreeWidget* CErrorPane::Tree() {
+    FlushNow();
+    return m_tree;
+}
+
+QTreeWidgetItem* CErrorPane::Item(uint32_t key) {
+    FlushNow();
+    return m_byKey.value(key, nullptr);
+}
+
+void CErrorPane::FlushNow() {
+    m_flushTimer->stop();
+    if (Pending()) Flush(grid::CErrorTreeBatch::Clock::now());
+}
+
+void CErrorPane::FlushWhenDue() {
+    if (!Pending() || m_flushTimer->isActive()) return;
+    const auto now = grid::CErrorTreeBatch::Clock::now();
+    if (m_batch.DueAt() <= now) {
+        Flush(now);
+        return;
+    }
+    m_flushTimer->start(std::chrono::ceil<std::chrono::milliseconds>(m_batch.DueAt() - now));
+}
+
+void CErrorPane::Flush(grid::CErrorTreeBatch::Clock::time_point now) {
+    // Also when only marks are due: the hand-over's time spaces the next one.
+    m_batch.Flush(now);
+    // The tree widget now holds what the error tree holds, so the tree's names are the items'.
+    if (m_decorateAll) {
+        DecorateAll();
+    } else {
+        for (uint32_t key : std::as_const(m_undecorated))
+            if (QTreeWidgetItem* item = m_byKey.value(key, nullptr)) Decorate(item, m_items.FindSite(key));
+    }
+    m_undecorated.clear();
+    m_decorateAll = false;
 }
 
 void CErrorPane::focusInEvent(QFocusEvent* event) {
@@ -144,7 +195,7 @@ void CErrorPane::AddItem(uint32_t parentKey, uint32_t key, const std::string& te
     else
         m_tree->addTopLevelItem(item);
     m_byKey.insert(key, item);
-    Decorate(item);
+    m_undecorated.insert(key);
 }
 
 void CErrorPane::RemoveItem(uint32_t key) {
@@ -165,10 +216,14 @@ void CErrorPane::RekeyItem(uint32_t oldKey, uint32_t newKey) {
     if (!item) return;
     item->setData(0, kKeyRole, newKey);
     m_byKey.insert(newKey, item);
+    if (m_undecorated.remove(oldKey)) m_undecorated.insert(newKey);
 }
 
 void CErrorPane::SetItemText(uint32_t key, const std::string& text) {
-    if (QTreeWidgetItem* item = m_byKey.value(key, nullptr)) item->setText(0, QString::fromStdString(text));
+    if (QTreeWidgetItem* item = m_byKey.value(key, nullptr)) {
+        item->setText(0, QString::fromStdString(text));
+        m_undecorated.insert(key);
+    }
 }
 
 void CErrorPane::ExpandItem(uint32_t key) {

@@ -1,14 +1,19 @@
 #pragma once
 // The error pane: every site that is not connected or reports an error, as a tree by tab and
-// group, whichever tab is open. A double click on a site jumps to its row.
+// group, whichever tab is open. A double click on a site jumps to its row. The sites' own
+// changes reach the tree widget in batches at most every 100 ms (a building losing power
+// changes thousands of items); edits by the operator and the accessors show at once.
 #include <QHash>
+#include <QSet>
 #include <QWidget>
 #include <functional>
 
 #include "manager/alerts/AlertCommands.h"
 #include "manager/grid/ErrorTree.h"
+#include "manager/grid/ErrorTreeBatch.h"
 #include "manager/link/EventRecorder.h"
 
+class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -26,18 +31,19 @@ public:
     // After the project's tabs, groups or sites changed: items take their new keys.
     void Rekey();
     // A tab, group or site was renamed; key is the one it had before.
-    void Rename(uint32_t key, const std::string& text) { m_items.Rename(key, text); }
+    void Rename(uint32_t key, const std::string& text);
 
     // Rooms' alarms: each faulty room's line says what is wrong since when and whether it is
     // acknowledged or in maintenance; its menu (right-click) acknowledges and plans maintenance.
     void SetAlerts(alerts::CAlertCenter* center, alerts::IAlertDialogs* dialogs);
-    // The rooms' marks changed: every site line is drawn again.
+    // The rooms' marks changed: every site line is drawn again with the next batch.
     void ShowAlarms();
     bool HidesKnown() const { return m_hideKnown; }
-    QTreeWidget* Tree() const { return m_tree; }
+    // The tree widget with every change so far.
+    QTreeWidget* Tree();
     const grid::CErrorTree& Items() const { return m_items; }
     // The tree item with this key, or null.
-    QTreeWidgetItem* Item(uint32_t key) const { return m_byKey.value(key, nullptr); }
+    QTreeWidgetItem* Item(uint32_t key);
 
 signals:
     // A site item was double-clicked: the tab host selects the site's row.
@@ -55,16 +61,30 @@ private:
     void ClearItems() override;
     // The item's room, or its tab or group, and the rooms under it.
     alerts::AlertChoice ChoiceOf(uint32_t key) const;
-    void Decorate(QTreeWidgetItem* item);
+    // A site item's line with its room's alarm mark.
+    void Decorate(QTreeWidgetItem* item, const grid::CErrorTree::SitePath& path);
+    void DecorateAll();
     void RunMenu(const QPoint& pos);
+    // Hands the held changes to the tree widget now, or when they are due; the site items they
+    // create or retext, or every one after ShowAlarms, take their marks with them.
+    bool Pending() const { return m_batch.Pending() || m_decorateAll; }
+    void FlushNow();
+    void FlushWhenDue();
+    void Flush(grid::CErrorTreeBatch::Clock::time_point now);
 
     const CSiteModel& m_model;
     QTreeWidget* m_tree;
+    grid::CErrorTreeBatch m_batch;
     grid::CErrorTree m_items;
+    QTimer* m_flushTimer;
     QHash<uint32_t, QTreeWidgetItem*> m_byKey;
     alerts::CAlertCenter* m_alerts = nullptr;
     alerts::IAlertDialogs* m_alertDialogs = nullptr;
     bool m_hideKnown = false;
+    // Site items a flush created or retexted, to be marked once it is done; their keys follow
+    // the flush's rekeys.
+    QSet<uint32_t> m_undecorated;
+    bool m_decorateAll = false;
 };
 
 } // namespace talvo::ui

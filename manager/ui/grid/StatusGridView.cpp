@@ -94,6 +94,8 @@ int CStatusGridView::FittedWidth(int column) const {
 }
 
 CStatusGridView::~CStatusGridView() {
+    // Letting go of the model clears the selection; a view on its way out reports no change.
+    blockSignals(true);
     setModel(nullptr);
 }
 

@@ -354,7 +354,9 @@ void CTabHost::RemoveTab(CStatusGridView* view) {
     const int m = view->GridModel()->TabIndex();
     view->GridModel()->RemoveRows(MakeSiteKey(m, -1, -1));
     removeTab(indexOf(view));
-    // The command may have come from the grid's own menu or keys: it goes once they are done.
+    // The command may have come from the grid's own menu or keys: it goes once they are done,
+    // and says nothing more to the strip it left (which may go before it does).
+    view->disconnect(this);
     view->deleteLater();
     m_context.data.model.RemoveModel(m);
     RekeyAll();

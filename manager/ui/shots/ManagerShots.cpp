@@ -401,6 +401,11 @@ void AddManagerShots(qt::CShotBook& book, const std::string& dataFolder) {
                                LoadText("IDD_PROPERTIES"),
                            QMessageBox::Ok);
     });
+    book.add("message-sites-not-monitored", [] {
+        // 10,000 sites under a limit of 1,024 open files, as the start of such a project says.
+        return MessageShot(QMessageBox::Warning,
+                           FormatText("IDS_MSG_SITES_NOT_MONITORED", 8986LL, 10000LL, 1024LL), QMessageBox::Ok);
+    });
     book.add("language-change", [] {
         auto box = std::make_unique<QMessageBox>(
             QMessageBox::Question, QString::fromStdString(TextAfterLastBreak("IDS_MSG_LANGUAGE_CHANGE")),

@@ -135,6 +135,55 @@ private slots:
         QVERIFY(center.ShutdownSkips(alerts::RoomName{"North", "Floor 1", "101"}));
         QCOMPARE(center.Mark(room102), alerts::RoomMark::Maintenance);
     }
+
+    // The pane takes the rooms' changes in batches; a room whose line is made by a batch wears
+    // its mark from its first picture on, not only after the next change of marks.
+    void aRoomInMaintenanceIsNeverPaintedWithoutItsMark() {
+        Home home;
+        AppOptions options = home.options();
+        options.projectPath = home.dir.file("campus.xml");
+        {
+            std::ofstream out(options.projectPath);
+            out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>\n  <model id=\"KELDRA\" name=\"North\">\n"
+                   "    <group name=\"Floor 1\">\n      <site name=\"102\" addr=\""
+                << Room(1) << "\" link=\"\" desc=\"\"/>\n    </group>\n  </model>\n</root>\n";
+        }
+        auto app = StartManager(options);
+        QVERIFY(app);
+        QTRY_VERIFY_WITH_TIMEOUT(Grid(*app, "North"), 5000);
+        alerts::CAlertCenter& center = app->core()->Alerts();
+        const alerts::Seconds now = center.Now();
+        center.AddMaintenance(alerts::RoomScope{"North", "Floor 1", ""}, now - 60, now + 3600, "new projectors", false);
+        app->frame()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app->frame()));
+        // Every picture of the tree is looked at as it is painted, without asking the pane
+        // (which would hand its held changes over first).
+        auto* tree = app->errorPane()->findChild<QTreeWidget*>(QStringLiteral("ErrorTree"));
+        QVERIFY(tree && tree->isVisible());
+        struct PaintWatch : QObject {
+            QTreeWidget* tree;
+            int marked = 0;
+            QStringList unmarked;
+            explicit PaintWatch(QTreeWidget* t) : tree(t) {}
+            bool eventFilter(QObject*, QEvent* event) override {
+                if (event->type() != QEvent::Paint) return false;
+                for (QTreeWidgetItem* item : tree->findItems(QStringLiteral("102"), Qt::MatchStartsWith | Qt::MatchRecursive)) {
+                    if (item->text(0).contains(QStringLiteral("[in maintenance]")))
+                        ++marked;
+                    else
+                        unmarked << item->text(0);
+                }
+                return false;
+            }
+        } watch(tree);
+        tree->viewport()->installEventFilter(&watch);
+        QTRY_VERIFY_WITH_TIMEOUT(center.Mark(alerts::RoomName{"North", "Floor 1", "102"}) ==
+                                     alerts::RoomMark::Maintenance,
+                                 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(watch.marked > 0, 5000);
+        tree->viewport()->removeEventFilter(&watch);
+        QVERIFY2(watch.unmarked.isEmpty(), qPrintable(watch.unmarked.join(QStringLiteral(" / "))));
+    }
 };
 
 QTEST_MAIN(AlertWindowTest)

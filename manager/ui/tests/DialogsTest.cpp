@@ -35,7 +35,6 @@
 #include "manager/ui/grid/StatusGridView.h"
 #include "manager/ui/grid/TabHost.h"
 #include "manager/ui/tests/ManagerTestHome.h"
-#include "manager/ui/tests/WindowInput.h"
 
 using namespace talvo;
 using namespace talvo::ui;
@@ -65,13 +64,6 @@ struct Home : testhome::Home {
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-template <class W>
-W* Child(QWidget* form, const char* name) {
-    W* w = form->findChild<W*>(QString::fromLatin1(name));
-    if (!w) qWarning("no control %s", name);
-    return w;
 }
 
 // The file dialog's name field (selectFile leaves it alone while it has the focus).
@@ -129,12 +121,12 @@ private slots:
         script.then(CModalScript::Is<QMenu>(), ChooseEntry("IDM_VIEWLISTKELDRA_NEWSITE"))
             .then(CModalScript::Named("IDD_PROPERTIES"),
                   [&](QWidget* dlg) {
-                      sectionsRight = !Child<QGroupBox>(dlg, "IDC_PROPERTIES_GROUP_MODEL")->isEnabled() &&
-                                      !Child<QGroupBox>(dlg, "IDC_PROPERTIES_GROUP_GROUP")->isEnabled() &&
-                                      Child<QGroupBox>(dlg, "IDC_PROPERTIES_GROUP_SITE")->isVisibleTo(dlg) &&
-                                      Child<QLineEdit>(dlg, "IDC_PROPERTIES_EDIT_MODELNAME")->text() == "Hall A" &&
-                                      Child<QLineEdit>(dlg, "IDC_PROPERTIES_EDIT_GROUPNAME")->text() == "1F" &&
-                                      Child<QComboBox>(dlg, "IDC_PROPERTIES_COMBO_MODEL")->currentText() ==
+                      sectionsRight = !Control<QGroupBox>(dlg, "IDC_PROPERTIES_GROUP_MODEL")->isEnabled() &&
+                                      !Control<QGroupBox>(dlg, "IDC_PROPERTIES_GROUP_GROUP")->isEnabled() &&
+                                      Control<QGroupBox>(dlg, "IDC_PROPERTIES_GROUP_SITE")->isVisibleTo(dlg) &&
+                                      Control<QLineEdit>(dlg, "IDC_PROPERTIES_EDIT_MODELNAME")->text() == "Hall A" &&
+                                      Control<QLineEdit>(dlg, "IDC_PROPERTIES_EDIT_GROUPNAME")->text() == "1F" &&
+                                      Control<QComboBox>(dlg, "IDC_PROPERTIES_COMBO_MODEL")->currentText() ==
                                           "TALVO Controller" &&
                                       dlg->windowTitle() == "Properties";
                       TypeInto(dlg, "IDC_PROPERTIES_EDIT_SITENAME", "101");
@@ -148,7 +140,7 @@ private slots:
                   })
             .then(CModalScript::Named("IDD_PROPERTIES"),
                   [&](QWidget* dlg) {
-                      keptText += "|" + Child<QLineEdit>(dlg, "IDC_PROPERTIES_EDIT_SITEADDR")->text();
+                      keptText += "|" + Control<QLineEdit>(dlg, "IDC_PROPERTIES_EDIT_SITEADDR")->text();
                       TypeInto(dlg, "IDC_PROPERTIES_EDIT_SITENAME", "");
                       ClickButton(dlg, "IDOK");
                   })
@@ -156,7 +148,7 @@ private slots:
             .then(CModalScript::Named("IDD_PROPERTIES"), [&](QWidget* dlg) {
                 TypeInto(dlg, "IDC_PROPERTIES_EDIT_SITENAME", "103");
                 // Enter in the note starts a new line instead of ending the dialog.
-                auto* note = Child<QPlainTextEdit>(dlg, "IDC_PROPERTIES_EDIT_SITEDESC");
+                auto* note = Control<QPlainTextEdit>(dlg, "IDC_PROPERTIES_EDIT_SITEDESC");
                 note->setFocus();
                 QTest::keyClicks(note, "projector");
                 QTest::keyClick(note, Qt::Key_Return);
@@ -196,7 +188,7 @@ private slots:
         CModalScript script;
         script.then(CModalScript::Is<QMenu>(), ChooseEntry("IDM_VIEWLISTKELDRA_PROPERTIES"))
             .then(CModalScript::Named("IDD_PROPERTIES"), [&](QWidget* dlg) {
-                note = Child<QPlainTextEdit>(dlg, "IDC_PROPERTIES_EDIT_SITEDESC")->toPlainText();
+                note = Control<QPlainTextEdit>(dlg, "IDC_PROPERTIES_EDIT_SITEDESC")->toPlainText();
                 ClickButton(dlg, "IDOK");
             });
         QCOMPARE(script.run([&] { OpenContextMenu(view); }), QString());
@@ -221,9 +213,9 @@ private slots:
         script.then(CModalScript::Is<QMenu>(), ChooseEntry("IDM_VIEWLISTKELDRA_NEWMODEL"))
             .then(CModalScript::Named("IDD_PROPERTIES"),
                   [&](QWidget* dlg) {
-                      tabFormRight = Child<QGroupBox>(dlg, "IDC_PROPERTIES_GROUP_MODEL")->isEnabled() &&
-                                     !Child<QGroupBox>(dlg, "IDC_PROPERTIES_GROUP_GROUP")->isVisibleTo(dlg) &&
-                                     !Child<QGroupBox>(dlg, "IDC_PROPERTIES_GROUP_SITE")->isVisibleTo(dlg);
+                      tabFormRight = Control<QGroupBox>(dlg, "IDC_PROPERTIES_GROUP_MODEL")->isEnabled() &&
+                                     !Control<QGroupBox>(dlg, "IDC_PROPERTIES_GROUP_GROUP")->isVisibleTo(dlg) &&
+                                     !Control<QGroupBox>(dlg, "IDC_PROPERTIES_GROUP_SITE")->isVisibleTo(dlg);
                       TypeInto(dlg, "IDC_PROPERTIES_EDIT_MODELNAME", "Hall A");
                       ClickButton(dlg, "IDOK");
                   })
@@ -266,25 +258,25 @@ private slots:
         bool shown = false, rules = false;
         CModalScript script;
         script.then(CModalScript::Named("IDD_OPTIONS"), [&](QWidget* dlg) {
-            shown = Child<QSpinBox>(dlg, "IDC_OPTIONS_SPIN_SHUTDOWNTERM")->value() == 30 &&
-                    Child<QTimeEdit>(dlg, "IDC_OPTIONS_TIME_SHUTDOWNSTART")->time() == QTime(23, 59, 59) &&
-                    Child<QTimeEdit>(dlg, "IDC_OPTIONS_TIME_SHUTDOWNEND")->time() == QTime(23, 59, 59) &&
-                    Child<QSpinBox>(dlg, "IDC_OPTIONS_SPIN_SHUTDOWNTERM")->minimum() == 30 &&
-                    Child<QSpinBox>(dlg, "IDC_OPTIONS_SPIN_SHUTDOWNTERM")->maximum() == 3600 &&
-                    !Child<QCheckBox>(dlg, "IDC_OPTIONS_CHECK_SHUTDOWNDAY3")->isEnabled() &&
+            shown = Control<QSpinBox>(dlg, "IDC_OPTIONS_SPIN_SHUTDOWNTERM")->value() == 30 &&
+                    Control<QTimeEdit>(dlg, "IDC_OPTIONS_TIME_SHUTDOWNSTART")->time() == QTime(23, 59, 59) &&
+                    Control<QTimeEdit>(dlg, "IDC_OPTIONS_TIME_SHUTDOWNEND")->time() == QTime(23, 59, 59) &&
+                    Control<QSpinBox>(dlg, "IDC_OPTIONS_SPIN_SHUTDOWNTERM")->minimum() == 30 &&
+                    Control<QSpinBox>(dlg, "IDC_OPTIONS_SPIN_SHUTDOWNTERM")->maximum() == 3600 &&
+                    !Control<QCheckBox>(dlg, "IDC_OPTIONS_CHECK_SHUTDOWNDAY3")->isEnabled() &&
                     dlg->windowTitle() == "Options";
             ClickButton(dlg, "IDC_OPTIONS_CHECK_APPSTARTUP");
-            auto* tray = Child<QCheckBox>(dlg, "IDC_OPTIONS_CHECK_TRAYSTARTUP");
+            auto* tray = Control<QCheckBox>(dlg, "IDC_OPTIONS_CHECK_TRAYSTARTUP");
             ClickButton(dlg, "IDC_OPTIONS_CHECK_SHUTDOWNUSED");
             rules = !tray->isEnabled() && tray->isChecked() &&
-                    Child<QCheckBox>(dlg, "IDC_OPTIONS_CHECK_SHUTDOWNDAY3")->isEnabled() &&
-                    Child<QTimeEdit>(dlg, "IDC_OPTIONS_TIME_SHUTDOWNSTART")->isEnabled() &&
-                    !Child<QLineEdit>(dlg, "IDC_OPTIONS_EDIT_LOGPATH")->isEnabled() &&
-                    Child<QCheckBox>(dlg, "IDC_OPTIONS_CHECK_MOTORLOG")->isEnabled();
+                    Control<QCheckBox>(dlg, "IDC_OPTIONS_CHECK_SHUTDOWNDAY3")->isEnabled() &&
+                    Control<QTimeEdit>(dlg, "IDC_OPTIONS_TIME_SHUTDOWNSTART")->isEnabled() &&
+                    !Control<QLineEdit>(dlg, "IDC_OPTIONS_EDIT_LOGPATH")->isEnabled() &&
+                    Control<QCheckBox>(dlg, "IDC_OPTIONS_CHECK_MOTORLOG")->isEnabled();
             ClickButton(dlg, "IDC_OPTIONS_CHECK_SHUTDOWNDAY3");
             ClickButton(dlg, "IDC_OPTIONS_CHECK_ERRORPROJ");
             // The retry period takes typed digits and moves by its arrows.
-            auto* term = Child<QSpinBox>(dlg, "IDC_OPTIONS_SPIN_SHUTDOWNTERM");
+            auto* term = Control<QSpinBox>(dlg, "IDC_OPTIONS_SPIN_SHUTDOWNTERM");
             term->setFocus();
             QTest::keyClick(term, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClicks(term, "90");
@@ -318,7 +310,7 @@ private slots:
         script
             .then(CModalScript::Named("IDD_OPTIONS"),
                   [&](QWidget* dlg) {
-                      shownPath = Child<QLineEdit>(dlg, "IDC_OPTIONS_EDIT_LOGPATH")->text();
+                      shownPath = Control<QLineEdit>(dlg, "IDC_OPTIONS_EDIT_LOGPATH")->text();
                       ClickButton(dlg, "IDC_OPTIONS_BUTTON_LOGPATH");
                   })
             .then(CModalScript::Is<QFileDialog>(),
@@ -329,7 +321,7 @@ private slots:
                       static_cast<QDialog*>(files)->accept();
                   })
             .then(CModalScript::Named("IDD_OPTIONS"), [&](QWidget* dlg) {
-                shownPath += "|" + Child<QLineEdit>(dlg, "IDC_OPTIONS_EDIT_LOGPATH")->text();
+                shownPath += "|" + Control<QLineEdit>(dlg, "IDC_OPTIONS_EDIT_LOGPATH")->text();
                 ClickButton(dlg, "IDOK");
             });
         QCOMPARE(script.run([&] { app->frame()->runCommand(frame::kCmdAppOptions); }), QString());
@@ -377,9 +369,9 @@ private slots:
             ClickButton(dlg, "IDC_OPTIONS_CHECK_APPSTARTUP");
             ClickButton(dlg, "IDC_OPTIONS_CHECK_LOGUSED");
             ClickButton(dlg, "IDC_OPTIONS_CHECK_SHUTDOWNUSED");
-            Child<QTimeEdit>(dlg, "IDC_OPTIONS_TIME_SHUTDOWNSTART")->setTime(QTime(18, 0));
-            Child<QSpinBox>(dlg, "IDC_OPTIONS_SPIN_SHUTDOWNTERM")->setValue(90);
-            Child<QLineEdit>(dlg, "IDC_OPTIONS_EDIT_LOGPATH")->setText("/nowhere");
+            Control<QTimeEdit>(dlg, "IDC_OPTIONS_TIME_SHUTDOWNSTART")->setTime(QTime(18, 0));
+            Control<QSpinBox>(dlg, "IDC_OPTIONS_SPIN_SHUTDOWNTERM")->setValue(90);
+            Control<QLineEdit>(dlg, "IDC_OPTIONS_EDIT_LOGPATH")->setText("/nowhere");
             ClickButton(dlg, "IDCANCEL");
         });
         QCOMPARE(script.run([&] { app->frame()->runCommand(frame::kCmdAppOptions); }), QString());

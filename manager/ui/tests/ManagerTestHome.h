@@ -15,6 +15,7 @@
 #include "manager/frame/AutoStart.h"
 #include "manager/log/XlsLogReader.h"
 #include "manager/grid/GridCells.h"
+#include "manager/model/SiteKey.h"
 #include "manager/ui/MainApp.h"
 #include "manager/ui/grid/StatusGridView.h"
 #include "manager/ui/grid/TabHost.h"
@@ -66,13 +67,27 @@ inline CStatusGridView* Grid(CMainApp& app, const std::string& tab) {
     return nullptr;
 }
 
+// The grid's row with this key (a site's or a group's), at the column; invalid when there is none.
+inline QModelIndex RowIndex(CStatusGridView* view, uint32_t key, int column = grid::kColSite) {
+    CStatusGridModel* model = view->GridModel();
+    const SiteKeyParts parts = SplitSiteKey(key);
+    const QModelIndex row = parts.site < 0 && parts.group >= 0 ? model->index(parts.group, 0, model->TabIndexRow())
+                                                               : model->FindRow(key);
+    return row.isValid() && model->Key(row) == key ? row.siblingAtColumn(column) : QModelIndex();
+}
+
 // Where the operator points at the row with this key: the middle of its name cell, in the
 // grid's viewport (a null point when the row is not there).
 inline QPoint RowPoint(CStatusGridView* view, uint32_t key) {
-    const QModelIndex row = view->GridModel()->FindRow(key).siblingAtColumn(grid::kColSite);
+    const QModelIndex row = RowIndex(view, key);
     if (!row.isValid()) return QPoint();
     view->scrollTo(row);
     return view->visualRect(row).center();
+}
+
+// The text the grid shows in a column of the row with this key ("" when there is no such row).
+inline QString CellText(CStatusGridView* view, uint32_t key, int column) {
+    return RowIndex(view, key, column).data().toString();
 }
 
 // A point of the grid's viewport below its last row.

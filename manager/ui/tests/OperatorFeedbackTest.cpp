@@ -6,10 +6,14 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 
+#include <QAbstractButton>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSpinBox>
+#include <QTest>
 #include <QTimeEdit>
 
 #include <atomic>
@@ -22,6 +26,7 @@
 
 #include "common/HostResolver.h"
 #include "common/StartupUtils.h"
+#include "common/qt/UiDriver.h"
 #include "manager/frame/FrameCommands.h"
 #include "manager/grid/GridCells.h"
 #include "manager/link/KeldraProtocol.h"
@@ -30,12 +35,13 @@
 #include "manager/ui/grid/StatusGridView.h"
 #include "manager/ui/grid/TabHost.h"
 #include "manager/ui/tests/ManagerTestHome.h"
-#include "manager/ui/tests/WindowInput.h"
 #include "sim/keldra/KeldraSimulator.h"
 
 using namespace talvo;
 using namespace talvo::ui;
-using namespace talvo::ui::input;
+using namespace talvo::qt;
+using talvo::ui::testhome::CellText;
+using talvo::ui::testhome::RowPoint;
 
 namespace {
 
@@ -74,20 +80,6 @@ CStatusGridView* FirstGrid(CMainApp& app) {
     host->setCurrentWidget(view);
     view->ShowAllRows();
     return view;
-}
-
-// Where a row of the grid is drawn (its site column), in the viewport's coordinates.
-QPoint RowPoint(CStatusGridView* view, uint32_t key) {
-    QModelIndex row = view->GridModel()->FindRow(key);
-    QModelIndex cell = view->GridModel()->index(row.row(), grid::kColSite, row.parent());
-    view->scrollTo(cell);
-    return view->visualRect(cell).center();
-}
-
-// The text of a site row's cell.
-QString Cell(CStatusGridView* view, uint32_t key, int column) {
-    QModelIndex row = view->GridModel()->FindRow(key);
-    return view->GridModel()->index(row.row(), column, row.parent()).data().toString();
 }
 
 // The test's own names for hosts, so that no lookup leaves the machine; remembers the thread
@@ -157,22 +149,23 @@ private slots:
         CStatusGridView* view = FirstGrid(*app);
         QVERIFY(view);
         const uint32_t room101 = MakeSiteKey(0, 0, 0), room102 = MakeSiteKey(0, 0, 1);
-        QTRY_VERIFY_WITH_TIMEOUT(Cell(view, room101, grid::kColSystem) == "On" &&
-                                     Cell(view, room102, grid::kColSystem) == "On",
+        QTRY_VERIFY_WITH_TIMEOUT(CellText(view, room101, grid::kColSystem) == "On" &&
+                                     CellText(view, room102, grid::kColSystem) == "On",
                                  20000);
 
         // The group row is chosen with the mouse, then System Power Off from its menu.
         const QPoint group = RowPoint(view, MakeSiteKey(0, 0, -1));
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, group);
+        QVERIFY(!group.isNull());
+        Click(view->viewport(), group);
         QCOMPARE(view->Selection().kind, grid::GridSelection::Group);
-        ModalScript script;
-        script.then(ModalScript::Is<QMenu>(), ChooseItem("IDM_VIEWLISTKELDRA_SYSTEMOFF"));
+        CModalScript script;
+        script.then(CModalScript::Is<QMenu>(), ClickEntry("IDM_VIEWLISTKELDRA_SYSTEMOFF"));
         QCOMPARE(script.run([&] { RightClick(view->viewport(), group); }), QString());
 
         QCOMPARE(app->frame()->statusMessage(),
                  QStringLiteral("System Power Off: sent to 3 rooms. Not connected (1): 103"));
-        QTRY_VERIFY_WITH_TIMEOUT(Cell(view, room101, grid::kColSystem) == "Off" &&
-                                     Cell(view, room102, grid::kColSystem) == "Off",
+        QTRY_VERIFY_WITH_TIMEOUT(CellText(view, room101, grid::kColSystem) == "Off" &&
+                                     CellText(view, room102, grid::kColSystem) == "Off",
                                  (CSockKELDRA::kStatusIntervalSeconds - 2) * 1000);
         for (int controller = 0; controller < 2; ++controller) {
             int writes = 0;
@@ -197,34 +190,35 @@ private slots:
         CStatusGridView* view = FirstGrid(*app);
         QVERIFY(view);
         const QPoint group = RowPoint(view, MakeSiteKey(0, 0, -1));
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, group);
+        QVERIFY(!group.isNull());
+        Click(view->viewport(), group);
 
         QStringList told;
         bool lookingUpShown = false;
         auto tellAndTypeAgain = [&](const char* address) {
             return [&, address](QWidget* dlg) {
-                Type(dlg, "IDC_PROPERTIES_EDIT_SITEADDR", QString::fromLatin1(address));
-                Click(dlg, "IDOK");
-                lookingUpShown = lookingUpShown || Child<QLabel>(dlg, "IDC_PROPERTIES_STATIC_LOOKUP")->isVisible();
+                TypeInto(dlg, "IDC_PROPERTIES_EDIT_SITEADDR", QString::fromLatin1(address));
+                ClickButton(dlg, "IDOK");
+                lookingUpShown = lookingUpShown || Control<QLabel>(dlg, "IDC_PROPERTIES_STATIC_LOOKUP")->isVisible();
             };
         };
         auto note = [&](QWidget* box) {
             told << box->objectName() + ": " + static_cast<QMessageBox*>(box)->text();
-            Answer()(box);
+            AnswerBox()(box);
         };
-        ModalScript script;
-        script.then(ModalScript::Is<QMenu>(), ChooseItem("IDM_VIEWLISTKELDRA_NEWSITE"))
-            .then(ModalScript::Named("IDD_PROPERTIES"),
+        CModalScript script;
+        script.then(CModalScript::Is<QMenu>(), ClickEntry("IDM_VIEWLISTKELDRA_NEWSITE"))
+            .then(CModalScript::Named("IDD_PROPERTIES"),
                   [&](QWidget* dlg) {
-                      Type(dlg, "IDC_PROPERTIES_EDIT_SITENAME", "101");
+                      TypeInto(dlg, "IDC_PROPERTIES_EDIT_SITENAME", "101");
                       tellAndTypeAgain("10.0.0.5:70000")(dlg);
                   })
-            .then(ModalScript::Named("IDS_MSG_INVALID_SITEADDR"), note)
-            .then(ModalScript::Named("IDD_PROPERTIES"), tellAndTypeAgain("room101.campus.test:abc"))
-            .then(ModalScript::Named("IDS_MSG_INVALID_SITEADDR"), note)
-            .then(ModalScript::Named("IDD_PROPERTIES"), tellAndTypeAgain("room999.campus.test:5000"))
-            .then(ModalScript::Named("IDS_MSG_INVALID_SITEADDR_HOST"), note)
-            .then(ModalScript::Named("IDD_PROPERTIES"), tellAndTypeAgain("room101.campus.test:5000"));
+            .then(CModalScript::Named("IDS_MSG_INVALID_SITEADDR"), note)
+            .then(CModalScript::Named("IDD_PROPERTIES"), tellAndTypeAgain("room101.campus.test:abc"))
+            .then(CModalScript::Named("IDS_MSG_INVALID_SITEADDR"), note)
+            .then(CModalScript::Named("IDD_PROPERTIES"), tellAndTypeAgain("room999.campus.test:5000"))
+            .then(CModalScript::Named("IDS_MSG_INVALID_SITEADDR_HOST"), note)
+            .then(CModalScript::Named("IDD_PROPERTIES"), tellAndTypeAgain("room101.campus.test:5000"));
         QCOMPARE(script.run([&] { RightClick(view->viewport(), group); }), QString());
         QCOMPARE(told, (QStringList{
                            "IDS_MSG_INVALID_SITEADDR: Please enter the address as a host, or as host:port with a "
@@ -259,23 +253,23 @@ private slots:
             return box;
         };
         QString shown;
-        ModalScript script;
-        script.then(ModalScript::Named("IDD_OPTIONS"), [&](QWidget* dlg) {
+        CModalScript script;
+        script.then(CModalScript::Named("IDD_OPTIONS"), [&](QWidget* dlg) {
             focused = QTest::qWaitForWindowActive(dlg);
-            Click(dlg, "IDC_OPTIONS_CHECK_SHUTDOWNUSED");
-            QWidget* term = clickInto(Child<QSpinBox>(dlg, "IDC_OPTIONS_SPIN_SHUTDOWNTERM"));
+            ClickButton(dlg, "IDC_OPTIONS_CHECK_SHUTDOWNUSED");
+            QWidget* term = clickInto(Control<QSpinBox>(dlg, "IDC_OPTIONS_SPIN_SHUTDOWNTERM"));
             QTest::keyClick(term, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClicks(term, "120");
-            QTest::keyClicks(clickInto(Child<QTimeEdit>(dlg, "IDC_OPTIONS_TIME_SHUTDOWNSTART")), "22:00:00");
-            QTest::keyClicks(clickInto(Child<QTimeEdit>(dlg, "IDC_OPTIONS_TIME_SHUTDOWNEND")), "23:30:00");
-            shown = Child<QSpinBox>(dlg, "IDC_OPTIONS_SPIN_SHUTDOWNTERM")->text() + "|" +
-                    Child<QTimeEdit>(dlg, "IDC_OPTIONS_TIME_SHUTDOWNSTART")->text() + "|" +
-                    Child<QTimeEdit>(dlg, "IDC_OPTIONS_TIME_SHUTDOWNEND")->text();
-            Click(dlg, "IDOK");
+            QTest::keyClicks(clickInto(Control<QTimeEdit>(dlg, "IDC_OPTIONS_TIME_SHUTDOWNSTART")), "22:00:00");
+            QTest::keyClicks(clickInto(Control<QTimeEdit>(dlg, "IDC_OPTIONS_TIME_SHUTDOWNEND")), "23:30:00");
+            shown = Control<QSpinBox>(dlg, "IDC_OPTIONS_SPIN_SHUTDOWNTERM")->text() + "|" +
+                    Control<QTimeEdit>(dlg, "IDC_OPTIONS_TIME_SHUTDOWNSTART")->text() + "|" +
+                    Control<QTimeEdit>(dlg, "IDC_OPTIONS_TIME_SHUTDOWNEND")->text();
+            ClickButton(dlg, "IDOK");
         });
         QCOMPARE(script.run([&] {
-            QVERIFY(ChooseFromMenuBar(app->frame(), app->frame()->topMenus().value(0),
-                                      app->frame()->commandAction(frame::kCmdAppOptions)));
+            QVERIFY(ChooseFromMenuBar(app->frame()->menuBar(), app->frame()->topMenus().value(0)->objectName(),
+                                      app->frame()->commandAction(frame::kCmdAppOptions)->objectName()));
         }),
                  QString());
         QVERIFY2(focused, "each field took the focus when clicked");
@@ -297,14 +291,14 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(app->opened(), 5000);
         CStatusGridView* view = FirstGrid(*app);
         const QPoint site = RowPoint(view, MakeSiteKey(0, 0, 0));
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, site);
+        Click(view->viewport(), site);
         QStringList buttons;
-        ModalScript script;
-        script.then(ModalScript::Is<QMenu>(), ChooseItem("IDM_VIEWLISTKELDRA_REMOVE"))
-            .then(ModalScript::Is<QMessageBox>(), [&](QWidget* w) {
+        CModalScript script;
+        script.then(CModalScript::Is<QMenu>(), ClickEntry("IDM_VIEWLISTKELDRA_REMOVE"))
+            .then(CModalScript::Is<QMessageBox>(), [&](QWidget* w) {
                 auto* box = static_cast<QMessageBox*>(w);
                 for (QAbstractButton* button : box->buttons()) buttons << button->text();
-                Answer(QMessageBox::No)(w);
+                AnswerBox(QMessageBox::No)(w);
             });
         QCOMPARE(script.run([&] { RightClick(view->viewport(), site); }), QString());
         QCOMPARE(buttons.size(), 2);
@@ -335,14 +329,15 @@ private slots:
                 for (QAction* action : menu->actions())
                     QVERIFY2(!action->text().startsWith("ID"), qPrintable(row.language + (": " + action->text())));
             QString title, line1;
-            ModalScript script;
-            script.then(ModalScript::Named("IDD_ABOUTBOX"), [&](QWidget* about) {
+            CModalScript script;
+            script.then(CModalScript::Named("IDD_ABOUTBOX"), [&](QWidget* about) {
                 title = about->windowTitle();
-                line1 = Child<QLabel>(about, "IDC_ABOUT_LINE1")->text();
-                Click(about, "IDOK");
+                line1 = Control<QLabel>(about, "IDC_ABOUT_LINE1")->text();
+                ClickButton(about, "IDOK");
             });
             QCOMPARE(script.run([&] {
-                QVERIFY(ChooseFromMenuBar(app->frame(), help, app->frame()->commandAction(frame::kCmdAppAbout)));
+                QVERIFY(ChooseFromMenuBar(app->frame()->menuBar(), help->objectName(),
+                                          app->frame()->commandAction(frame::kCmdAppAbout)->objectName()));
             }),
                      QString());
             QCOMPARE(title, row.title);

@@ -33,7 +33,6 @@
 #include "manager/ui/InetSettingDlg.h"
 #include "manager/ui/MainApp.h"
 #include "manager/ui/tests/ManagerTestHome.h"
-#include "manager/ui/tests/WindowInput.h"
 #include "server/testing/ApacheServer.h"
 #include "server/testing/PhpServer.h"
 
@@ -439,22 +438,23 @@ private slots:
 
         // Open: a file that is no project. The box shows over the dialog, which stays open.
         bool overTheDialog = false;
-        input::ModalScript open;
-        open.then(input::ModalScript::Named("IDD_INETFILES"),
+        qt::CModalScript open;
+        open.then(qt::CModalScript::Named("IDD_INETFILES"),
                   [&](QWidget* dialog) {
-                      input::Type(dialog, "IDC_INETFILES_EDIT_FILENAME", QStringLiteral("notes.xml"));
-                      input::Click(dialog, "IDC_INETFILES_BUTTON_OK");
+                      qt::TypeInto(dialog, "IDC_INETFILES_EDIT_FILENAME", QStringLiteral("notes.xml"));
+                      qt::ClickButton(dialog, "IDC_INETFILES_BUTTON_OK");
                   })
-            .then(input::ModalScript::Named("IDS_MSG_INET_DOWNFAILED"),
+            .then(qt::CModalScript::Named("IDS_MSG_INET_DOWNFAILED"),
                   [&](QWidget* box) {
                       QWidget* dialog = box->parentWidget();
                       overTheDialog = dialog && dialog->objectName() == "IDD_INETFILES" && dialog->isVisible();
-                      input::Answer()(box);
+                      qt::AnswerBox()(box);
                   })
-            .then(input::ModalScript::Named("IDD_INETFILES"),
-                  [&](QWidget* dialog) { input::Click(dialog, "IDC_INETFILES_BUTTON_CANCEL"); });
+            .then(qt::CModalScript::Named("IDD_INETFILES"),
+                  [&](QWidget* dialog) { qt::ClickButton(dialog, "IDC_INETFILES_BUTTON_CANCEL"); });
         QCOMPARE(open.run([&] {
-            QVERIFY(input::ChooseFromMenuBar(app->frame(), file, app->frame()->commandAction(frame::kCmdInetOpen)));
+            QVERIFY(qt::ChooseFromMenuBar(app->frame()->menuBar(), file->objectName(),
+                                          app->frame()->commandAction(frame::kCmdInetOpen)->objectName()));
         }),
                  QString());
         QVERIFY2(overTheDialog, "the failure is told while the dialog is still open");
@@ -463,22 +463,23 @@ private slots:
 
         // Save as onto a colleague's file asks first; No keeps the dialog and the file.
         QString question;
-        input::ModalScript saveAs;
+        qt::CModalScript saveAs;
         saveAs
-            .then(input::ModalScript::Named("IDD_INETFILES"),
+            .then(qt::CModalScript::Named("IDD_INETFILES"),
                   [&](QWidget* dialog) {
-                      input::Type(dialog, "IDC_INETFILES_EDIT_FILENAME", QStringLiteral("colleague"));
-                      input::Click(dialog, "IDC_INETFILES_BUTTON_OK");
+                      qt::TypeInto(dialog, "IDC_INETFILES_EDIT_FILENAME", QStringLiteral("colleague"));
+                      qt::ClickButton(dialog, "IDC_INETFILES_BUTTON_OK");
                   })
-            .then(input::ModalScript::Named("IDS_MSG_INET_REPLACE"),
+            .then(qt::CModalScript::Named("IDS_MSG_INET_REPLACE"),
                   [&](QWidget* box) {
                       question = static_cast<QMessageBox*>(box)->text();
-                      input::Answer(QMessageBox::No)(box);
+                      qt::AnswerBox(QMessageBox::No)(box);
                   })
-            .then(input::ModalScript::Named("IDD_INETFILES"),
-                  [&](QWidget* dialog) { input::Click(dialog, "IDC_INETFILES_BUTTON_CANCEL"); });
+            .then(qt::CModalScript::Named("IDD_INETFILES"),
+                  [&](QWidget* dialog) { qt::ClickButton(dialog, "IDC_INETFILES_BUTTON_CANCEL"); });
         QCOMPARE(saveAs.run([&] {
-            QVERIFY(input::ChooseFromMenuBar(app->frame(), file, app->frame()->commandAction(frame::kCmdInetSaveAs)));
+            QVERIFY(qt::ChooseFromMenuBar(app->frame()->menuBar(), file->objectName(),
+                                          app->frame()->commandAction(frame::kCmdInetSaveAs)->objectName()));
         }),
                  QString());
         QVERIFY2(question.contains(QStringLiteral("colleague.xml")), qPrintable(question));

@@ -4,7 +4,6 @@
 // reloads that come while a menu, a question or a dialog is open.
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -53,26 +52,6 @@ std::string WriteProject(const std::string& path, const std::vector<std::pair<st
 
 // The file dialog's name field.
 QLineEdit* NameField(QWidget* files) { return files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
-
-// Types a name into the open file dialog's name field and clicks its accept button.
-CModalScript::Act ChooseFile(const std::string& path) {
-    return [path](QWidget* w) {
-        QLineEdit* name = NameField(w);
-        auto* buttons = w->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-        QAbstractButton* accept = nullptr;
-        if (buttons)
-            for (QAbstractButton* b : buttons->buttons())
-                if (buttons->buttonRole(b) == QDialogButtonBox::AcceptRole) accept = b;
-        if (!name || !accept) {
-            w->close();
-            return;
-        }
-        name->setFocus();
-        QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(name, QString::fromStdString(path));
-        Click(accept);
-    };
-}
 
 CModalScript::Act Cancel() {
     return [](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); };
@@ -136,7 +115,7 @@ private slots:
         // File > New with its key: the dialog starts in the home folder, the name is typed.
         const std::string project = home.home() + "/campus.xml";
         CModalScript newProject;
-        newProject.then(CModalScript::Is<QFileDialog>(), ChooseFile("campus"));
+        newProject.then(CModalScript::Is<QFileDialog>(), ChooseFileName("campus"));
         QCOMPARE(newProject.run([&] { PressKey(app->frame(), Qt::Key_N, Qt::ControlModifier); }), QString());
         QCOMPARE(app->core()->Data().openFile.openPath, project);
         QTRY_VERIFY_WITH_TIMEOUT(host->Hint() && host->Hint()->text().startsWith("This project has no tabs yet."), 5000);

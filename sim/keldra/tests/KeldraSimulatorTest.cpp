@@ -185,6 +185,40 @@ TEST(KeldraSimulator, RandomActivityChangesStatuses) {
     EXPECT_GE(sim->GetStatusChanges().size(), 20u);
 }
 
+TEST(KeldraSimProgram, ScriptLinesOnStandardInputRunFromTheirArrival) {
+    CKeldraSimProcess process;
+    std::string error;
+    ASSERT_TRUE(process.Start(CKeldraSimProcess::DefaultProgram(), {"--count", "3", "--base-port", "0", "--stdin"},
+                              20000ms, &error))
+        << error;
+    LoopbackPeer probe;
+    auto before = Ask(probe, process.GetPorts()[1], BuildStatusRequest());
+    ASSERT_TRUE(before);
+    EXPECT_EQ((*before)[kOffPwr], 0);
+    ASSERT_TRUE(process.Tell("0 1-2 power 5"));
+    ASSERT_TRUE(process.Tell("0 0 silent"));
+    Clock::time_point deadline = Clock::now() + 10s;
+    std::optional<Bytes> reply;
+    while (Clock::now() < deadline) {
+        reply = Ask(probe, process.GetPorts()[2], BuildStatusRequest());
+        if (reply && (*reply)[kOffPwr] == 5) break;
+    }
+    ASSERT_TRUE(reply);
+    EXPECT_EQ((*reply)[kOffPwr], 5) << "a line runs on the controllers it names";
+    // The next line may be read a moment later: controller 0 falls silent within the deadline.
+    bool silent = false;
+    deadline = Clock::now() + 10s;
+    while (Clock::now() < deadline && !(silent = !Ask(probe, process.GetPorts()[0], BuildStatusRequest(), 300ms))) {
+    }
+    EXPECT_TRUE(silent) << "and the next line too";
+    ASSERT_TRUE(process.Tell("0 0 speak"));
+    deadline = Clock::now() + 10s;
+    while (Clock::now() < deadline && !(reply = Ask(probe, process.GetPorts()[0], BuildStatusRequest()))) {
+    }
+    EXPECT_TRUE(reply) << "a silent controller speaks again when told";
+    EXPECT_TRUE(process.Stop()) << "a stop signal still ends it while it reads";
+}
+
 TEST(KeldraSimProgram, RunsAsAChildProcessAndStopsByItsPid) {
     char folder[] = "/tmp/keldra-sim-test-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);

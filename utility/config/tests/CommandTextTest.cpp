@@ -86,4 +86,48 @@ TEST(CommandTextFormat, BothViewsParseBackToTheSameBytes) {
 TEST(CommandTextParse, Utf8TextIsReadAsUtf16CodeUnits) {
     EXPECT_EQ(ParseCommandText(std::string("\xC3\xA9 41")), (Bytes{0xE9, 0x41}));
 }
+
+struct CheckCase {
+    const char* name;
+    const char* text;
+    Bytes bytes;
+    std::vector<std::string> invalid;
+    bool valid;
+};
+
+const CheckCase kCheckCases[] = {
+    {"a valid text in both views", "P W R SP 4F 4e cr", {0x50, 0x57, 0x52, 0x20, 0x4F, 0x4E, 0x0D}, {}, true},
+    {"a two-letter token that is no hexadecimal number is invalid", "01 ZZ 02", {0x01, 0x02}, {"ZZ"}, false},
+    {"a half-hexadecimal token is invalid", "1G G1", {}, {"1G", "G1"}, false},
+    {"a three-character token is invalid", "01 ABC", {0x01}, {"ABC"}, false},
+    {"a character beyond Latin-1 is invalid", "\xEA\xB0\x80 41", {0x41}, {"\xEA\xB0\x80"}, false},
+    {"a Latin-1 character is its byte", "\xC3\xA9", {0xE9}, {}, true},
+    {"two spaces and outer spaces only separate", " 01  02 ", {0x01, 0x02}, {}, true},
+    {"nineteen bytes fit", "01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 11 12 13",
+     {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}, {}, true},
+    {"twenty bytes are too long, every one counted", "01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 11 12 13 14",
+     {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}, {}, false},
+    {"an empty text is an empty command", "", {}, {}, true},
+};
+
+TEST(CommandTextCheck, ValidTokensAreBytesAndAnythingElseIsNamed) {
+    for (const CheckCase& c : kCheckCases) {
+        CommandCheck check = CheckCommandText(c.text);
+        EXPECT_EQ(check.bytes, c.bytes) << c.name;
+        EXPECT_EQ(check.invalidTokens, c.invalid) << c.name;
+        EXPECT_EQ(check.Valid(), c.valid) << c.name;
+    }
+}
+
+TEST(CommandTextCheck, EveryFormattedCommandIsValidAndReadsBack) {
+    for (bool asCharacters : {true, false}) {
+        Bytes all;
+        for (int b = 0; b < 256; b += 14)
+            all.push_back(static_cast<uint8_t>(b));
+        all.resize(19);
+        CommandCheck check = CheckCommandText(FormatCommandBytes(all, asCharacters));
+        EXPECT_TRUE(check.Valid()) << asCharacters;
+        EXPECT_EQ(check.bytes, all) << asCharacters;
+    }
+}
 } // namespace

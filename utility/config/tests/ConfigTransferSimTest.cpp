@@ -136,6 +136,7 @@ TEST(ConfigTransferSim, TheFormSavesTheSettingsBeforeAFactoryReset) {
     f.UsePorts({room.DevicePath()});
     f.form->Logic().SetBackupFolder(folder.Path() + "/backup");
     ASSERT_TRUE(f.Connect());
+    f.form->SetAnswer(true); // the reset is asked first
     f.form->Logic().ClickFactoryReset();
     ASSERT_TRUE(f.form->RunUntil([&] { return room.Controller().Counters().factoryResets == 1; }, 10s));
     const std::string saved = f.form->Logic().LastBackup();

@@ -2,6 +2,8 @@
 // times are written at once in their own byte, network settings only when applied.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "sim/dunvel/DefaultRecord.h"
 #include "utility/config/BasicForm.h"
 #include "utility/config/NetworkForm.h"
@@ -12,6 +14,19 @@ using namespace talvo::testkit;
 using namespace std::chrono_literals;
 
 namespace {
+// Messages in English, from the language file in the source tree.
+struct English {
+    English() {
+        LanguageSource source;
+        source.subFolder = "utility";
+        source.fallbackName = "";
+        source.baseFolder = TALVO_RESOURCES_DIR;
+        SetLanguageSource(source);
+        SetLanguage("English");
+    }
+};
+const English g_english;
+
 struct Room {
     explicit Room(const SettingsRecord& start = sim::DefaultSettingsRecord()) {
         controller = &f.AddSimulator();
@@ -181,7 +196,7 @@ TEST(NetworkFormSim, AutomaticAddressesShowTheLeaseAndKeepTheStoredOnes) {
     page.ShowRecord(NetworkPart::All);
     EXPECT_TRUE(page.dhcp);
     EXPECT_FALSE(page.ip.enabled);
-    EXPECT_EQ(page.ip.Get(), (Ipv4{192, 0, 2, 50})); // the controller's current address
+    EXPECT_EQ(page.ip.text, "192.0.2.50"); // the controller's current address
     EXPECT_TRUE(page.autoDns && page.autoDnsEnabled);
 
     page.OnApplyAddresses();
@@ -192,7 +207,7 @@ TEST(NetworkFormSim, AutomaticAddressesShowTheLeaseAndKeepTheStoredOnes) {
     page.dhcp = false;
     page.OnDhcpClicked();
     EXPECT_TRUE(page.ip.enabled);
-    EXPECT_EQ(page.ip.Get(), (Ipv4{10, 9, 8, 7}));
+    EXPECT_EQ(page.ip.text, "10.9.8.7");
     EXPECT_FALSE(page.autoDns);
     EXPECT_FALSE(page.autoDnsEnabled);
     EXPECT_TRUE(page.preferredDns.enabled);
@@ -221,5 +236,126 @@ TEST(NetworkFormSim, ShowingCompletesAMissingMacWithOneWrite) {
     EXPECT_LT(log[0].bytes[4], 255);
     EXPECT_LT(log[0].bytes[5], 255);
     EXPECT_EQ(page.mac[3], "10");
+}
+TEST(NetworkFormSim, SwitchingToAutomaticIpKeepsTypedDnsAndTypedAddressesComeBack) {
+    Room room;
+    ASSERT_TRUE(room.connected);
+    CNetworkForm page(room.Session());
+    page.ShowRecord(NetworkPart::All);
+    ASSERT_FALSE(page.dhcp);
+    page.ip.text = "192.0.2.77";
+    page.preferredDns.text = "198.51.100.1";
+    page.alternateDns.text = "198.51.100.2";
+
+    page.dhcp = true;
+    page.OnDhcpClicked();
+    EXPECT_EQ(page.ip.text, "192.0.2.50") << "the controller's current address";
+    EXPECT_FALSE(page.autoDns);
+    EXPECT_TRUE(page.preferredDns.enabled);
+    EXPECT_EQ(page.preferredDns.text, "198.51.100.1") << "typed DNS servers stay";
+    EXPECT_EQ(page.alternateDns.text, "198.51.100.2");
+
+    page.dhcp = false;
+    page.OnDhcpClicked();
+    EXPECT_EQ(page.ip.text, "192.0.2.77") << "the typed fixed address comes back";
+
+    // Automatic DNS and back brings the typed servers back too.
+    page.dhcp = true;
+    page.OnDhcpClicked();
+    page.autoDns = true;
+    page.OnAutoDnsClicked();
+    EXPECT_FALSE(page.preferredDns.enabled);
+    page.autoDns = false;
+    page.OnAutoDnsClicked();
+    EXPECT_EQ(page.preferredDns.text, "198.51.100.1");
+
+    EXPECT_FALSE(page.OnApplyAddresses());
+    ASSERT_TRUE(room.WaitWrites(1));
+    const SettingsRecord now = room.Sim().Record();
+    EXPECT_EQ(now.Address(RecordBlock::NETWORK, CNetworkFields::kPreferredDns), (Ipv4{198, 51, 100, 1}));
+    EXPECT_EQ(now.Address(RecordBlock::NETWORK, CNetworkFields::kAlternateDns), (Ipv4{198, 51, 100, 2}));
+}
+
+TEST(NetworkFormSim, ValuesThatCannotBeStoredAsTypedAreRefusedAndNothingIsWritten) {
+    Room room;
+    ASSERT_TRUE(room.connected);
+    CNetworkForm page(room.Session());
+    page.ShowRecord(NetworkPart::All);
+    struct Case {
+        const char* name;
+        std::function<void(CNetworkForm&)> type;
+        bool web;
+        const char* named; // what the message names
+    } cases[] = {
+        {"an octet over 255", [](CNetworkForm& p) { p.ip.text = "192.0.2.300"; }, false, "192.0.2.300"},
+        {"three numbers", [](CNetworkForm& p) { p.subnetMask.text = "255.255.255"; }, false, "255.255.255"},
+        {"a gateway with five numbers", [](CNetworkForm& p) { p.gateway.text = "192.0.2.1.1"; }, false, "192.0.2.1.1"},
+        {"a DNS server of letters", [](CNetworkForm& p) { p.alternateDns.text = "dns.example"; }, false, "dns.example"},
+        {"an empty MAC byte", [](CNetworkForm& p) { p.mac[4] = ""; }, false, "MAC"},
+        {"a port of letters", [](CNetworkForm& p) { p.host = "web.example:80a"; }, true, "80a"},
+        {"a port above 65535", [](CNetworkForm& p) { p.host = "web.example:70000"; }, true, "70000"},
+        {"an empty port", [](CNetworkForm& p) { p.host = "web.example:"; }, true, "Server address"},
+        {"a host of 60 bytes", [](CNetworkForm& p) { p.host = std::string(60, 'h'); }, true, "60"},
+        {"a path of 64 bytes", [](CNetworkForm& p) { p.path = "/" + std::string(63, 'p'); }, true, "64"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        page.ShowRecord(NetworkPart::All);
+        c.type(page);
+        const std::string ip = page.ip.text, host = page.host;
+        EXPECT_TRUE(c.web ? page.WebMonitoringPending() : page.AddressesPending()) << "typed, not applied";
+        std::optional<PageMessage> refusal = c.web ? page.OnApplyWebMonitoring() : page.OnApplyAddresses();
+        ASSERT_TRUE(refusal);
+        EXPECT_TRUE(refusal->warning);
+        EXPECT_NE(refusal->text.find(c.named), std::string::npos) << refusal->text;
+        EXPECT_EQ(page.ip.text, ip) << "the typed text stays to be corrected";
+        EXPECT_EQ(page.host, host);
+    }
+    ASSERT_TRUE(room.Settle());
+    EXPECT_TRUE(room.Sim().WriteLog().empty());
+}
+
+TEST(NetworkFormSim, TheHostBoxHoldsTheWholeStoredHostAndPort) {
+    Room room;
+    ASSERT_TRUE(room.connected);
+    CNetworkForm page(room.Session());
+    page.ShowRecord(NetworkPart::All);
+    const std::string host(59, 'w');
+    page.host = host + ":8081";
+    EXPECT_EQ(page.host.size(), 64u);
+    EXPECT_LE(page.host.size(), CNetworkForm::kMaxHostBoxText);
+    EXPECT_FALSE(page.OnApplyWebMonitoring());
+    ASSERT_TRUE(room.WaitWrites(1));
+    SettingsRecord stored = room.Sim().Record();
+    const WebmanSettings web = CWebmanFields(stored).Get();
+    EXPECT_EQ(web.host, host);
+    EXPECT_EQ(web.port, 8081) << "no digit of the port is lost";
+    EXPECT_EQ(page.host, host + ":8081") << "the box shows what was stored";
+    EXPECT_EQ(std::string(59, 'w').size() + std::string(":65535").size(), CNetworkForm::kMaxHostBoxText);
+}
+
+TEST(NetworkFormSim, EditsArePendingUntilAppliedOrCancelled) {
+    SettingsRecord start = sim::DefaultSettingsRecord();
+    start.StoreWord(RecordBlock::NETWORK, CNetworkFields::kControlPort, 0); // shown as 1
+    start.StoreByte(RecordBlock::NETWORK, CNetworkFields::kFlags, 0x02);     // fixed IP, automatic DNS
+    Room room(start);
+    ASSERT_TRUE(room.connected);
+    CNetworkForm page(room.Session());
+    page.ShowRecord(NetworkPart::All);
+    EXPECT_TRUE(page.PendingSections().empty()) << "what ShowRecord shows is no edit";
+
+    page.ip.text = "192.0.2.99";
+    EXPECT_TRUE(page.AddressesPending());
+    EXPECT_FALSE(page.WebMonitoringPending());
+    EXPECT_EQ(page.PendingSections().size(), 1u);
+    page.webEnabled = !page.webEnabled;
+    EXPECT_EQ(page.PendingSections(),
+              (std::vector<std::string>{LoadText(CNetworkForm::kKeySectionAddresses),
+                                        LoadText(CNetworkForm::kKeySectionWeb)}));
+    EXPECT_FALSE(page.OnApplyAddresses());
+    EXPECT_FALSE(page.AddressesPending());
+    EXPECT_TRUE(page.WebMonitoringPending());
+    page.OnCancelWebMonitoring();
+    EXPECT_TRUE(page.PendingSections().empty());
 }
 } // namespace

@@ -19,6 +19,19 @@ using namespace std::chrono_literals;
 namespace {
 constexpr size_t kProjectorOffset = 40; // PROJECTOR's place in the record
 
+// Messages in English, from the language file in the source tree.
+struct English {
+    English() {
+        LanguageSource source;
+        source.subFolder = "utility";
+        source.fallbackName = "";
+        source.baseFolder = TALVO_RESOURCES_DIR;
+        SetLanguageSource(source);
+        SetLanguage("English");
+    }
+};
+const English g_english;
+
 struct Connected {
     explicit Connected(const SettingsRecord& start = sim::DefaultSettingsRecord()) {
         controller = &f.AddSimulator();
@@ -101,8 +114,7 @@ TEST(ProjectorFormSim, EachEditWritesExactlyItsUnit) {
          0x018F, 1},
         {"LAN address",
          [](CProjectorForm& p) {
-             p.lan.address = {10, 1, 2, 3};
-             p.lan.addressEmpty = false;
+             p.lan.address = "10.1.2.3";
              p.lan.port = 4353;
              p.OnLanSaveClicked();
          },
@@ -214,7 +226,10 @@ TEST(ProjectorFormSim, ProtocolFileRoundTripRestoresAllEightRows) {
     ASSERT_TRUE(c.connected);
     const SettingsRecord original = c.Sim().Record();
     const std::string path = folder.Path() + "/SIM PROJECTOR.ini";
-    ASSERT_TRUE(c.form->ExportProtocol(path));
+    std::optional<PageMessage> exported = c.form->ExportProtocol(path);
+    ASSERT_TRUE(exported);
+    EXPECT_FALSE(exported->warning);
+    EXPECT_NE(exported->text.find(path), std::string::npos) << "the message says where";
 
     // Another command set arrives, then the exported file is imported again.
     for (int row = 0; row < 8; ++row) {
@@ -224,7 +239,15 @@ TEST(ProjectorFormSim, ProtocolFileRoundTripRestoresAllEightRows) {
     c.form->rs.line.baud = 0;
     c.form->OnBaudChanged();
     ASSERT_TRUE(c.WaitWrites(9));
-    ASSERT_TRUE(c.form->ImportProtocol(path));
+    const ProtocolImport plan = c.form->PlanProtocolImport(path);
+    EXPECT_FALSE(plan.Refusal());
+    EXPECT_FALSE(plan.NeedsConfirmation()) << "an exported file holds every command";
+    EXPECT_FALSE(c.form->NameQuestion(plan)) << "the file's name is the projector's already";
+    std::optional<PageMessage> imported = c.form->ImportProtocol(plan, true);
+    ASSERT_TRUE(imported);
+    EXPECT_FALSE(imported->warning);
+    EXPECT_NE(imported->text.find(path), std::string::npos);
+    EXPECT_NE(imported->text.find(" 8 "), std::string::npos) << imported->text;
     // Name, flags, baud, format, then timing and text of each row, all forced.
     ASSERT_TRUE(c.WaitWrites(9 + 4 + 16));
     SettingsRecord expected = original, now = c.Sim().Record();
@@ -237,37 +260,83 @@ TEST(ProjectorFormSim, ProtocolFileRoundTripRestoresAllEightRows) {
     EXPECT_EQ(c.form->name, "SIM PROJECTOR");
 }
 
-TEST(ProjectorFormSim, AFileWithoutTheSectionImportsTheDefaultLineAndEmptyCommands) {
+TEST(ProjectorFormSim, AFileThatIsNoProtocolFileIsRefusedAndChangesNothing) {
     testkit::CTempFolder folder;
-    SettingsRecord start = sim::DefaultSettingsRecord();
-    CProjectorFields(start).SetBaudIndex(11);
-    start.StoreByte(RecordBlock::PROJECTOR, 1, 0x1F); // 9 bits, stop "1.5", parity ODD
-    start.StoreByte(RecordBlock::PROJECTOR, 2, 0x02); // character view on
-    Connected c(start);
-    ASSERT_TRUE(c.connected);
-    const std::string path = folder.Path() + "/Hall A.ini";
-    std::ofstream(path) << "[OTHER]\nPOWER_ON=01\n";
-    ASSERT_TRUE(c.form->ImportProtocol(path));
-    ASSERT_TRUE(c.WaitWrites(4 + 16));
-    SettingsRecord now = c.Sim().Record();
-    CProjectorFields fields(now);
-    EXPECT_EQ(fields.Name(), "Hall A");
-    EXPECT_EQ(fields.BaudIndex(), 4);
-    EXPECT_EQ(now.Byte(RecordBlock::PROJECTOR, 1), 0x00);
-    EXPECT_FALSE(fields.ShowAsCharacters());
-    for (int row = 0; row < 8; ++row)
-        EXPECT_TRUE(fields.Command(static_cast<ProjectorCommand>(row)).bytes.empty()) << row;
-    EXPECT_FALSE(c.form->rs.asCharacters);
-    // The writes were forced: every unit went out, including the rows that were already empty.
-    EXPECT_EQ(c.Sim().WriteLog().size(), 20u);
-}
-
-TEST(ProjectorFormSim, AnUnreadableFileChangesNothing) {
     Connected c;
     ASSERT_TRUE(c.connected);
-    const SettingsRecord before = c.f.form->Session().Record();
-    EXPECT_FALSE(c.form->ImportProtocol("/nonexistent/Hall.ini"));
-    EXPECT_EQ(c.f.form->Session().Record(), before);
+    const SettingsRecord before = c.Sim().Record();
+    const struct {
+        const char* name;
+        const char* text;
+    } files[] = {
+        {"another section only", "[OTHER]\nPOWER_ON=01\n"},
+        {"plain text", "Hall A projector: power on with 02 50 4F 4E 03\n"},
+        {"an empty file", ""},
+    };
+    for (const auto& file : files) {
+        const std::string path = folder.Path() + "/Hall A.ini";
+        std::ofstream(path, std::ios::trunc) << file.text;
+        const ProtocolImport plan = c.form->PlanProtocolImport(path);
+        std::optional<PageMessage> refusal = plan.Refusal();
+        ASSERT_TRUE(refusal) << file.name;
+        EXPECT_TRUE(refusal->warning);
+        EXPECT_NE(refusal->text.find(path), std::string::npos) << refusal->text;
+        EXPECT_NE(refusal->text.find("[PROJECTOR]"), std::string::npos) << refusal->text;
+        EXPECT_TRUE(c.form->ImportProtocol(plan, true)) << "the import itself refuses it too";
+    }
+    const ProtocolImport missing = c.form->PlanProtocolImport("/nonexistent/Hall.ini");
+    ASSERT_TRUE(missing.Refusal());
+    c.form->ImportProtocol(missing, true);
+    // Nothing went out: a test action after the imports arrives with no write before it.
+    c.form->OnRsTestClicked(0);
+    ASSERT_TRUE(c.WaitActions(1));
+    EXPECT_TRUE(c.Sim().WriteLog().empty());
+    EXPECT_EQ(c.Sim().Record(), before);
+    EXPECT_EQ(c.form->name, "SIM PROJECTOR");
+}
+
+TEST(ProjectorFormSim, AFileLackingCommandsOrHoldingBadTokensSaysWhichAndKeepsWhatItLacks) {
+    testkit::CTempFolder folder;
+    Connected c;
+    ASSERT_TRUE(c.connected);
+    SettingsRecord before = c.Sim().Record();
+    const std::string path = folder.Path() + "/Hall A.ini";
+    std::ofstream(path) << "[PROJECTOR]\nSERIAL_INFO=19200,8,1,0\nPOWER_ON=02 ZZ 50 4F 4E XYZ 03\n"
+                           "INPUT_01=01\nINPUT_02=02\nINPUT_IN3=03\nINPUT_04=\nVIDEO_CUT=11\n"
+                           "VIDEO_SHOW=01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 11 12 13 14 15\n";
+    const ProtocolImport plan = c.form->PlanProtocolImport(path);
+    EXPECT_FALSE(plan.Refusal());
+    EXPECT_EQ(plan.MissingRows(), (std::vector<int>{1})) << "POWER_OFF";
+    EXPECT_EQ(plan.InvalidRows(), (std::vector<int>{0, 7}));
+    ASSERT_TRUE(plan.NeedsConfirmation());
+    const PageMessage question = plan.Question();
+    EXPECT_NE(question.text.find("POWER_OFF"), std::string::npos) << question.text;
+    EXPECT_NE(question.text.find("\"ZZ\""), std::string::npos) << question.text;
+    EXPECT_NE(question.text.find("\"XYZ\""), std::string::npos) << question.text;
+    EXPECT_NE(question.text.find("21"), std::string::npos) << "the over-long command's length: " << question.text;
+
+    // Imported without taking the file's name.
+    ASSERT_TRUE(c.form->NameQuestion(plan));
+    c.form->ImportProtocol(plan, false);
+    ASSERT_TRUE(c.WaitWrites(3 + 14)); // flags, baud, format; timing and text of seven rows
+    c.form->OnRsTestClicked(1);        // after every write on the line
+    ASSERT_TRUE(c.WaitActions(1));
+    SettingsRecord now = c.Sim().Record();
+    CProjectorFields fields(now), old(before);
+    EXPECT_EQ(fields.Name(), old.Name()) << "the name is the file's only when asked";
+    EXPECT_EQ(fields.Command(ProjectorCommand::PowerOff).bytes, old.Command(ProjectorCommand::PowerOff).bytes)
+        << "a command the file lacks stays";
+    EXPECT_EQ(fields.Command(ProjectorCommand::PowerOn).bytes, (std::vector<uint8_t>{0x02, 0x50, 0x4F, 0x4E, 0x03}))
+        << "tokens that cannot be sent are left out, never stored as zero bytes";
+    EXPECT_TRUE(fields.Command(ProjectorCommand::Input4).bytes.empty()) << "an empty key empties the command";
+    EXPECT_EQ(fields.Command(ProjectorCommand::PictureShow).bytes.size(), 19u);
+    EXPECT_EQ(fields.BaudIndex(), 6);
+    // Every row shows what the controller holds.
+    for (int row = 0; row < 8; ++row)
+        EXPECT_EQ(c.form->rs.rows[static_cast<size_t>(row)].text,
+                  FormatCommandBytes(fields.Command(static_cast<ProjectorCommand>(row)).bytes, false))
+            << row;
+    EXPECT_EQ(c.form->name, "SIM PROJECTOR");
 }
 
 TEST(ProjectorFormSim, ALanRecordShowsTheLanPageAndKeepsTheCommandTable) {
@@ -281,7 +350,7 @@ TEST(ProjectorFormSim, ALanRecordShowsTheLanPageAndKeepsTheCommandTable) {
     EXPECT_EQ(c.form->lan.inputs[2], "31");
     EXPECT_TRUE(c.form->lan.video && c.form->lan.audio);
     EXPECT_EQ(c.form->lan.port, 4352);
-    EXPECT_FALSE(c.form->ExportProtocol("/tmp/never-written.ini"));
+    EXPECT_FALSE(c.form->ExportProtocol("/tmp/never-written.ini")) << "not while LAN is the type";
     EXPECT_EQ(c.f.form->Session().Record(), start);
 }
 
@@ -295,5 +364,68 @@ TEST(ProjectorFormSim, CharacterViewRedisplaysTheRows) {
     ASSERT_TRUE(c.WaitWrites(1));
     EXPECT_EQ(c.Sim().WriteLog()[0].address, 0x0102);
     EXPECT_EQ(c.Sim().WriteLog()[0].bytes, (std::vector<uint8_t>{0x02}));
+}
+} // namespace
+
+namespace {
+// Typed values the controller cannot hold as typed: refused with a message naming the
+// field, nothing written, and the box shows what the controller holds.
+TEST(ProjectorFormSim, TypedTextThatCannotBeStoredAsShownIsRefusedAndTheBoxShowsTheRecord) {
+    Connected c;
+    ASSERT_TRUE(c.connected);
+    c.form->ShowLanRecord();
+    const SettingsRecord before = c.Sim().Record();
+    const std::string powerOn = c.form->rs.rows[0].text;
+
+    c.form->rs.rows[0].text = "02 ZZ 03";
+    std::optional<PageMessage> refusal = c.form->OnRowTextLeft(0);
+    ASSERT_TRUE(refusal);
+    EXPECT_NE(refusal->text.find("\"ZZ\""), std::string::npos) << refusal->text;
+    EXPECT_NE(refusal->text.find("Power on"), std::string::npos) << refusal->text;
+    EXPECT_EQ(c.form->rs.rows[0].text, powerOn);
+
+    c.form->rs.rows[0].text = "01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 11 12 13 14 15 16 17 18 19";
+    refusal = c.form->OnRowTextLeft(0);
+    ASSERT_TRUE(refusal);
+    EXPECT_NE(refusal->text.find("25"), std::string::npos) << refusal->text;
+    EXPECT_EQ(c.form->rs.rows[0].text, powerOn);
+
+    // A refused command sends no test either.
+    c.form->rs.rows[2].text = "1G";
+    EXPECT_TRUE(c.form->OnRsTestClicked(2));
+
+    c.form->name = "A projector name of 25 c";
+    refusal = c.form->OnNameLeft();
+    ASSERT_TRUE(refusal);
+    EXPECT_NE(refusal->text.find("24"), std::string::npos) << refusal->text;
+    EXPECT_EQ(c.form->name, "SIM PROJECTOR");
+    c.form->name = "\xED\x94\x84\xEB\xA1\x9C\xEC\xA0\x9D\xED\x84\xB0 \xEA\xB0\x95\xEC\x9D\x98\xEC\x8B\xA4 1";
+    EXPECT_TRUE(c.form->OnNameLeft()) << "seven Korean characters take 21 bytes";
+
+    c.form->lan.inputs[0] = "\xEA\xB0\x80";
+    EXPECT_TRUE(c.form->OnInputLeft(1));
+    EXPECT_EQ(c.form->lan.inputs[0], "11");
+
+    c.form->lan.address = "192.0.2.300";
+    refusal = c.form->OnLanSaveClicked();
+    ASSERT_TRUE(refusal);
+    EXPECT_NE(refusal->text.find("192.0.2.300"), std::string::npos) << refusal->text;
+    EXPECT_EQ(c.form->lan.address, "192.0.2.300") << "kept in its box to be corrected";
+    for (const char* wrong : {"192.0.2", "192.0.2.1.5", "1..2.3", "a.b.c.d"}) {
+        c.form->lan.address = wrong;
+        EXPECT_TRUE(c.form->OnLanSaveClicked()) << wrong;
+    }
+
+    // A name that fits is written and shown as stored.
+    c.form->name = "Hall A";
+    EXPECT_FALSE(c.form->OnNameLeft());
+    ASSERT_TRUE(c.WaitWrites(1));
+    c.form->OnRsTestClicked(0);
+    ASSERT_TRUE(c.WaitActions(1));
+    EXPECT_EQ(c.Sim().Counters().projectorActions, (std::vector<uint8_t>{0x01})) << "no test for the refused row";
+    ASSERT_EQ(c.Sim().WriteLog().size(), 1u) << "only the name that fits went out";
+    EXPECT_EQ(c.Sim().WriteLog()[0].address, 0x0112);
+    for (size_t at : RecordDifferences(before, c.Sim().Record()))
+        EXPECT_TRUE(at >= kProjectorOffset + 18 && at < kProjectorOffset + 38) << at;
 }
 } // namespace

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "common/tests/TempFolder.h"
+#include "utility/config/CommandText.h"
 #include "utility/config/ProtocolFile.h"
 
 using namespace talvo;
@@ -115,6 +116,24 @@ TEST(ProtocolFile, ExportKeepsOtherContentOfAnExistingFile) {
     EXPECT_NE(text.find("A=1"), std::string::npos);
     EXPECT_NE(text.find("POWER_ON=new"), std::string::npos);
     EXPECT_EQ(text.find("old"), std::string::npos);
+}
+
+TEST(ProtocolFile, ACommandWithALineBreakInsideImportsAsATextThatExportsAgain) {
+    TempFolder folder;
+    // Found by fuzzing: a lone carriage return inside a value (another tool's file). The text read
+    // could not be written, so the page's export failed for good.
+    std::string path = folder.write("odd.ini", "[PROJECTOR]\r\nSERIAL_INFO=9600,8,1,0\r\n"
+                                               "VIDEO_SHOW=02 4F 53 48 3A 30\r03 \n");
+    ProtocolFileContent in;
+    ASSERT_TRUE(ReadProtocolFile(path, in));
+    EXPECT_EQ(in.commands[7], "02 4F 53 48 3A 30\xEF\xBF\xBD" "03");
+    EXPECT_EQ(ParseCommandText(in.commands[7]), (std::vector<uint8_t>{0x02, 0x4F, 0x53, 0x48, 0x3A}))
+        << "the token holding the break gives no byte, as before";
+    std::string exported = folder.file("exported.ini");
+    ASSERT_TRUE(WriteProtocolFile(exported, in));
+    ProtocolFileContent again;
+    ASSERT_TRUE(ReadProtocolFile(exported, again));
+    EXPECT_EQ(again.commands, in.commands);
 }
 
 TEST(ProtocolFile, NameComesFromTheFileName) {

@@ -73,11 +73,37 @@ TEST(SerialAccess, DeniedDevicesAreNamedWithTheGroupThatWouldGrantAccess) {
     SerialCredentials stranger = User(st.st_uid + 4242, st.st_gid + 4242);
     SerialAccessProblem problem =
         FindDeniedDevices({open, closed, folder.Path() + "/ttyGONE", std::string()}, stranger);
-    EXPECT_EQ(problem.devices, std::vector<std::string>{closed}) << "absent devices are not reported";
-    EXPECT_EQ(problem.group, GroupName(st.st_gid));
+    ASSERT_EQ(problem.devices.size(), 1u) << "absent devices are not reported";
+    EXPECT_EQ(problem.devices[0].path, closed);
+    EXPECT_EQ(problem.devices[0].group, st.st_gid);
     SerialCredentials member = stranger;
     member.groups.push_back(st.st_gid);
     EXPECT_TRUE(FindDeniedDevices({open, closed}, member).Empty());
+}
+
+TEST(SerialAccess, EachDeviceKeepsItsOwnGroupAndRootIsNeverTheAdvice) {
+    const gid_t dialout = 20, uucp = 10;
+    const std::vector<std::pair<std::string, struct stat>> devices = {
+        {"/dev/ttyS0", Mode(0, dialout, 0660)},
+        {"/dev/ttyUSB0", Mode(0, uucp, 0660)},
+        {"/dev/ttyACM0", Mode(0, 0, 0660)},       // only root's group may open it
+        {"/dev/ttyS1", Mode(0, dialout, 0600)},   // its group may not open it either
+        {"/dev/ttyS2", Mode(0, dialout, 0660)},
+    };
+    SerialAccessProblem problem = DeniedDevices(devices, User(1000, 1000));
+    ASSERT_EQ(problem.devices.size(), 5u);
+    EXPECT_EQ(problem.devices[1].group, uucp) << "the device's real group, not the first device's";
+    EXPECT_TRUE(problem.devices[0].groupMayOpen);
+    EXPECT_FALSE(problem.devices[2].groupMayOpen) << "root's group";
+    EXPECT_FALSE(problem.devices[3].groupMayOpen) << "a group without read and write";
+    EXPECT_EQ(problem.groups, (std::vector<gid_t>{dialout, uucp})) << "each group once, root never";
+
+    // Only devices of root: no group to join at all.
+    SerialAccessProblem rootOnly = DeniedDevices({{"/dev/ttyACM0", Mode(0, 0, 0660)}}, User(1000, 1000));
+    EXPECT_FALSE(rootOnly.Empty());
+    EXPECT_TRUE(rootOnly.groups.empty());
+    EXPECT_EQ(GroupList(rootOnly, ","), "");
+    EXPECT_EQ(DeniedDeviceList(rootOnly), "/dev/ttyACM0 (" + GroupName(0) + ")");
 }
 
 TEST(WindowSnap, EdgesCloseInsideTheWorkAreaSnapEachOnItsOwn) {

@@ -5,7 +5,17 @@
 
 #include <arpa/inet.h>
 
+#include <sys/file.h>
+#include <sys/socket.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "common/LanguageText.h"
+#include "utility/config/ConfigBackup.h"
 #include "utility/link/DunvelFrame.h"
+#include "utility/link/PortRegistry.h"
+#include "utility/link/tests/DeadUdpPort.h"
 #include "utility/link/tests/SimFixture.h"
 #include "utility/link/tests/SimOptions.h"
 
@@ -54,7 +64,7 @@ TEST(MainFormLogic, AnAddressGivenAtStartIsSelectedAndConnectsWithoutAClick) {
     EXPECT_EQ(form.Session().NetworkLink(), nullptr) << "the click is posted, not run at once";
     ASSERT_TRUE(form.RunUntil([&] { return form.Session().IsConnected(); }, 20s));
     EXPECT_FALSE(form.Logic().ConnectionBoxEnabled());
-    EXPECT_EQ(form.Logic().StatusKey(), "") << "the connect steps clear the search text";
+    EXPECT_EQ(form.Logic().StatusKey(), CMainFormLogic::kKeyConnected) << "the search text gives way to the connection";
     EXPECT_TRUE(form.Logic().PagesUsable());
     EXPECT_EQ(form.Session().Record(), controller.Controller().Record());
     EXPECT_EQ(form.Connections(), 1);
@@ -142,7 +152,7 @@ TEST(MainFormLogic, AHostNameThatIsFoundConnectsLikeAnAddress) {
     EXPECT_EQ(logic.StatusKey(), CMainFormLogic::kKeyNetworkSearch);
     EXPECT_TRUE(form.RunUntil([&] { return logic.Session().IsConnected(); }, 20s));
     EXPECT_FALSE(logic.ConnectionBoxEnabled());
-    EXPECT_EQ(logic.StatusKey(), "");
+    EXPECT_EQ(logic.StatusKey(), CMainFormLogic::kKeyConnected);
     CDunvelSock::SetHostResolver(nullptr);
     controller.Stop();
 }
@@ -153,7 +163,7 @@ TEST(MainFormLogic, SerialSearchFindsTheControllerBehindASilentPortAndShowsThePo
     EXPECT_FALSE(b.logic().ConnectionBoxEnabled());
     EXPECT_EQ(b.logic().StatusKey(), CMainFormLogic::kKeySearch);
     ASSERT_TRUE(b.RunUntil([&] { return b.session().IsConnected(); }));
-    EXPECT_EQ(b.logic().StatusKey(), "");
+    EXPECT_EQ(b.logic().StatusKey(), CMainFormLogic::kKeyConnected);
     EXPECT_FALSE(b.logic().ConnectionBoxEnabled());
     EXPECT_TRUE(b.logic().PagesUsable());
     const int port = CSimFixture::NumberOf(b.controller.DevicePath());
@@ -224,18 +234,58 @@ TEST(MainFormLogic, FactoryResetAnsweredYesResetsAndTheAcknowledgementDisconnect
     ASSERT_TRUE(b.RunUntil([&] { return !b.session().IsConnected() && b.session().SerialLink() == nullptr; }));
     EXPECT_EQ(b.logic().StatusKey(), CMainFormLogic::kKeyDisconnect);
     EXPECT_TRUE(b.logic().ConnectionBoxEnabled());
+    EXPECT_EQ(b.f.form->Informations().size(), 1u) << "the operator is told it was done";
 }
 
-TEST(MainFormLogic, FactoryResetWhileConnectedAsksNothingAndTheAcknowledgementDisconnects) {
+TEST(MainFormLogic, FactoryResetWhileConnectedAsksFirstAndNoSendsNothing) {
     SerialBench b;
     b.logic().ClickConnect();
     ASSERT_TRUE(b.RunUntil([&] { return b.session().IsConnected(); }));
+    b.f.form->SetAnswer(false);
     b.logic().ClickFactoryReset();
+    EXPECT_EQ(b.f.form->Questions(), 1);
+    EXPECT_EQ(b.f.form->QuestionTexts()[0], TextBeforeLastBreak(CMainFormLogic::kKeyFactoryResetQuestion));
+    EXPECT_FALSE(b.f.form->Window()->IsTimerSet(CMainFormLogic::kFactoryResetTimerId));
+    b.session().SendProjectorTest(0x01); // behind anything the click sent
+    ASSERT_TRUE(b.RunUntil([&] { return b.controller.Controller().Counters().projectorActions.size() == 1; }));
+    EXPECT_EQ(b.controller.Controller().Counters().factoryResets, 0);
+    EXPECT_TRUE(b.session().IsConnected());
+}
+
+TEST(MainFormLogic, FactoryResetWhileConnectedAnsweredYesSavesResetsAndSaysWhereTheBackupIs) {
+    SerialBench b;
+    CTempFolder backups;
+    b.logic().SetBackupFolder(backups.Path());
+    b.logic().ClickConnect();
+    ASSERT_TRUE(b.RunUntil([&] { return b.session().IsConnected(); }));
+    const SettingsRecord before = b.session().Record();
+    b.f.form->SetAnswer(true);
+    b.logic().ClickFactoryReset();
+    EXPECT_EQ(b.f.form->Questions(), 1);
     EXPECT_TRUE(b.f.form->Window()->IsTimerSet(CMainFormLogic::kFactoryResetTimerId));
     ASSERT_TRUE(b.RunUntil([&] { return !b.session().IsConnected(); }));
-    EXPECT_EQ(b.f.form->Questions(), 0);
     EXPECT_EQ(b.controller.Controller().Counters().factoryResets, 1);
     EXPECT_EQ(b.logic().StatusKey(), CMainFormLogic::kKeyDisconnect);
+    const std::string backup = b.logic().LastBackup();
+    ASSERT_FALSE(backup.empty());
+    EXPECT_EQ(backup.rfind(backups.Path(), 0), 0u);
+    BackupFile saved;
+    ASSERT_EQ(ReadBackupFile(backup, saved), BackupReadResult::Ok);
+    EXPECT_EQ(saved.record, before) << "the settings from before the reset";
+    ASSERT_EQ(b.f.form->Informations().size(), 1u);
+    EXPECT_NE(b.f.form->Informations()[0].find(backup), std::string::npos) << b.f.form->Informations()[0];
+}
+
+TEST(MainFormLogic, ABackupThatCannotBeWrittenIsAskedAboutBeforeTheReset) {
+    SerialBench b;
+    b.logic().SetBackupFolder("/proc/no-backups-here/");
+    b.logic().ClickConnect();
+    ASSERT_TRUE(b.RunUntil([&] { return b.session().IsConnected(); }));
+    b.f.form->SetAnswer(true);
+    b.logic().ClickFactoryReset();
+    ASSERT_EQ(b.f.form->Questions(), 2) << "the reset, then the missing backup";
+    EXPECT_NE(b.f.form->QuestionTexts()[1].find("/proc/no-backups-here/"), std::string::npos);
+    ASSERT_TRUE(b.RunUntil([&] { return b.controller.Controller().Counters().factoryResets == 1; }));
 }
 
 TEST(MainFormLogic, AnUnacknowledgedFactoryResetSearchesAgainAndReconnectsWithTheNewRecord) {
@@ -243,6 +293,7 @@ TEST(MainFormLogic, AnUnacknowledgedFactoryResetSearchesAgainAndReconnectsWithTh
     b.logic().ClickConnect();
     ASSERT_TRUE(b.RunUntil([&] { return b.session().IsConnected(); }));
     b.controller.Controller().SetSilent(true); // the reset goes through, the answer does not
+    b.f.form->SetAnswer(true);
     b.logic().ClickFactoryReset();
     ASSERT_TRUE(b.RunUntil([&] { return !b.session().IsConnected(); }, 15s)) << "after 4 s the search starts again";
     EXPECT_NE(b.session().SerialLink(), nullptr);
@@ -336,4 +387,154 @@ TEST(MainFormLogic, DuringAnUploadSingleBytesGoToTheViewInsteadOfTheParser) {
     EXPECT_EQ(view.bytes[0], 0x11);
     b.logic().SetUploadRunning(false);
     b.logic().SetView(nullptr);
+}
+
+namespace {
+// Messages in English, from the language file in the source tree.
+struct English {
+    English() {
+        LanguageSource source;
+        source.subFolder = "utility";
+        source.fallbackName = "";
+        source.baseFolder = TALVO_RESOURCES_DIR;
+        SetLanguageSource(source);
+        SetLanguage("English");
+    }
+};
+const English g_english;
+
+} // namespace
+
+TEST(MainFormLogic, ADeadNetworkAddressIsToldAfterATimeOutAndNoStopsTrying) {
+    CSimFixture f;
+    CMainFormLogic& logic = f.form->Logic();
+    const std::string address = "127.0.0.1:" + std::to_string(DeadUdpPort());
+    f.form->SetAnswer(false);
+    ASSERT_TRUE(f.form->ConnectNetwork(address));
+    EXPECT_EQ(logic.StatusKey(), CMainFormLogic::kKeyNetworkSearch);
+    ASSERT_TRUE(f.form->RunUntil([&] { return f.form->Questions() == 1; }, 15s)) << "not a wait without end";
+    EXPECT_NE(f.form->QuestionTexts()[0].find(address), std::string::npos) << f.form->QuestionTexts()[0];
+    EXPECT_EQ(f.form->Session().NetworkLink(), nullptr) << "No stops trying";
+    EXPECT_TRUE(logic.ConnectionBoxEnabled());
+}
+
+TEST(MainFormLogic, ANetworkControllerThatAnswersLateIsStillFoundInTheBackground) {
+    CSimFixture f;
+    sim::CDunvelSimulator& controller = f.AddSimulator(UdpOnly());
+    controller.Net().Stop(); // switched off: its port is dead for now
+    const uint16_t port = controller.UdpPort();
+    CMainFormLogic& logic = f.form->Logic();
+    f.form->SetAnswer(true); // keep trying
+    ASSERT_TRUE(f.form->ConnectNetwork("127.0.0.1:" + std::to_string(port)));
+    ASSERT_TRUE(f.form->RunUntil([&] { return f.form->Questions() == 1; }, 15s));
+    EXPECT_EQ(logic.StatusKey(), CMainFormLogic::kKeyNetworkNoAnswer);
+    EXPECT_NE(logic.StatusText().find(std::to_string(port)), std::string::npos) << logic.StatusText();
+    ASSERT_TRUE(controller.Net().Start(port)); // switched on again
+    ASSERT_TRUE(f.form->RunUntil([&] { return logic.Session().IsConnected(); }, 20s)) << "the link kept asking";
+    EXPECT_EQ(logic.StatusKey(), CMainFormLogic::kKeyConnected);
+    EXPECT_EQ(f.form->Questions(), 1) << "asked once";
+}
+
+TEST(MainFormLogic, ARefusingControllerIsNamedOnTheStatusLineAndAskedAgainUntilASlotFrees) {
+    CSimFixture f;
+    sim::CDunvelSimulator& controller = f.AddSimulator(UdpOnly());
+    controller.Net().SetForcedSlot(10);
+    CMainFormLogic& logic = f.form->Logic();
+    ASSERT_TRUE(f.form->ConnectNetwork(LoopbackAddressOf(controller)));
+    ASSERT_TRUE(f.form->RunUntil([&] { return logic.StatusKey() == CMainFormLogic::kKeyNetworkRefused; }, 10s));
+    EXPECT_NE(logic.StatusText().find("10"), std::string::npos) << logic.StatusText();
+    const int asked = controller.Net().Counters().connections;
+    ASSERT_TRUE(f.form->RunUntil([&] { return controller.Net().Counters().connections > asked; }, 10s))
+        << "the connection request goes out again";
+    controller.Net().SetForcedSlot(-1); // a place frees
+    ASSERT_TRUE(f.form->RunUntil([&] { return logic.Session().IsConnected(); }, 20s));
+    EXPECT_EQ(logic.StatusKey(), CMainFormLogic::kKeyConnected);
+    EXPECT_EQ(f.form->Questions(), 0) << "a controller that answers is no silent one";
+}
+
+TEST(MainFormLogic, ASerialControllerThatStopsAnsweringIsToldOnceAndItsReturnToo) {
+    SerialBench b;
+    b.logic().ClickConnect();
+    ASSERT_TRUE(b.RunUntil([&] { return b.session().IsConnected(); }));
+    EXPECT_EQ(b.logic().StatusKey(), CMainFormLogic::kKeyConnected);
+    const std::string connected = b.logic().StatusText();
+    EXPECT_NE(connected.find(b.controller.DevicePath()), std::string::npos) << connected;
+    EXPECT_NE(connected.find("V2."), std::string::npos) << connected;
+    b.controller.Controller().SetSilent(true); // the cable is pulled
+    ASSERT_TRUE(b.RunUntil([&] { return b.logic().NotAnswering(); }, 20s));
+    EXPECT_EQ(b.logic().StatusKey(), CMainFormLogic::kKeyNotAnswering);
+    ASSERT_EQ(b.f.form->Warnings().size(), 1u);
+    EXPECT_NE(b.f.form->Warnings()[0].find(b.controller.DevicePath()), std::string::npos);
+    // Further unanswered requests do not stack the warning.
+    b.RunUntil([] { return false; }, 6s);
+    EXPECT_EQ(b.f.form->Warnings().size(), 1u);
+    b.controller.Controller().SetSilent(false);
+    ASSERT_TRUE(b.RunUntil([&] { return !b.logic().NotAnswering(); }, 20s));
+    EXPECT_EQ(b.logic().StatusKey(), CMainFormLogic::kKeyConnected);
+}
+
+TEST(MainFormLogic, TheSearchNamesAPortHeldByAnotherProgramAndSaysWhenARoundFoundNothing) {
+    CSimFixture f;
+    auto& held = f.AddSimulator(SilentSerial());
+    auto& silent = f.AddSimulator(SilentSerial());
+    f.UsePorts({held.DevicePath(), silent.DevicePath()});
+    // Another program holds the first port.
+    int other = ::open(held.DevicePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    CMainFormLogic& logic = f.form->Logic();
+    logic.ClickConnect();
+    const std::string heldName = "COM" + std::to_string(CSimFixture::NumberOf(held.DevicePath())) + " (" +
+                                 held.DevicePath() + ")";
+    ASSERT_TRUE(f.form->RunUntil([&] { return logic.StatusText().find(heldName) != std::string::npos; }, 10s))
+        << logic.StatusText();
+    EXPECT_NE(logic.StatusText().find(FormatText(CMainFormLogic::kKeyPortsBusy, heldName.c_str())), std::string::npos);
+    ASSERT_TRUE(f.form->RunUntil(
+        [&] { return logic.StatusText().find(FormatText(CMainFormLogic::kKeySearchNothing, 2)) == 0; }, 15s))
+        << logic.StatusText();
+    EXPECT_NE(logic.StatusText().find(heldName), std::string::npos) << "still named after the round";
+    ::close(other);
+    logic.ClickConnect();
+}
+
+TEST(MainFormLogic, DisconnectingWithPendingEditsAsksAndARefusedApplyKeepsTheConnection) {
+    struct Edits : IPendingEdits {
+        std::vector<std::string> PendingSections() override { return pending ? sections : std::vector<std::string>{}; }
+        bool ApplyPending() override {
+            ++applied;
+            if (applyWorks) pending = false;
+            return applyWorks;
+        }
+        void DiscardPending() override {
+            ++discarded;
+            pending = false;
+        }
+        std::vector<std::string> sections{"Web-based monitoring"};
+        bool pending = true, applyWorks = false;
+        int applied = 0, discarded = 0;
+    } edits;
+    SerialBench b;
+    b.logic().SetPendingEdits(&edits);
+    b.logic().ClickConnect();
+    ASSERT_TRUE(b.RunUntil([&] { return b.session().IsConnected(); }));
+
+    b.f.form->SetAnswer(true); // apply, which is refused
+    b.logic().ClickConnect();
+    EXPECT_EQ(b.f.form->Questions(), 1);
+    EXPECT_NE(b.f.form->QuestionTexts()[0].find("Web-based monitoring"), std::string::npos);
+    EXPECT_EQ(edits.applied, 1);
+    EXPECT_TRUE(b.session().IsConnected()) << "the operator stays to correct the value";
+
+    b.f.form->SetAnswer(false); // discard
+    b.logic().ClickConnect();
+    EXPECT_EQ(edits.discarded, 1);
+    EXPECT_FALSE(b.session().IsConnected());
+
+    // Without pending edits nothing is asked.
+    b.logic().ClickConnect();
+    ASSERT_TRUE(b.RunUntil([&] { return b.session().IsConnected(); }));
+    b.logic().ClickConnect();
+    EXPECT_EQ(b.f.form->Questions(), 2);
+    EXPECT_FALSE(b.session().IsConnected());
+    b.logic().SetPendingEdits(nullptr);
 }

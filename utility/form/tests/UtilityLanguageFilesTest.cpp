@@ -68,7 +68,20 @@ std::vector<std::string> Keys() {
         "IDS_FILTER_SETTINGS", "IDD_SETTINGS_IMPORT", "IDC_IMPORT_STATIC_INFO", "IDC_IMPORT_STATIC_OTHER",
         "IDC_IMPORT_STATIC_FIRMWARE", "IDC_IMPORT_STATIC_NOCHANGE", "IDC_IMPORT_CHECK_COPYIP",
         "IDC_IMPORT_COLUMN_FIELD", "IDC_IMPORT_COLUMN_NOW", "IDC_IMPORT_COLUMN_FILE", "IDS_MSG_SETTINGS_UNREADABLE",
-        "IDS_MSG_SETTINGS_FOREIGN", "IDS_MSG_SETTINGS_DAMAGED", "IDS_MSG_SETTINGS_NOTSAVED"};
+        "IDS_MSG_SETTINGS_FOREIGN", "IDS_MSG_SETTINGS_DAMAGED", "IDS_MSG_SETTINGS_NOTSAVED", "IDS_MSG_SETTINGS_SAVED",
+        "IDS_MSG_SETTINGS_IMPORTED", "IDS_MSG_SETTINGS_SAME",
+        // what the form says about the link, the search, the reset and edits not applied
+        "IDS_MSG_SERIALACCESS_ADMIN", "IDS_MSG_SEARCH_NOTHING", "IDS_MSG_SEARCH_NOPORT", "IDS_MSG_PORTS_BUSY",
+        "IDS_MSG_PORTS_DENIED", "IDS_MSG_TCPNOANSWER", "IDS_MSG_TCPNOANSWER_ASK", "IDS_MSG_TCPREFUSED",
+        "IDS_MSG_CONNECTED", "IDS_MSG_NOTANSWERING", "IDS_MSG_NOTANSWERING_WARN", "IDS_MSG_FACTORYRESET_NOBACKUP",
+        "IDS_MSG_FACTORYRESET_DONE", "IDS_MSG_FACTORYRESET_NOACK", "IDS_MSG_UNAPPLIED", "IDS_MSG_SECTION_ADDRESSES",
+        "IDS_MSG_SECTION_WEB",
+        // typed values the controller cannot hold as typed, and the protocol files
+        "IDS_MSG_TEXT_TOOLONG", "IDS_MSG_COMMAND_INVALID", "IDS_MSG_COMMAND_TOOLONG", "IDS_MSG_ADDRESS_INVALID",
+        "IDS_MSG_MAC_INVALID", "IDS_MSG_PORT_INVALID", "IDS_MSG_INPUTCODE_INVALID", "IDS_MSG_PROTOCOL_UNREADABLE",
+        "IDS_MSG_PROTOCOL_NOSECTION", "IDS_MSG_PROTOCOL_PROBLEMS", "IDS_MSG_PROTOCOL_MISSING",
+        "IDS_MSG_PROTOCOL_INVALID", "IDS_MSG_PROTOCOL_TOOLONG", "IDS_MSG_PROTOCOL_NAME", "IDS_MSG_PROTOCOL_IMPORTED",
+        "IDS_MSG_PROTOCOL_EXPORTED", "IDS_MSG_PROTOCOL_NOTSAVED"};
     for (const std::string& prefix : {std::string("IDC_PROJRS_"), std::string("IDC_PROJPL_")})
         for (std::string& key : RowKeys(prefix))
             keys.push_back(std::move(key));
@@ -87,7 +100,44 @@ TextFormats Formats() {
              return SafeFormat(f, "/home/tech/room.ini", "2026-12-13 09:30:00", "V2.4. 1 5", 3);
          }},
         {"IDS_MSG_SERIALACCESS",
-         [](const std::string& f) { return SafeFormat(f, "/dev/ttyUSB0, /dev/ttyS0", "dialout", "dialout", "tech"); }},
+         [](const std::string& f) {
+             return SafeFormat(f, "/dev/ttyUSB0 (dialout), /dev/ttyS0 (dialout)", "dialout", "dialout", "tech");
+         }},
+        {"IDS_MSG_SERIALACCESS_ADMIN", [](const std::string& f) { return SafeFormat(f, "/dev/ttyACM0 (root)"); }},
+        {"IDS_MSG_SEARCH_NOTHING", [](const std::string& f) { return SafeFormat(f, 3); }},
+        {"IDS_MSG_PORTS_BUSY", [](const std::string& f) { return SafeFormat(f, "COM3 (/dev/ttyUSB0)"); }},
+        {"IDS_MSG_PORTS_DENIED", [](const std::string& f) { return SafeFormat(f, "COM1 (/dev/ttyS0)"); }},
+        {"IDS_MSG_TCPNOANSWER", [](const std::string& f) { return SafeFormat(f, "192.0.2.7:5000"); }},
+        {"IDS_MSG_TCPNOANSWER_ASK", [](const std::string& f) { return SafeFormat(f, "192.0.2.7:5000"); }},
+        {"IDS_MSG_TCPREFUSED", [](const std::string& f) { return SafeFormat(f, "192.0.2.7:5000", 10); }},
+        {"IDS_MSG_CONNECTED",
+         [](const std::string& f) { return SafeFormat(f, "COM2 (/dev/ttyUSB0)", 2u, 4u, 1u, 5u); }},
+        {"IDS_MSG_NOTANSWERING", [](const std::string& f) { return SafeFormat(f, "COM2 (/dev/ttyUSB0)"); }},
+        {"IDS_MSG_NOTANSWERING_WARN", [](const std::string& f) { return SafeFormat(f, "COM2 (/dev/ttyUSB0)"); }},
+        {"IDS_MSG_FACTORYRESET_NOBACKUP", [](const std::string& f) { return SafeFormat(f, "/home/tech/backup/"); }},
+        {"IDS_MSG_FACTORYRESET_DONE", [](const std::string& f) { return SafeFormat(f, "/home/tech/backup/a.ini"); }},
+        {"IDS_MSG_FACTORYRESET_NOACK", [](const std::string& f) { return SafeFormat(f, "/home/tech/backup/a.ini"); }},
+        {"IDS_MSG_UNAPPLIED", [](const std::string& f) { return SafeFormat(f, "- web monitoring"); }},
+        {"IDS_MSG_TEXT_TOOLONG", [](const std::string& f) { return SafeFormat(f, "Projector name", 25, 19); }},
+        {"IDS_MSG_COMMAND_INVALID", [](const std::string& f) { return SafeFormat(f, "Power on", "\"ZZ\""); }},
+        {"IDS_MSG_COMMAND_TOOLONG", [](const std::string& f) { return SafeFormat(f, "Power on", 25, 19); }},
+        {"IDS_MSG_ADDRESS_INVALID", [](const std::string& f) { return SafeFormat(f, "IP address", "192.0.2.300"); }},
+        {"IDS_MSG_MAC_INVALID", [](const std::string& f) { return SafeFormat(f, "MAC address", "G1"); }},
+        {"IDS_MSG_PORT_INVALID", [](const std::string& f) { return SafeFormat(f, "Server address", "80a"); }},
+        {"IDS_MSG_INPUTCODE_INVALID", [](const std::string& f) { return SafeFormat(f, "Input 1", "1x"); }},
+        {"IDS_MSG_PROTOCOL_UNREADABLE", [](const std::string& f) { return SafeFormat(f, "/tmp/p.ini"); }},
+        {"IDS_MSG_PROTOCOL_NOSECTION", [](const std::string& f) { return SafeFormat(f, "/tmp/p.ini", "PROJECTOR"); }},
+        {"IDS_MSG_PROTOCOL_PROBLEMS", [](const std::string& f) { return SafeFormat(f, "/tmp/p.ini", "- a\n- b"); }},
+        {"IDS_MSG_PROTOCOL_MISSING", [](const std::string& f) { return SafeFormat(f, "Power off", "POWER_OFF"); }},
+        {"IDS_MSG_PROTOCOL_INVALID", [](const std::string& f) { return SafeFormat(f, "Power off", "\"ZZ\""); }},
+        {"IDS_MSG_PROTOCOL_TOOLONG", [](const std::string& f) { return SafeFormat(f, "Power off", 25, 19); }},
+        {"IDS_MSG_PROTOCOL_NAME", [](const std::string& f) { return SafeFormat(f, "Hall A", "Room 1"); }},
+        {"IDS_MSG_PROTOCOL_IMPORTED", [](const std::string& f) { return SafeFormat(f, "/tmp/p.ini", 8); }},
+        {"IDS_MSG_PROTOCOL_EXPORTED", [](const std::string& f) { return SafeFormat(f, "/tmp/p.ini"); }},
+        {"IDS_MSG_PROTOCOL_NOTSAVED", [](const std::string& f) { return SafeFormat(f, "/tmp/p.ini"); }},
+        {"IDS_MSG_SETTINGS_SAVED", [](const std::string& f) { return SafeFormat(f, "/tmp/s.ini"); }},
+        {"IDS_MSG_SETTINGS_IMPORTED", [](const std::string& f) { return SafeFormat(f, 2, "/tmp/s.ini"); }},
+        {"IDS_MSG_SETTINGS_SAME", [](const std::string& f) { return SafeFormat(f, "/tmp/s.ini"); }},
     };
 }
 
@@ -95,7 +145,14 @@ TextFormats Formats() {
 const char* const kTwoPartKeys[] = {
     "IDC_MSG_FACTORYRESET",     "IDS_MSG_SERIALACCESS",      "IDS_FWMSG_FILE_ERROR",     "IDS_FWMSG_UPLOAD_COMPLETED",
     "IDS_FWMSG_UPLOAD_FAILED",  "IDS_FWMSG_CLOSE_UPLOADING", "IDS_FILTER_PROJ232",       "IDS_MSG_SETTINGS_UNREADABLE",
-    "IDS_MSG_SETTINGS_FOREIGN", "IDS_MSG_SETTINGS_DAMAGED",  "IDS_MSG_SETTINGS_NOTSAVED"};
+    "IDS_MSG_SETTINGS_FOREIGN", "IDS_MSG_SETTINGS_DAMAGED",  "IDS_MSG_SETTINGS_NOTSAVED",
+    "IDS_MSG_SETTINGS_SAVED", "IDS_MSG_SETTINGS_IMPORTED", "IDS_MSG_SETTINGS_SAME", "IDS_MSG_SERIALACCESS_ADMIN",
+    "IDS_MSG_TCPNOANSWER_ASK", "IDS_MSG_NOTANSWERING_WARN", "IDS_MSG_FACTORYRESET_NOBACKUP",
+    "IDS_MSG_FACTORYRESET_DONE", "IDS_MSG_FACTORYRESET_NOACK", "IDS_MSG_UNAPPLIED", "IDS_MSG_TEXT_TOOLONG",
+    "IDS_MSG_COMMAND_INVALID", "IDS_MSG_COMMAND_TOOLONG", "IDS_MSG_ADDRESS_INVALID", "IDS_MSG_MAC_INVALID",
+    "IDS_MSG_PORT_INVALID", "IDS_MSG_INPUTCODE_INVALID", "IDS_MSG_PROTOCOL_UNREADABLE", "IDS_MSG_PROTOCOL_NOSECTION",
+    "IDS_MSG_PROTOCOL_PROBLEMS", "IDS_MSG_PROTOCOL_NAME", "IDS_MSG_PROTOCOL_IMPORTED", "IDS_MSG_PROTOCOL_EXPORTED",
+    "IDS_MSG_PROTOCOL_NOTSAVED"};
 
 class UtilityLanguageFiles : public LanguageFileTest {
 protected:
@@ -116,6 +173,7 @@ TEST_P(UtilityLanguageFiles, FormatsTakeExactlyTheirArgumentsAndOtherTextsHaveNo
     EXPECT_NE(failed.find("the controller stopped answering"), std::string::npos) << "and its reason";
     const std::string access = formats["IDS_MSG_SERIALACCESS"](LoadText("IDS_MSG_SERIALACCESS"));
     EXPECT_NE(access.find("sudo usermod -aG dialout tech"), std::string::npos) << "the message names the fix";
+    EXPECT_EQ(access.find("root"), std::string::npos);
 }
 
 TEST_P(UtilityLanguageFiles, TwoPartTextsSplitAsTheirCallersUseThem) {

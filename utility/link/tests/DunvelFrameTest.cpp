@@ -19,6 +19,8 @@ TEST(DunvelFrames, RequestsCarryTheirExactBytes) {
         Bytes expected;
     } rows[] = {
         {"read-all request", BuildReadAllRequest(), {0xF1, 0xDC, 0x02, 0x03, 0x61, 0xF2}},
+        // 0xDC + 0x02 + 0x01 = 0xDF, and 0xDF AND 0x7F = 0x5F.
+        {"status request", BuildStatusRequest(), {0xF1, 0xDC, 0x02, 0x01, 0x5F, 0xF2}},
         {"factory reset", BuildFactoryResetRequest(), {0xF1, 0xDC, 0x02, 0x2F, 0x01, 0x0E, 0xF2}},
         {"projector test of input 1 sets bit 7 of the action",
          BuildProjectorTestRequest(0x11),

@@ -62,9 +62,14 @@ int CHeadlessForm::TimeoutCount(uint8_t number) const {
     return it == m_timeouts.end() ? 0 : it->second;
 }
 
-bool CHeadlessForm::AskYesNo(const std::string&, const std::string&) {
+bool CHeadlessForm::AskYesNo(const std::string& message, const std::string&) {
     ++m_questions;
+    m_questionTexts.push_back(message);
     return m_answer;
+}
+
+void CHeadlessForm::ShowInformation(const std::string& message, const std::string&) {
+    m_informations.push_back(message);
 }
 
 void CHeadlessForm::ShowWarning(const std::string& message, const std::string&) {

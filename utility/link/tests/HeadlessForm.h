@@ -65,11 +65,15 @@ public:
     // The answer given to the factory-reset question, and how often it was asked.
     void SetAnswer(bool yes) { m_answer = yes; }
     int Questions() const { return m_questions; }
+    // The texts of every question asked, in order.
+    const std::vector<std::string>& QuestionTexts() const { return m_questionTexts; }
     const std::vector<std::string>& Warnings() const { return m_warnings; }
+    const std::vector<std::string>& Informations() const { return m_informations; }
 
 private:
     bool AskYesNo(const std::string& message, const std::string& caption) override;
     void ShowWarning(const std::string& message, const std::string& caption) override;
+    void ShowInformation(const std::string& message, const std::string& caption) override;
     void ShowNetworkRecord() override { ++m_connections; }
     void ObserveMessage(MessageId message, uintptr_t wParam, intptr_t lParam) override;
     // IUpdatePageView
@@ -89,7 +93,9 @@ private:
     int m_connections = 0;
     bool m_answer = false;
     int m_questions = 0;
+    std::vector<std::string> m_questionTexts;
     std::vector<std::string> m_warnings;
+    std::vector<std::string> m_informations;
 };
 
 } // namespace talvo::testkit

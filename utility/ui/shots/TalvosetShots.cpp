@@ -1,4 +1,5 @@
-// talvoset-shots: renders Talvoset's window to PNG files, idle, searching and connected, and
+// talvoset-shots: renders Talvoset's window to PNG files, idle, searching and connected, its
+// questions (factory reset, network edits not applied, a protocol file with problems), and
 // its firmware page with no file, ready, uploading, over the network and after a failed
 // upload, in Korean and English, against simulated controllers on pseudo-terminals and UDP
 // loopback.
@@ -7,10 +8,15 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTest>
 
 #include <cstdio>
@@ -21,8 +27,8 @@
 #include "common/RegistryFunc.h"
 #include "common/StartupUtils.h"
 #include "sim/dunvel/DunvelSimulator.h"
-#include "utility/firmware/AtmegaFw.h"
-#include "utility/firmware/page/TabPageUPDATE.h"
+#include "utility/firmware/tests/FirmwareImages.h"
+#include "utility/ui/firmware/TabPageUPDATE.h"
 #include "utility/form/UtilityLanguage.h"
 #include "utility/link/PortRegistry.h"
 #include "utility/ui/MainApp.h"
@@ -66,22 +72,83 @@ bool SaveWidget(QWidget* widget, const QString& folder, const QString& name) {
     return saved;
 }
 
+// While a click runs, the question box it puts up is saved and answered with the button.
+bool SaveQuestion(const std::function<void()>& click, QMessageBox::StandardButton answer, const QString& folder,
+                  const QString& name) {
+    bool saved = false;
+    bool seen = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (seen || !box || box->objectName() != QStringLiteral("questionBox")) return;
+        seen = true;
+        saved = SaveWidget(box, folder, name);
+        QTest::mouseClick(box->button(answer), Qt::LeftButton);
+    });
+    poll.start(20);
+    click();
+    if (!seen) std::fprintf(stderr, "talvoset-shots: no question for %s\n", name.toLocal8Bit().constData());
+    return saved;
+}
+
+// While a click runs, the file dialog it opens is given the path (its folder, then its name).
+void ChooseInFileDialog(const std::function<void()>& click, const QString& path) {
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) return;
+        dialog->setDirectory(QFileInfo(path).absolutePath());
+        dialog->selectFile(QFileInfo(path).fileName());
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    poll.start(20);
+    click();
+}
+
+void ShowTab(CMainApp& app, int tab) {
+    QTabBar* bar = app.Frame()->Form()->TabControl()->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
+}
+
+// Connected: the factory-reset question, the question about network edits not applied
+// (before disconnecting), and the question about a protocol file that lacks commands and
+// holds a token that cannot be sent.
+int QuestionShots(CMainApp& app, const QString& out, const QString& suffix, const QString& files) {
+    int failures = 0;
+    CMainForm* form = app.Frame()->Form();
+    auto button = [&](const char* name) { return form->findChild<QPushButton*>(QString::fromLatin1(name)); };
+    failures += !SaveQuestion([&] { QTest::mouseClick(button("IDC_BUTTON_FACTORYRESET"), Qt::LeftButton); },
+                              QMessageBox::No, out, QStringLiteral("talvoset-question-reset") + suffix);
+
+    ShowTab(app, CMainForm::kTabProjector);
+    const QString protocol = files + QStringLiteral("/hall-b.ini");
+    std::ofstream(protocol.toStdString(), std::ios::trunc)
+        << "[PROJECTOR]\nSERIAL_INFO=19200,8,1,0\nPOWER_ON=02 50 4F 4E 03\nPOWER_OFF=02 50 XY 46 03\n";
+    failures += !SaveQuestion(
+        [&] {
+            ChooseInFileDialog([&] { QTest::mouseClick(button("IDC_PROJ_BUTTON_FILEIMPORT"), Qt::LeftButton); },
+                               protocol);
+        },
+        QMessageBox::No, out, QStringLiteral("talvoset-question-import") + suffix);
+
+    ShowTab(app, CMainForm::kTabNetwork);
+    auto* ip = form->findChild<QLineEdit*>(QStringLiteral("IDC_IPCONF_IPADDR"));
+    QTest::mouseClick(ip, Qt::LeftButton);
+    QTest::keyClick(ip, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(ip, QStringLiteral("192.0.2.88"));
+    failures += !Save(app, out, QStringLiteral("talvoset-network-edited") + suffix);
+    failures += !SaveQuestion([&] { QTest::mouseClick(button("IDC_BUTTON_CONNECT"), Qt::LeftButton); },
+                              QMessageBox::Discard, out, QStringLiteral("talvoset-question-unapplied") + suffix);
+    return failures;
+}
+
 // A firmware file of 128-byte records in the program's firmware folder.
 std::string WriteFirmware(const QString& programFolder, size_t dataBytes) {
     QDir().mkpath(programFolder + QStringLiteral("/firmware"));
     const std::string path = (programFolder + QStringLiteral("/firmware/dunvel-v2.5.0.bin")).toStdString();
-    std::vector<char> file;
-    for (size_t done = 0; done < dataBytes;) {
-        const size_t n = std::min<size_t>(128, dataBytes - done);
-        file.push_back(static_cast<char>(n >> 8));
-        file.push_back(static_cast<char>(n & 0xFF));
-        for (size_t i = 0; i < n; ++i)
-            file.push_back(static_cast<char>(done + i));
-        done += n;
-    }
-    file.push_back(static_cast<char>(CAtmegaFw::kEndMark));
+    const std::vector<uint8_t> file = testkit::MakeFirmwareImage(dataBytes);
     std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(file.data(), static_cast<std::streamsize>(file.size()));
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
     return path;
 }
 
@@ -217,6 +284,7 @@ int main(int argc, char** argv) {
                 ++failures;
             }
             failures += !Save(app, out, QStringLiteral("talvoset-form-connected") + suffix);
+            failures += QuestionShots(app, out, suffix, state);
         }
         failures += FirmwareShots(out, suffix, programFolder, paced, refusing, network);
     }

@@ -1,6 +1,15 @@
 // Talvoset's window on Qt's offscreen platform, driven with real clicks against simulated
 // controllers on pseudo-terminals and on UDP loopback.
 #include <QCheckBox>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTabBar>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QLabel>
@@ -19,6 +28,8 @@
 #include "common/StartupUtils.h"
 #include "common/qt/QtDispatcher.h"
 #include "sim/dunvel/DunvelSimulator.h"
+#include "utility/config/NetworkFields.h"
+#include "utility/form/SerialAccess.h"
 #include "utility/form/UtilityLanguage.h"
 #include "utility/link/PortRegistry.h"
 #include "utility/link/tests/TempFolder.h"
@@ -133,7 +144,11 @@ private slots:
         QCOMPARE(Child<QComboBox>("connectionBox")->count(), 2);
         QVERIFY(!Child<QComboBox>("connectionBox")->isEnabled());
         QTRY_VERIFY(Child<QTabWidget>("tabControl")->isEnabled());
-        QCOMPARE(Child<QLabel>("statusLine")->text(), QString());
+        // The status line says where the controller is and which firmware it runs.
+        const QString status = Child<QLabel>("statusLine")->text();
+        QVERIFY2(status.startsWith(KeyText("IDS_MSG_CONNECTED").left(KeyText("IDS_MSG_CONNECTED").indexOf('%'))),
+                 qPrintable(status));
+        QVERIFY2(status.contains(address) && status.contains(QStringLiteral("V2.")), qPrintable(status));
     }
 
     void aClickDuringTheSerialSearchCancelsItAndReenablesTheBox() {
@@ -205,7 +220,7 @@ private slots:
         Start();
         QTest::mouseClick(Child<QPushButton>("IDC_BUTTON_CONNECT"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(Form()->Session().IsConnected(), kConnectMs);
-        QCOMPARE(Child<QLabel>("statusLine")->text(), QString());
+        QVERIFY(Child<QLabel>("statusLine")->text().contains(QStringLiteral("V0.3")));
         QVERIFY(!Child<QTabWidget>("tabControl")->isEnabled());
         QVERIFY(!Form()->Page(CMainForm::kTabBasic)->isEnabled());
     }
@@ -247,6 +262,189 @@ private slots:
         Start();
         QCOMPARE(Child<QComboBox>("languageBox")->currentText(), QStringLiteral("English"));
         QCOMPARE(Child<QPushButton>("IDC_BUTTON_FACTORYRESET")->text(), QStringLiteral("Factory Reset"));
+    }
+
+    void factoryResetWhileConnectedAsksInKoreanAndSaysWhereTheBackupIs() {
+        auto& controller = AddSimulator(Serial(false));
+        UsePorts({controller.DevicePath()});
+        Start();
+        QVERIFY(QTest::qWaitForWindowExposed(m_app->Frame()));
+        QTest::mouseClick(Child<QPushButton>("IDC_BUTTON_CONNECT"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(Form()->Session().IsConnected(), kConnectMs);
+        {
+            testkit::CModalSteps steps({testkit::CModalSteps::Answer(QMessageBox::No)});
+            QTest::mouseClick(Child<QPushButton>("IDC_BUTTON_FACTORYRESET"), Qt::LeftButton);
+            QVERIFY(steps.Done());
+            QCOMPARE(steps.asked.front(), KeyText("IDC_MSG_FACTORYRESET").left(KeyText("IDC_MSG_FACTORYRESET").lastIndexOf('\n')));
+        }
+        QVERIFY(Form()->Session().IsConnected());
+        {
+            // Qt's own button texts follow the language: Korean Yes and No.
+            testkit::CModalSteps steps({testkit::CModalSteps::Answer(QMessageBox::Yes)});
+            QStringList buttons;
+            QTimer look;
+            connect(&look, &QTimer::timeout, this, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (box && buttons.isEmpty())
+                    buttons << box->button(QMessageBox::Yes)->text() << box->button(QMessageBox::No)->text();
+            });
+            look.start(5);
+            QTest::mouseClick(Child<QPushButton>("IDC_BUTTON_FACTORYRESET"), Qt::LeftButton);
+            QVERIFY(steps.Done());
+            QCOMPARE(buttons.size(), 2);
+            for (const QString& text : buttons)
+                QVERIFY2(testkit::HasHangul(text), qPrintable(buttons.join('|')));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(controller.Controller().Counters().factoryResets, 1, kConnectMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!Form()->Session().IsConnected(), kConnectMs);
+        QMessageBox* told = nullptr;
+        QTRY_VERIFY((told = Form()->findChild<QMessageBox*>(QStringLiteral("informationBox"))) != nullptr);
+        const QString backup = QString::fromStdString(Form()->Logic().LastBackup());
+        QVERIFY(!backup.isEmpty());
+        QVERIFY(QFileInfo::exists(backup));
+        QVERIFY2(told->text().contains(backup), qPrintable(told->text()));
+    }
+
+    void networkEditsAreAskedAboutBeforeLeavingThePageDisconnectingOrClosing() {
+        auto& controller = AddSimulator(Serial(false));
+        UsePorts({controller.DevicePath()});
+        Start();
+        QVERIFY(QTest::qWaitForWindowExposed(m_app->Frame()));
+        m_app->Frame()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_app->Frame()));
+        QTest::mouseClick(Child<QPushButton>("IDC_BUTTON_CONNECT"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(Child<QTabWidget>("tabControl")->isEnabled(), kConnectMs);
+        QTabBar* tabs = Child<QTabWidget>("tabControl")->tabBar();
+        auto typeIp = [&](const char* text) {
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(CMainForm::kTabNetwork).center());
+            auto* ip = Child<QLineEdit>("IDC_IPCONF_IPADDR");
+            ip->setFocus();
+            ip->selectAll();
+            QTest::keyClicks(ip, text);
+        };
+        // Leaving the page: discard shows the record again.
+        typeIp("192.0.2.88");
+        {
+            testkit::CModalSteps steps({testkit::CModalSteps::Answer(QMessageBox::Discard)});
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(CMainForm::kTabBasic).center());
+            QVERIFY(steps.Done());
+            QVERIFY2(steps.asked[0].contains(KeyText("IDS_MSG_SECTION_ADDRESSES")), qPrintable(steps.asked[0]));
+        }
+        QCOMPARE(Child<QTabWidget>("tabControl")->currentIndex(), static_cast<int>(CMainForm::kTabBasic));
+        QCOMPARE(Child<QLineEdit>("IDC_IPCONF_IPADDR")->text(), QStringLiteral("192.0.2.50"));
+        // An address that cannot be stored keeps the operator on the page.
+        typeIp("192.0.2.300");
+        {
+            testkit::CModalSteps steps({testkit::CModalSteps::Answer(QMessageBox::Apply)});
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(CMainForm::kTabBasic).center());
+            QVERIFY(steps.Done());
+        }
+        QCOMPARE(Child<QTabWidget>("tabControl")->currentIndex(), static_cast<int>(CMainForm::kTabNetwork));
+        QTRY_VERIFY(testkit::PageMessageOf(*Form()) != nullptr);
+        testkit::ClosePageMessage(*Form());
+        // Disconnecting: apply writes the address first.
+        typeIp("192.0.2.89");
+        {
+            testkit::CModalSteps steps({testkit::CModalSteps::Answer(QMessageBox::Apply)});
+            QTest::mouseClick(Child<QPushButton>("IDC_BUTTON_CONNECT"), Qt::LeftButton);
+            QVERIFY(steps.Done());
+        }
+        QVERIFY(!Form()->Session().IsConnected());
+        QTRY_COMPARE_WITH_TIMEOUT(controller.Controller().Record().Address(RecordBlock::NETWORK, CNetworkFields::kIp),
+                                  (Ipv4{192, 0, 2, 89}), kConnectMs);
+        // Closing: asked too; discard closes.
+        QTest::mouseClick(Child<QPushButton>("IDC_BUTTON_CONNECT"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(Child<QTabWidget>("tabControl")->isEnabled(), kConnectMs);
+        typeIp("192.0.2.90");
+        {
+            testkit::CModalSteps steps({testkit::CModalSteps::Answer(QMessageBox::Discard)});
+            QVERIFY(m_app->Frame()->close());
+            QVERIFY(steps.Done());
+        }
+    }
+
+    void theFrameFitsTheFormAfterTheLanguageChanges() {
+        Start();
+        CMainFrm* frame = m_app->Frame();
+        QVERIFY(QTest::qWaitForWindowExposed(frame));
+        QComboBox* languages = Child<QComboBox>("languageBox");
+        languages->setFocus();
+        for (int key : {Qt::Key_Up, Qt::Key_Down, Qt::Key_Up}) { // English, Korean, English
+            QTest::keyClick(languages, static_cast<Qt::Key>(key));
+            QApplication::processEvents();
+            const QRect box = Child<QComboBox>("connectionBox")->geometry();
+            for (const char* name : {"IDC_BUTTON_CONNECT", "IDC_BUTTON_SAVE", "IDC_BUTTON_LOAD", "IDC_BUTTON_FACTORYRESET"}) {
+                QPushButton* button = Child<QPushButton>(name);
+                const QRect shown(button->mapTo(frame, QPoint(0, 0)), button->size());
+                QVERIFY2(frame->rect().contains(shown), name);
+                QVERIFY2(button->width() >= button->sizeHint().width(), name); // no text cut off
+                QVERIFY2(!button->geometry().intersects(box),
+                         qPrintable(QStringLiteral("%1: %2,%3 %4x%5 box %6,%7 %8x%9 frame %10x%11")
+                                        .arg(QString::fromLatin1(name))
+                                        .arg(button->x()).arg(button->y()).arg(button->width()).arg(button->height())
+                                        .arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())
+                                        .arg(frame->width()).arg(frame->height())));
+            }
+            QCOMPARE(frame->size(), frame->sizeHint().expandedTo(frame->minimumSizeHint()));
+        }
+    }
+
+    void disabledPagesLookDisabled() {
+        auto& controller = AddSimulator(Serial(false));
+        UsePorts({controller.DevicePath()});
+        Start();
+        QVERIFY(QTest::qWaitForWindowExposed(m_app->Frame()));
+        // The header of the basic page in its own blue only while the page is usable.
+        auto blueDots = [&] {
+            const QImage image = Child<QLabel>("IDC_PAGEDEF_HEADER")->grab().toImage();
+            int blue = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    blue += c.blue() - c.red() > 80;
+                }
+            return blue;
+        };
+        QVERIFY(!Form()->Page(CMainForm::kTabBasic)->isEnabled());
+        QCOMPARE(blueDots(), 0);
+        QTest::mouseClick(Child<QPushButton>("IDC_BUTTON_CONNECT"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(Child<QTabWidget>("tabControl")->isEnabled(), kConnectMs);
+        QVERIFY(blueDots() > 20);
+    }
+
+    void theSerialAccessWarningNamesTheDevicesGroupAndIsNotStackedByRepeatedClicks() {
+        // A serial device (a simulator's terminal) of the group dialout that this (pretended)
+        // user is no member of.
+        const std::string device = AddSimulator(Serial(true)).DevicePath();
+        const gid_t dialout = 20;
+        QCOMPARE(::chown(device.c_str(), 0, dialout), 0);
+        QCOMPARE(::chmod(device.c_str(), 0660), 0);
+        UsePorts({device});
+        Start();
+        Form()->Logic().SetSerialCredentials([] {
+            SerialCredentials who;
+            who.uid = 1000;
+            who.gid = 1000;
+            who.userName = "tech";
+            return who;
+        });
+        QVERIFY(QTest::qWaitForWindowExposed(m_app->Frame()));
+        QPushButton* connect = Child<QPushButton>("IDC_BUTTON_CONNECT");
+        for (int click = 0; click < 3; ++click) {
+            QTest::mouseClick(connect, Qt::LeftButton); // search
+            QTest::mouseClick(connect, Qt::LeftButton); // cancel
+        }
+        int shown = 0;
+        QMessageBox* warning = nullptr;
+        for (QMessageBox* box : Form()->findChildren<QMessageBox*>(QStringLiteral("warningBox")))
+            if (box->isVisible()) ++shown, warning = box;
+        QCOMPARE(shown, 1);
+        QVERIFY2(warning->text().contains(QString::fromStdString(device) + QStringLiteral(" (") +
+                                          QString::fromStdString(GroupName(dialout)) + QLatin1Char(')')),
+                 qPrintable(warning->text()));
+        QVERIFY2(warning->text().contains(QStringLiteral("usermod -aG ") + QString::fromStdString(GroupName(dialout))),
+                 qPrintable(warning->text()));
+        QVERIFY2(!warning->text().contains(QStringLiteral("root")), qPrintable(warning->text()));
     }
 
     void aWindowMovedCloseToTheWorkAreaEdgeSnapsOntoIt() {

@@ -35,8 +35,9 @@ void Hover(QWidget* widget, const QPoint& local) {
 
 // When the popup menu comes up, clicks its item with this object name.
 void ClickMenuItemWhenShown(const QString& name, bool* clicked) {
+    // The timers hold the poll; the poll holds only itself weakly, so it goes with the last timer.
     auto poll = std::make_shared<std::function<void(int)>>();
-    *poll = [name, clicked, poll](int left) {
+    *poll = [name, clicked, self = std::weak_ptr(poll)](int left) {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         QAction* action = menu ? menu->findChild<QAction*>(name) : nullptr;
         if (action && menu->isVisible()) {
@@ -45,7 +46,8 @@ void ClickMenuItemWhenShown(const QString& name, bool* clicked) {
             return;
         }
         if (menu && left <= 0) menu->close(); // no such item: the test goes on and fails
-        if (left > 0) QTimer::singleShot(20, [poll, left] { (*poll)(left - 20); });
+        if (auto again = self.lock(); again && left > 0)
+            QTimer::singleShot(20, [again, left] { (*again)(left - 20); });
     };
     QTimer::singleShot(20, [poll] { (*poll)(5000); });
 }

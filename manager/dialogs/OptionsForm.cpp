@@ -32,11 +32,33 @@ constexpr SwitchPair kSwitches[] = {
     {&OptionsState::logProj, &ManagerSettings::logProjInfo},
     {&OptionsState::logMotor, &ManagerSettings::logMotorInfo},
     {&OptionsState::shutdownUsed, &ManagerSettings::shutdownUsed},
+    {&OptionsState::notifyErrors, &ManagerSettings::notifyErrors},
+    {&OptionsState::notifyEvents, &ManagerSettings::notifyEvents},
+    {&OptionsState::soundUsed, &ManagerSettings::soundUsed},
+    {&OptionsState::quietUsed, &ManagerSettings::quietUsed},
+};
+
+// A weekly window's days and times, shown and stored the same way for the auto-shutdown and
+// the quiet hours.
+struct WeekWindowPair {
+    std::array<bool, 7> OptionsState::*days;
+    int OptionsState::*start;
+    int OptionsState::*end;
+    std::array<uint8_t, 7> ManagerSettings::*storedDays;
+    std::string ManagerSettings::*storedTime;
+};
+constexpr WeekWindowPair kWeekWindows[] = {
+    {&OptionsState::days, &OptionsState::startSeconds, &OptionsState::endSeconds, &ManagerSettings::dayOfWeek,
+     &ManagerSettings::shutdownTime},
+    {&OptionsState::quietDays, &OptionsState::quietStartSeconds, &OptionsState::quietEndSeconds,
+     &ManagerSettings::quietDays, &ManagerSettings::quietTime},
 };
 
 } // namespace
 
 int ClampShutdownTerm(int term) { return std::clamp(term, kShutdownTermMin, kShutdownTermMax); }
+
+int ClampSoundRepeat(int minutes) { return std::clamp(minutes, kSoundRepeatMin, kSoundRepeatMax); }
 
 int TimeOfDayShown(int seconds) { return ((seconds % kSecondsPerDay) + kSecondsPerDay) % kSecondsPerDay; }
 
@@ -45,25 +67,39 @@ OptionsState LoadOptions(const ManagerSettings& s) {
     for (const SwitchPair& p : kSwitches) o.*p.box = s.*p.setting;
     o.logUsed = s.logUsed;
     o.logPath = s.logPath;
-    for (std::size_t d = 0; d < 7; ++d) o.days[d] = s.dayOfWeek[d] != 0;
-    const ShutdownWindow window = ReadShutdownTime(s.shutdownTime);
-    o.startSeconds = TimeOfDayShown(window.start);
-    o.endSeconds = TimeOfDayShown(window.hasEnd ? window.end : window.start);
+    for (const WeekWindowPair& w : kWeekWindows) {
+        for (std::size_t d = 0; d < 7; ++d) (o.*w.days)[d] = (s.*w.storedDays)[d] != 0;
+        const ShutdownWindow window = ReadShutdownTime(s.*w.storedTime);
+        o.*w.start = TimeOfDayShown(window.start);
+        o.*w.end = TimeOfDayShown(window.hasEnd ? window.end : window.start);
+    }
     o.term = ClampShutdownTerm(s.shutdownTerm);
+    o.soundRepeat = ClampSoundRepeat(s.soundRepeat);
     return o;
 }
 
 OptionsEnabled EnabledControls(const OptionsState& state) {
-    return OptionsEnabled{state.appStartup, state.logUsed, state.shutdownUsed};
+    return OptionsEnabled{state.appStartup, state.logUsed, state.shutdownUsed, state.soundUsed, state.quietUsed};
+}
+
+std::string CheckOptions(const OptionsState& o) {
+    if (!o.quietUsed) return {};
+    if (std::none_of(o.quietDays.begin(), o.quietDays.end(), [](bool day) { return day; }))
+        return "IDS_MSG_OPTIONS_QUIET_NODAY";
+    if (TimeOfDayShown(o.quietStartSeconds) == TimeOfDayShown(o.quietEndSeconds)) return "IDS_MSG_OPTIONS_QUIET_EMPTY";
+    return {};
 }
 
 OptionsOutcome ApplyOptions(const OptionsState& o, ManagerSettings& s, IOptionsEffects& effects) {
     OptionsOutcome outcome;
-    // Switches, categories, weekdays, retry period and time window take effect in memory.
+    // Switches, categories, weekdays, retry period, repeat and time windows take effect in memory.
     for (const SwitchPair& p : kSwitches) s.*p.setting = o.*p.box;
     s.shutdownTerm = ClampShutdownTerm(o.term);
-    for (std::size_t d = 0; d < 7; ++d) s.dayOfWeek[d] = o.days[d] ? 1 : 0;
-    s.shutdownTime = FormatShutdownTime(TimeOfDayShown(o.startSeconds), TimeOfDayShown(o.endSeconds));
+    s.soundRepeat = ClampSoundRepeat(o.soundRepeat);
+    for (const WeekWindowPair& w : kWeekWindows) {
+        for (std::size_t d = 0; d < 7; ++d) (s.*w.storedDays)[d] = (o.*w.days)[d] ? 1 : 0;
+        s.*w.storedTime = FormatShutdownTime(TimeOfDayShown(o.*w.start), TimeOfDayShown(o.*w.end));
+    }
     effects.SettingsChanged();
 
     // The event log starts again when its switch or its folder changed. Folder names

@@ -13,6 +13,8 @@ constexpr std::size_t kLanguageCapacity = 256;
 constexpr std::size_t kPathCapacity = 1024;
 constexpr std::size_t kCloudCapacity = 1024;
 constexpr std::size_t kShutdownTimeCapacity = 32;
+// The quiet hours a file without them offers: the night.
+constexpr const char* kDefaultQuietTime = "22:00:00 ~ 07:00:00";
 
 struct ManagerSettings {
     // [DEFAULT]
@@ -55,7 +57,7 @@ struct ManagerSettings {
     int soundRepeat = 5;        // minutes between repeats while alarms are unacknowledged; 0 once
     bool quietUsed = false;
     std::array<uint8_t, 7> quietDays{}; // Sunday first
-    std::string quietTime;              // "hh:mm:ss ~ hh:mm:ss"; an end before the start is the next day's
+    std::string quietTime = kDefaultQuietTime; // "hh:mm:ss ~ hh:mm:ss"; an end before the start is the next day's
     // [LISTSHOW]: status grid columns
     bool listShowSystem = true;
     bool listShowPc = true;

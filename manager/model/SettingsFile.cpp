@@ -100,7 +100,7 @@ void ReadSettings(const CProfileFile& file, const std::string& dataFolder, const
     out.soundRepeat = r.Number("ALERTS", "SOUND_REPEAT", 5);
     out.quietUsed = r.Flag("ALERTS", "QUIET_USED", false);
     out.quietDays = ReadDayOfWeek(file.GetString("ALERTS", "QUIET_DAYOFWEEK"));
-    out.quietTime = r.Text("ALERTS", "QUIET_TIME", kShutdownTimeCapacity);
+    out.quietTime = r.Text("ALERTS", "QUIET_TIME", kShutdownTimeCapacity, kDefaultQuietTime);
 
     out.listShowSystem = r.Flag("LISTSHOW", "SYSTEM", true);
     out.listShowPc = r.Flag("LISTSHOW", "PC", true);

@@ -1,23 +1,15 @@
 #include "manager/ui/AlertDialogs.h"
 
 #include <QDateTime>
-#include <QMessageBox>
 #include <QPushButton>
 
-#include "common/LanguageText.h"
 #include "common/qt/FormTexts.h"
+#include "manager/ui/WarningBox.h"
 #include "ui_AcknowledgeDlg.h"
 #include "ui_MaintenanceDlg.h"
 
 namespace talvo::ui {
 namespace {
-
-void TellWrong(QWidget* parent, const std::string& key) {
-    QMessageBox box(QMessageBox::Warning, QString::fromStdString(TextAfterLastBreak(key)),
-                    QString::fromStdString(TextBeforeLastBreak(key)), QMessageBox::Ok, parent);
-    box.setObjectName(QString::fromStdString(key));
-    box.exec();
-}
 
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
@@ -60,7 +52,7 @@ alerts::AckFields CAcknowledgeDlg::Fields() const {
 
 void CAcknowledgeDlg::accept() {
     const std::string wrong = alerts::CheckAckFields(Fields());
-    if (!wrong.empty()) return TellWrong(this, wrong);
+    if (!wrong.empty()) return ShowKeyedWarning(this, wrong);
     QDialog::accept();
 }
 
@@ -97,7 +89,7 @@ alerts::MaintenanceFields CMaintenanceDlg::Fields() const {
 
 void CMaintenanceDlg::accept() {
     const std::string wrong = alerts::CheckMaintenanceFields(Fields(), m_now);
-    if (!wrong.empty()) return TellWrong(this, wrong);
+    if (!wrong.empty()) return ShowKeyedWarning(this, wrong);
     QDialog::accept();
 }
 

@@ -1,10 +1,12 @@
 #include "manager/ui/OptionsDlg.h"
 
 #include <QFileDialog>
+#include <algorithm>
 #include <QTime>
 
 #include "common/qt/FormTexts.h"
 #include "common/qt/UiFonts.h"
+#include "manager/ui/WarningBox.h"
 #include "ui_OptionsDlg.h"
 
 namespace talvo::ui {
@@ -33,6 +35,40 @@ const CheckBoxField kCheckBoxes[] = {
     {"IDC_OPTIONS_CHECK_PROJPWRLOG", &dialogs::OptionsState::logProj},
     {"IDC_OPTIONS_CHECK_MOTORLOG", &dialogs::OptionsState::logMotor},
     {"IDC_OPTIONS_CHECK_SHUTDOWNUSED", &dialogs::OptionsState::shutdownUsed},
+    {"IDC_OPTIONS_CHECK_NOTIFYERROR", &dialogs::OptionsState::notifyErrors},
+    {"IDC_OPTIONS_CHECK_NOTIFYEVENT", &dialogs::OptionsState::notifyEvents},
+    {"IDC_OPTIONS_CHECK_SOUND", &dialogs::OptionsState::soundUsed},
+    {"IDC_OPTIONS_CHECK_QUIETUSED", &dialogs::OptionsState::quietUsed},
+};
+
+// The weekly windows' day boxes (by name prefix) and time fields, and the state they show.
+struct WeekWindowFields {
+    const char* dayPrefix;
+    const char* startName;
+    const char* endName;
+    std::array<bool, 7> dialogs::OptionsState::*days;
+    int dialogs::OptionsState::*start;
+    int dialogs::OptionsState::*end;
+};
+const WeekWindowFields kWeekWindows[] = {
+    {"IDC_OPTIONS_CHECK_SHUTDOWNDAY", "IDC_OPTIONS_TIME_SHUTDOWNSTART", "IDC_OPTIONS_TIME_SHUTDOWNEND",
+     &dialogs::OptionsState::days, &dialogs::OptionsState::startSeconds, &dialogs::OptionsState::endSeconds},
+    {"IDC_OPTIONS_CHECK_QUIETDAY", "IDC_OPTIONS_TIME_QUIETSTART", "IDC_OPTIONS_TIME_QUIETEND",
+     &dialogs::OptionsState::quietDays, &dialogs::OptionsState::quietStartSeconds,
+     &dialogs::OptionsState::quietEndSeconds},
+};
+
+// The spin boxes that take typed digits, their range and the state they show.
+struct SpinField {
+    const char* name;
+    int min, max;
+    int dialogs::OptionsState::*field;
+};
+const SpinField kSpins[] = {
+    {"IDC_OPTIONS_SPIN_SHUTDOWNTERM", dialogs::kShutdownTermMin, dialogs::kShutdownTermMax,
+     &dialogs::OptionsState::term},
+    {"IDC_OPTIONS_SPIN_SOUNDREPEAT", dialogs::kSoundRepeatMin, dialogs::kSoundRepeatMax,
+     &dialogs::OptionsState::soundRepeat},
 };
 
 QTime TimeOf(int seconds) { return QTime(0, 0).addSecs(seconds); }
@@ -45,15 +81,20 @@ CDlgOptions::CDlgOptions(ManagerSettings& settings, dialogs::IOptionsEffects& ef
     m_ui->setupUi(this);
     setFont(qt::CreateUiFont(false, qt::EmbeddedFontDescriptor().face));
     qt::ApplyFormTexts(this);
-    m_ui->IDC_OPTIONS_SPIN_SHUTDOWNTERM->setRange(dialogs::kShutdownTermMin, dialogs::kShutdownTermMax);
-    // The period takes typed digits as well as its arrows; a number outside the range becomes
-    // the nearest one the moment the field is left, so OK stores what the field shows.
-    m_ui->IDC_OPTIONS_SPIN_SHUTDOWNTERM->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
-    for (QTimeEdit* time : {m_ui->IDC_OPTIONS_TIME_SHUTDOWNSTART, m_ui->IDC_OPTIONS_TIME_SHUTDOWNEND})
-        time->setTimeRange(QTime(0, 0), QTime(23, 59, 59));
+    for (const SpinField& f : kSpins) {
+        // The period and the repeat take typed digits as well as their arrows; a number outside
+        // the range becomes the nearest one the moment the field is left, so OK stores what the
+        // field shows.
+        Spin(f.name)->setRange(f.min, f.max);
+        Spin(f.name)->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+    }
+    for (const WeekWindowFields& w : kWeekWindows)
+        for (const char* name : {w.startName, w.endName})
+            TimeField(name)->setTimeRange(QTime(0, 0), QTime(23, 59, 59));
     ShowState(dialogs::LoadOptions(settings));
     for (QCheckBox* box : {m_ui->IDC_OPTIONS_CHECK_APPSTARTUP, m_ui->IDC_OPTIONS_CHECK_LOGUSED,
-                           m_ui->IDC_OPTIONS_CHECK_SHUTDOWNUSED})
+                           m_ui->IDC_OPTIONS_CHECK_SHUTDOWNUSED, m_ui->IDC_OPTIONS_CHECK_SOUND,
+                           m_ui->IDC_OPTIONS_CHECK_QUIETUSED})
         connect(box, &QCheckBox::clicked, this, &CDlgOptions::ApplyEnabling);
     connect(m_ui->IDC_OPTIONS_BUTTON_LOGPATH, &QPushButton::clicked, this, &CDlgOptions::ChooseLogFolder);
     connect(m_ui->IDOK, &QPushButton::clicked, this, &CDlgOptions::accept);
@@ -65,28 +106,36 @@ CDlgOptions::~CDlgOptions() = default;
 
 QCheckBox* CDlgOptions::Box(const char* name) const { return findChild<QCheckBox*>(QLatin1String(name)); }
 
-QCheckBox* CDlgOptions::DayBox(int day) const {
-    return findChild<QCheckBox*>(QStringLiteral("IDC_OPTIONS_CHECK_SHUTDOWNDAY%1").arg(day));
+QCheckBox* CDlgOptions::DayBox(const char* prefix, int day) const {
+    return findChild<QCheckBox*>(QLatin1String(prefix) + QString::number(day));
 }
+
+QSpinBox* CDlgOptions::Spin(const char* name) const { return findChild<QSpinBox*>(QLatin1String(name)); }
+
+QTimeEdit* CDlgOptions::TimeField(const char* name) const { return findChild<QTimeEdit*>(QLatin1String(name)); }
 
 void CDlgOptions::ShowState(const dialogs::OptionsState& s) {
     for (const CheckBoxField& box : kCheckBoxes) Box(box.name)->setChecked(s.*box.field);
-    for (int d = 0; d < 7; ++d) DayBox(d)->setChecked(s.days[d]);
+    for (const WeekWindowFields& w : kWeekWindows) {
+        for (int d = 0; d < 7; ++d) DayBox(w.dayPrefix, d)->setChecked((s.*w.days)[d]);
+        TimeField(w.startName)->setTime(TimeOf(s.*w.start));
+        TimeField(w.endName)->setTime(TimeOf(s.*w.end));
+    }
+    for (const SpinField& f : kSpins) Spin(f.name)->setValue(s.*f.field);
     m_ui->IDC_OPTIONS_EDIT_LOGPATH->setText(QString::fromStdString(s.logPath));
-    m_ui->IDC_OPTIONS_SPIN_SHUTDOWNTERM->setValue(s.term);
-    m_ui->IDC_OPTIONS_TIME_SHUTDOWNSTART->setTime(TimeOf(s.startSeconds));
-    m_ui->IDC_OPTIONS_TIME_SHUTDOWNEND->setTime(TimeOf(s.endSeconds));
     ApplyEnabling();
 }
 
 dialogs::OptionsState CDlgOptions::State() const {
     dialogs::OptionsState s;
     for (const CheckBoxField& box : kCheckBoxes) s.*box.field = Box(box.name)->isChecked();
-    for (int d = 0; d < 7; ++d) s.days[d] = DayBox(d)->isChecked();
+    for (const WeekWindowFields& w : kWeekWindows) {
+        for (int d = 0; d < 7; ++d) (s.*w.days)[d] = DayBox(w.dayPrefix, d)->isChecked();
+        s.*w.start = SecondsOf(TimeField(w.startName)->time());
+        s.*w.end = SecondsOf(TimeField(w.endName)->time());
+    }
+    for (const SpinField& f : kSpins) s.*f.field = Spin(f.name)->value();
     s.logPath = m_ui->IDC_OPTIONS_EDIT_LOGPATH->text().toStdString();
-    s.term = m_ui->IDC_OPTIONS_SPIN_SHUTDOWNTERM->value();
-    s.startSeconds = SecondsOf(m_ui->IDC_OPTIONS_TIME_SHUTDOWNSTART->time());
-    s.endSeconds = SecondsOf(m_ui->IDC_OPTIONS_TIME_SHUTDOWNEND->time());
     return s;
 }
 
@@ -100,8 +149,17 @@ void CDlgOptions::ApplyEnabling() {
                             m_ui->shutdownTimeSeparator,            m_ui->IDC_OPTIONS_TIME_SHUTDOWNEND,
                             m_ui->IDC_OPTIONS_STATIC_SHUTDOWNDAY,   m_ui->IDC_OPTIONS_STATIC_SHUTDOWNTERM1,
                             m_ui->IDC_OPTIONS_SPIN_SHUTDOWNTERM,    m_ui->IDC_OPTIONS_STATIC_SHUTDOWNTERM2};
-    for (int d = 0; d < 7; ++d) details << DayBox(d);
+    for (int d = 0; d < 7; ++d) details << DayBox(kWeekWindows[0].dayPrefix, d);
     for (QWidget* w : details) w->setEnabled(enabled.shutdownDetails);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_ui->IDC_OPTIONS_STATIC_SOUNDREPEAT1,
+                                                      m_ui->IDC_OPTIONS_SPIN_SOUNDREPEAT,
+                                                      m_ui->IDC_OPTIONS_STATIC_SOUNDREPEAT2})
+        w->setEnabled(enabled.soundRepeat);
+    QList<QWidget*> quiet{m_ui->IDC_OPTIONS_STATIC_QUIETDAY, m_ui->IDC_OPTIONS_STATIC_QUIETTIME,
+                          m_ui->IDC_OPTIONS_TIME_QUIETSTART, m_ui->quietTimeSeparator,
+                          m_ui->IDC_OPTIONS_TIME_QUIETEND};
+    for (int d = 0; d < 7; ++d) quiet << DayBox(kWeekWindows[1].dayPrefix, d);
+    for (QWidget* w : quiet) w->setEnabled(enabled.quietDetails);
 }
 
 void CDlgOptions::ChooseLogFolder() {
@@ -111,13 +169,18 @@ void CDlgOptions::ChooseLogFolder() {
 }
 
 void CDlgOptions::accept() {
-    // Enter may reach OK while the period's field still holds typed digits: the field takes
-    // the value it will be stored as first.
-    QSpinBox* term = m_ui->IDC_OPTIONS_SPIN_SHUTDOWNTERM;
-    bool number = false;
-    const int typed = term->cleanText().toInt(&number);
-    term->setValue(number ? dialogs::ClampShutdownTerm(typed) : term->value());
-    m_outcome = dialogs::ApplyOptions(State(), m_settings, m_effects);
+    // Enter may reach OK while a spin field still holds typed digits: the field takes the value
+    // it will be stored as first.
+    for (const SpinField& f : kSpins) {
+        QSpinBox* spin = Spin(f.name);
+        bool number = false;
+        const int typed = spin->cleanText().toInt(&number);
+        spin->setValue(number ? std::clamp(typed, f.min, f.max) : spin->value());
+    }
+    const dialogs::OptionsState state = State();
+    const std::string wrong = dialogs::CheckOptions(state);
+    if (!wrong.empty()) return ShowKeyedWarning(this, wrong);
+    m_outcome = dialogs::ApplyOptions(state, m_settings, m_effects);
     QDialog::accept();
 }
 

@@ -132,3 +132,99 @@ TEST(OptionsForm, TheLogRestartsOnlyWhenItsSwitchOrFolderChanged) {
         EXPECT_EQ(s.logPath, row.path) << row.what;
     }
 }
+
+TEST(OptionsForm, TheAlertsShowTheirSettingsAndTheNightAsQuietHoursOfAFileWithoutThem) {
+    ManagerSettings s; // as read from a file without an [ALERTS] section
+    OptionsState o = LoadOptions(s);
+    EXPECT_TRUE(o.notifyErrors);
+    EXPECT_FALSE(o.notifyEvents);
+    EXPECT_TRUE(o.soundUsed);
+    EXPECT_EQ(o.soundRepeat, 5);
+    EXPECT_FALSE(o.quietUsed);
+    EXPECT_EQ(o.quietDays, (std::array<bool, 7>{}));
+    EXPECT_EQ(o.quietStartSeconds, 22 * 3600);
+    EXPECT_EQ(o.quietEndSeconds, 7 * 3600);
+
+    struct Row {
+        int stored, shown;
+    } repeats[] = {{0, 0}, {1, 1}, {240, 240}, {241, 240}, {-3, 0}};
+    for (const Row& row : repeats) {
+        s.soundRepeat = row.stored;
+        EXPECT_EQ(LoadOptions(s).soundRepeat, row.shown) << "SOUND_REPEAT " << row.stored;
+    }
+    s.quietDays = {0, 0, 0, 0, 0, 1, 1};
+    s.quietTime = "12:00:00 ~ 13:30:00";
+    o = LoadOptions(s);
+    EXPECT_EQ(o.quietDays, (std::array<bool, 7>{false, false, false, false, false, true, true}));
+    EXPECT_EQ(o.quietStartSeconds, 12 * 3600);
+    EXPECT_EQ(o.quietEndSeconds, 13 * 3600 + 1800);
+}
+
+TEST(OptionsForm, TheChimesRepeatAndTheQuietHoursFollowTheirSwitches) {
+    OptionsState o;
+    EXPECT_FALSE(EnabledControls(o).soundRepeat);
+    EXPECT_FALSE(EnabledControls(o).quietDetails);
+    o.soundUsed = true;
+    EXPECT_TRUE(EnabledControls(o).soundRepeat);
+    EXPECT_FALSE(EnabledControls(o).quietDetails);
+    o.quietUsed = true;
+    EXPECT_TRUE(EnabledControls(o).quietDetails);
+}
+
+TEST(OptionsForm, QuietHoursThatCouldNeverBeginAreRefused) {
+    struct Row {
+        const char* what;
+        bool used;
+        std::array<bool, 7> days;
+        int start, end;
+        const char* refusal;
+    } rows[] = {
+        {"quiet hours off are never refused", false, {}, 0, 0, ""},
+        {"a night over the weekend", true, {false, false, false, false, false, true, true}, 22 * 3600, 7 * 3600, ""},
+        {"an afternoon of one day", true, {false, true}, 12 * 3600, 13 * 3600, ""},
+        {"no day ticked", true, {}, 22 * 3600, 7 * 3600, "IDS_MSG_OPTIONS_QUIET_NODAY"},
+        {"the end at the start", true, {true}, 22 * 3600, 22 * 3600, "IDS_MSG_OPTIONS_QUIET_EMPTY"},
+        {"both at midnight", true, {true, true, true, true, true, true, true}, 0, 0, "IDS_MSG_OPTIONS_QUIET_EMPTY"},
+    };
+    for (const Row& row : rows) {
+        OptionsState o;
+        o.quietUsed = row.used;
+        o.quietDays = row.days;
+        o.quietStartSeconds = row.start;
+        o.quietEndSeconds = row.end;
+        EXPECT_EQ(CheckOptions(o), row.refusal) << row.what;
+    }
+}
+
+TEST(OptionsForm, OkStoresTheNotificationsTheChimeAndTheQuietHours) {
+    ManagerSettings s;
+    OptionsState o = LoadOptions(s);
+    o.notifyErrors = false;
+    o.notifyEvents = true;
+    o.soundUsed = false;
+    o.soundRepeat = 999; // typed past the spin's end
+    o.quietUsed = true;
+    o.quietDays = {true, false, false, false, false, false, true};
+    o.quietStartSeconds = 21 * 3600 + 30 * 60;
+    o.quietEndSeconds = 6 * 3600;
+    RecordedEffects effects;
+    effects.settings = &s;
+    EXPECT_TRUE(ApplyOptions(o, s, effects).saved);
+    EXPECT_FALSE(s.notifyErrors);
+    EXPECT_TRUE(s.notifyEvents);
+    EXPECT_FALSE(s.soundUsed);
+    EXPECT_EQ(s.soundRepeat, kSoundRepeatMax);
+    EXPECT_TRUE(s.quietUsed);
+    EXPECT_EQ(s.quietDays, (std::array<uint8_t, 7>{1, 0, 0, 0, 0, 0, 1}));
+    EXPECT_EQ(s.quietTime, "21:30:00 ~ 06:00:00");
+    EXPECT_EQ(effects.calls.front(), "changed") << "the alerts take the new settings with the rest";
+
+    // Shown and stored again unchanged, the defaults stay the defaults (the file keeps no
+    // [ALERTS] section for them).
+    ManagerSettings untouched;
+    const ManagerSettings defaults;
+    ApplyOptions(LoadOptions(untouched), untouched, effects);
+    EXPECT_EQ(untouched.quietTime, defaults.quietTime);
+    EXPECT_EQ(untouched.soundRepeat, defaults.soundRepeat);
+    EXPECT_EQ(untouched.quietDays, defaults.quietDays);
+}

@@ -222,6 +222,11 @@ struct OptionsShot : QObject, dialogs::IOptionsEffects {
         settings.dayOfWeek = {0, 1, 1, 1, 1, 1, 0};
         settings.shutdownTime = "22:00:00 ~ 23:30:00";
         settings.shutdownTerm = 300;
+        settings.notifyEvents = false;
+        settings.soundRepeat = 10;
+        settings.quietUsed = true;
+        settings.quietDays = {1, 0, 0, 0, 0, 0, 1};
+        settings.quietTime = "21:00:00 ~ 08:00:00";
         dialog = std::make_unique<CDlgOptions>(settings, *this);
     }
     void SettingsChanged() override {}
@@ -298,6 +303,8 @@ qt::ShotResult MainWindowWithAlerts(const std::string& dataFolder) {
     center.AddMaintenance(alerts::RoomScope{"Saebyeol Hall", "2F", ""}, now, now + 4 * 3600, "wiring", false);
     // Wide enough for each room's reason, since when and mark.
     app->frame()->resizeDocks({app->frame()->errorDock()}, {560}, Qt::Horizontal);
+    // The pane's held batch is handed over now rather than at its timer, after the picture.
+    app->errorPane()->Tree();
     QApplication::processEvents();
     return shot;
 }
@@ -373,6 +380,12 @@ void AddManagerShots(qt::CShotBook& book, const std::string& dataFolder) {
         auto shot = std::make_unique<OptionsShot>();
         QWidget* target = shot->dialog.get();
         return qt::ShotResult{std::move(shot), target, {}};
+    });
+    book.add("message-options-quiet-noday", [] {
+        return MessageShot(QMessageBox::Warning, LoadText("IDS_MSG_OPTIONS_QUIET_NODAY"), QMessageBox::Ok);
+    });
+    book.add("message-options-quiet-empty", [] {
+        return MessageShot(QMessageBox::Warning, LoadText("IDS_MSG_OPTIONS_QUIET_EMPTY"), QMessageBox::Ok);
     });
     book.add("main-command", [dataFolder] { return MainWindowAfterCommand(dataFolder); });
     book.add("question-remove-site", [] {

@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -296,6 +297,93 @@ private slots:
         QVERIFY2(app->core()->ErrorWatch().WatchedErrorBits() & 0x01, "projector errors are watched from now on");
     }
 
+    void theAlertsSectionEditsNotificationsTheChimeAndQuietHoursAndRefusesQuietHoursThatNeverBegin() {
+        Home home;
+        home.writeSettings("[DEFAULT]\nERROR_POPUP=1\n");
+        auto app = home.start();
+        QVERIFY(app);
+        app->frame()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app->frame()));
+        const std::string iniBefore = ReadFile(home.settingsFile());
+        bool shown = false, rules = false, focused = true;
+        QString refusals, typed, unfocused;
+        std::string iniWhileRefused;
+        auto typeInto = [&](QAbstractSpinBox* box, const char* text) {
+            if (!testhome::ClickInto(box)) unfocused += box->objectName() + " ";
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(box, text);
+        };
+        auto refused = [&](QWidget* box) {
+            refusals += box->objectName() + "|";
+            iniWhileRefused += ReadFile(home.settingsFile());
+            AnswerBox()(box);
+        };
+        CModalScript script;
+        script
+            .then(CModalScript::Named("IDD_OPTIONS"),
+                  [&](QWidget* dlg) {
+                      focused = QTest::qWaitForWindowActive(dlg);
+                      // A file without alerts: notifications of failures and the chime every
+                      // five minutes; the quiet hours off, offering the night.
+                      shown = Control<QCheckBox>(dlg, "IDC_OPTIONS_CHECK_NOTIFYERROR")->isChecked() &&
+                              !Control<QCheckBox>(dlg, "IDC_OPTIONS_CHECK_NOTIFYEVENT")->isChecked() &&
+                              Control<QCheckBox>(dlg, "IDC_OPTIONS_CHECK_SOUND")->isChecked() &&
+                              Control<QSpinBox>(dlg, "IDC_OPTIONS_SPIN_SOUNDREPEAT")->value() == 5 &&
+                              !Control<QCheckBox>(dlg, "IDC_OPTIONS_CHECK_QUIETUSED")->isChecked() &&
+                              !Control<QCheckBox>(dlg, "IDC_OPTIONS_CHECK_QUIETDAY0")->isEnabled() &&
+                              !Control<QTimeEdit>(dlg, "IDC_OPTIONS_TIME_QUIETSTART")->isEnabled() &&
+                              Control<QTimeEdit>(dlg, "IDC_OPTIONS_TIME_QUIETSTART")->time() == QTime(22, 0) &&
+                              Control<QTimeEdit>(dlg, "IDC_OPTIONS_TIME_QUIETEND")->time() == QTime(7, 0);
+                      ClickButton(dlg, "IDC_OPTIONS_CHECK_NOTIFYEVENT");
+                      ClickButton(dlg, "IDC_OPTIONS_CHECK_QUIETUSED");
+                      ClickButton(dlg, "IDC_OPTIONS_CHECK_SOUND");
+                      rules = Control<QCheckBox>(dlg, "IDC_OPTIONS_CHECK_QUIETDAY6")->isEnabled() &&
+                              Control<QTimeEdit>(dlg, "IDC_OPTIONS_TIME_QUIETEND")->isEnabled() &&
+                              !Control<QSpinBox>(dlg, "IDC_OPTIONS_SPIN_SOUNDREPEAT")->isEnabled();
+                      ClickButton(dlg, "IDC_OPTIONS_CHECK_SOUND");
+                      rules = rules && Control<QSpinBox>(dlg, "IDC_OPTIONS_SPIN_SOUNDREPEAT")->isEnabled();
+                      typeInto(Control<QSpinBox>(dlg, "IDC_OPTIONS_SPIN_SOUNDREPEAT"), "15");
+                      // The end typed as the start: quiet hours of no length, and no day ticked.
+                      typeInto(Control<QTimeEdit>(dlg, "IDC_OPTIONS_TIME_QUIETEND"), "22:00:00");
+                      ClickButton(dlg, "IDOK");
+                  })
+            .then(CModalScript::Named("IDS_MSG_OPTIONS_QUIET_NODAY"), refused)
+            .then(CModalScript::Named("IDD_OPTIONS"),
+                  [&](QWidget* dlg) {
+                      ClickButton(dlg, "IDC_OPTIONS_CHECK_QUIETDAY6");
+                      ClickButton(dlg, "IDOK");
+                  })
+            .then(CModalScript::Named("IDS_MSG_OPTIONS_QUIET_EMPTY"), refused)
+            .then(CModalScript::Named("IDD_OPTIONS"), [&](QWidget* dlg) {
+                dlg->activateWindow(); // as the window manager does when the message closes
+                focused = QTest::qWaitForWindowActive(dlg) && focused;
+                typeInto(Control<QTimeEdit>(dlg, "IDC_OPTIONS_TIME_QUIETEND"), "06:30:00");
+                typed = Control<QSpinBox>(dlg, "IDC_OPTIONS_SPIN_SOUNDREPEAT")->text() + "|" +
+                        Control<QTimeEdit>(dlg, "IDC_OPTIONS_TIME_QUIETSTART")->text() + "|" +
+                        Control<QTimeEdit>(dlg, "IDC_OPTIONS_TIME_QUIETEND")->text();
+                ClickButton(dlg, "IDOK");
+            });
+        QCOMPARE(script.run([&] {
+            QVERIFY(ChooseFromMenuBar(app->frame()->menuBar(), QStringLiteral("IDR_MAINFRM_MENU1"),
+                                      QStringLiteral("ID_FILE_APPOPTIONS")));
+        }),
+                 QString());
+        QVERIFY2(focused, "the dialog became the active window");
+        QVERIFY2(unfocused.isEmpty(), qPrintable("fields that did not take the focus: " + unfocused));
+        QVERIFY2(shown, "the defaults of a file without alerts show");
+        QVERIFY2(rules, "the repeat follows the chime, the quiet days and times their switch");
+        QCOMPARE(refusals, QStringLiteral("IDS_MSG_OPTIONS_QUIET_NODAY|IDS_MSG_OPTIONS_QUIET_EMPTY|"));
+        QVERIFY2(iniWhileRefused == iniBefore + iniBefore, "a refused OK stores nothing");
+        QCOMPARE(typed, QStringLiteral("15|22:00:00|06:30:00"));
+
+        const std::string ini = ReadFile(home.settingsFile());
+        QVERIFY2(ini.find("[ALERTS]\nNOTIFY_ERROR=1\nNOTIFY_EVENT=1\nSOUND=1\nSOUND_REPEAT=15\nQUIET_USED=1\n"
+                          "QUIET_DAYOFWEEK=0,0,0,0,0,0,1\nQUIET_TIME=22:00:00 ~ 06:30:00\n") != std::string::npos,
+                 ini.c_str());
+        const ManagerSettings& s = app->core()->Data().settings;
+        QVERIFY2(s.quietUsed && s.notifyEvents && s.soundRepeat == 15, "the alerts take the settings at once");
+    }
+
     void changingTheLogFolderMovesTheNextEventsThere() {
         Home home;
         const std::string first = home.dir.file("log");
@@ -372,6 +460,10 @@ private slots:
             Control<QTimeEdit>(dlg, "IDC_OPTIONS_TIME_SHUTDOWNSTART")->setTime(QTime(18, 0));
             Control<QSpinBox>(dlg, "IDC_OPTIONS_SPIN_SHUTDOWNTERM")->setValue(90);
             Control<QLineEdit>(dlg, "IDC_OPTIONS_EDIT_LOGPATH")->setText("/nowhere");
+            ClickButton(dlg, "IDC_OPTIONS_CHECK_NOTIFYERROR");
+            ClickButton(dlg, "IDC_OPTIONS_CHECK_QUIETUSED");
+            ClickButton(dlg, "IDC_OPTIONS_CHECK_QUIETDAY2");
+            Control<QSpinBox>(dlg, "IDC_OPTIONS_SPIN_SOUNDREPEAT")->setValue(30);
             ClickButton(dlg, "IDCANCEL");
         });
         QCOMPARE(script.run([&] { app->frame()->runCommand(frame::kCmdAppOptions); }), QString());
@@ -383,6 +475,10 @@ private slots:
         QCOMPARE(after.logUsed, before.logUsed);
         QCOMPARE(after.shutdownTerm, before.shutdownTerm);
         QCOMPARE(after.shutdownTime, before.shutdownTime);
+        QCOMPARE(after.notifyErrors, before.notifyErrors);
+        QCOMPARE(after.quietUsed, before.quietUsed);
+        QCOMPARE(after.quietDays, before.quietDays);
+        QCOMPARE(after.soundRepeat, before.soundRepeat);
     }
 
     void aNewProjectTakesTheDefaultExtensionAndAsksBeforeReplacingWhatItNames() {

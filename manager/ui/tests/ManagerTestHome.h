@@ -5,7 +5,10 @@
 #include <stdlib.h>
 
 #include <QDate>
+#include <QAbstractSpinBox>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QTest>
 
 #include <filesystem>
 #include <memory>
@@ -104,6 +107,14 @@ inline int CountLogRows(const std::string& folder, const std::string& text) {
     for (const auto& row : rows)
         if (row[7] == text) ++n;
     return n;
+}
+
+// A click at the start of a spin or time field's text gives its box the focus, so typed keys go
+// there; false when the focus did not come.
+inline bool ClickInto(QAbstractSpinBox* box) {
+    QLineEdit* field = box->findChild<QLineEdit*>();
+    QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(3, field->height() / 2));
+    return QTest::qWaitFor([box] { return box->hasFocus(); }, 5000);
 }
 
 } // namespace talvo::ui::testhome

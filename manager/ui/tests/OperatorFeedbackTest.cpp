@@ -244,12 +244,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(app->opened(), 5000);
         app->frame()->show();
         QVERIFY(QTest::qWaitForWindowExposed(app->frame()));
-        // A click at the start of the field gives its box the focus; typed keys go there.
         bool focused = true;
-        auto clickInto = [&](QWidget* box) {
-            QLineEdit* field = box->findChild<QLineEdit*>();
-            QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(3, field->height() / 2));
-            focused = focused && QTest::qWaitFor([box] { return box->hasFocus(); }, 5000);
+        auto clickInto = [&](QAbstractSpinBox* box) {
+            focused = testhome::ClickInto(box) && focused;
             return box;
         };
         QString shown;

@@ -43,7 +43,7 @@ endfunction()
 # a libFuzzer binary; otherwise it is linked with a small driver that replays
 # the corpus and a few thousand mutated inputs, and runs as an ordinary test.
 # ROUNDS sets how many mutated inputs a target slow per input replays (a quarter of
-# them in sanitizer builds).
+# them under AddressSanitizer, a twentieth under ThreadSanitizer, which is slower still).
 function(talvo_add_fuzzer)
   cmake_parse_arguments(F "" "NAME;SOURCE;ROUNDS" "LIBS;CORPUS" ${ARGN})
   add_executable(${F_NAME} ${F_SOURCE})
@@ -59,7 +59,10 @@ function(talvo_add_fuzzer)
     endif()
     add_test(NAME ${F_NAME}.smoke COMMAND ${F_NAME} ${corpus})
     set_tests_properties(${F_NAME}.smoke PROPERTIES TIMEOUT 120)
-    if(F_ROUNDS AND (TALVO_ASAN OR TALVO_TSAN))
+    if(F_ROUNDS AND TALVO_TSAN)
+      math(EXPR rounds "${F_ROUNDS} / 20")
+      set_tests_properties(${F_NAME}.smoke PROPERTIES ENVIRONMENT TALVO_FUZZ_ROUNDS=${rounds})
+    elseif(F_ROUNDS AND TALVO_ASAN)
       math(EXPR rounds "${F_ROUNDS} / 4")
       set_tests_properties(${F_NAME}.smoke PROPERTIES ENVIRONMENT TALVO_FUZZ_ROUNDS=${rounds})
     elseif(F_ROUNDS)

@@ -9,6 +9,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 #include "common/qt/UiDriver.h"
 #include "manager/alerts/CompanionFile.h"
@@ -32,6 +34,17 @@ namespace {
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A project of the hall "North" whose floor "Floor 1" holds the rooms (name, address).
+std::string WriteNorth(const std::string& path, const std::vector<std::pair<std::string, std::string>>& rooms) {
+    std::ofstream out(path);
+    out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>\n  <model id=\"KELDRA\" name=\"North\">\n"
+           "    <group name=\"Floor 1\">\n";
+    for (const auto& [name, addr] : rooms)
+        out << "      <site name=\"" << name << "\" addr=\"" << addr << "\" link=\"\" desc=\"\"/>\n";
+    out << "    </group>\n  </model>\n</root>\n";
+    return path;
 }
 
 QTreeWidgetItem* PaneItem(CErrorPane* pane, const QString& startsWith) {
@@ -64,14 +77,7 @@ private slots:
     void aRoomIsAcknowledgedFromItsRowAndTheWindowShowsIt() {
         Home home;
         AppOptions options = home.options();
-        options.projectPath = home.dir.file("campus.xml");
-        {
-            std::ofstream out(options.projectPath);
-            out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>\n  <model id=\"KELDRA\" name=\"North\">\n"
-                   "    <group name=\"Floor 1\">\n      <site name=\"101\" addr=\""
-                << Room(0) << "\" link=\"\" desc=\"\"/>\n      <site name=\"102\" addr=\"" << Room(1)
-                << "\" link=\"\" desc=\"\"/>\n    </group>\n  </model>\n</root>\n";
-        }
+        options.projectPath = WriteNorth(home.dir.file("campus.xml"), {{"101", Room(0)}, {"102", Room(1)}});
         auto app = StartManager(options);
         QVERIFY(app);
         QTRY_VERIFY_WITH_TIMEOUT(Grid(*app, "North"), 5000);
@@ -141,13 +147,7 @@ private slots:
     void aRoomInMaintenanceIsNeverPaintedWithoutItsMark() {
         Home home;
         AppOptions options = home.options();
-        options.projectPath = home.dir.file("campus.xml");
-        {
-            std::ofstream out(options.projectPath);
-            out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>\n  <model id=\"KELDRA\" name=\"North\">\n"
-                   "    <group name=\"Floor 1\">\n      <site name=\"102\" addr=\""
-                << Room(1) << "\" link=\"\" desc=\"\"/>\n    </group>\n  </model>\n</root>\n";
-        }
+        options.projectPath = WriteNorth(home.dir.file("campus.xml"), {{"102", Room(1)}});
         auto app = StartManager(options);
         QVERIFY(app);
         QTRY_VERIFY_WITH_TIMEOUT(Grid(*app, "North"), 5000);

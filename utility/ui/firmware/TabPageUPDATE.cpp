@@ -46,7 +46,13 @@ void CTabPageUPDATE::ApplyLanguage() {
 }
 
 void CTabPageUPDATE::Browse() {
+    if (m_chooser) {
+        m_chooser->raise();
+        m_chooser->activateWindow();
+        return;
+    }
     auto* dialog = new QFileDialog(this, QString(), Text(m_logic.BrowseFolder()));
+    m_chooser = dialog;
     dialog->setObjectName(QStringLiteral("firmwareFileDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);

@@ -2,6 +2,7 @@
 // The firmware page: the controller's firmware version, the file chooser, the start button
 // and the progress bar with its stage texts. The decisions are CUpdateForm's; this class
 // shows its state, forwards clicks and puts up its messages.
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -27,6 +28,7 @@ public:
     // The texts of the current language, then the page's state again.
     void ApplyLanguage();
     // Opens the file chooser (the browse button); window-modal, so the event loop goes on.
+    // While one is open, another click (the second of a double-click) brings it forward.
     void Browse();
 
 private:
@@ -38,6 +40,7 @@ private:
 
     std::unique_ptr<Ui::TabPageUPDATE> m_ui;
     CUpdateForm m_logic;
+    QPointer<QWidget> m_chooser; // the open file chooser, if any
 };
 
 } // namespace talvo

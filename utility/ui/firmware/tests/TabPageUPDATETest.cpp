@@ -17,6 +17,7 @@
 
 #include "common/LanguageText.h"
 #include "common/StartupUtils.h"
+#include "common/qt/UiDriver.h"
 #include "sim/dunvel/DunvelSimulator.h"
 #include "utility/firmware/AtmegaFw.h"
 #include "utility/firmware/tests/FirmwareImages.h"
@@ -164,6 +165,21 @@ private slots:
         QVERIFY(Child<QWidget>("formControls")->isEnabled());
         QVERIFY(Child<QPushButton>("IDC_BUTTON_CONNECT")->isEnabled());
         QCOMPARE(Child<QLabel>("IDC_FIRMWARE_STATIC_INFO2")->text(), QString());
+    }
+
+    void aDoubleClickOnBrowseOpensOneChooserThatEscapeCloses() {
+        AddSimulator();
+        StartWithFirmware(MakeFirmwareImage(300));
+        QVERIFY(QTest::qWaitForWindowExposed(m_app->Frame()));
+        ConnectSerial();
+        qt::DoubleClick(Child<QPushButton>("IDC_FIRMWARE_BUTTON_BROWSE"));
+        QPointer<QFileDialog> dialog;
+        QTRY_VERIFY(!(dialog = Page()->findChild<QFileDialog*>(QStringLiteral("firmwareFileDialog"))).isNull());
+        QTRY_VERIFY(dialog->isVisible());
+        QCOMPARE(Page()->findChildren<QFileDialog*>(QStringLiteral("firmwareFileDialog")).size(), 1);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QTRY_VERIFY(dialog.isNull() || !dialog->isVisible());
+        QTRY_COMPARE(QApplication::activeModalWidget(), nullptr);
     }
 
     void aRecordRefusedFiveTimesEndsWithTheFailureBoxAndARearmedPage() {

@@ -160,7 +160,9 @@ TEST_F(SiteLink, StatusChangesReachTheRowButUnwatchedErrorBitsDoNot) {
     // No status the row was given shows the unwatched bit (a slow run may also bring a lost
     // and found link between them).
     for (size_t i = before; i < view.refreshes.size(); ++i)
-        if (view.refreshes[i].kind == Refresh::Status) EXPECT_EQ(view.refreshes[i].current[kOffErr], 0) << i;
+        if (view.refreshes[i].kind == Refresh::Status) {
+            EXPECT_EQ(view.refreshes[i].current[kOffErr], 0) << i;
+        }
     // A watched bit does change the row.
     before = view.refreshes.size();
     sim->Apply(0, Action(ActionKind::Error, kErrProjector | kErrKeypad));

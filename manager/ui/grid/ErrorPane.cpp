@@ -8,6 +8,7 @@
 
 #include "common/LanguageText.h"
 #include "manager/model/SiteKey.h"
+#include "manager/ui/grid/AlertMenuItems.h"
 #include "manager/ui/grid/StatusImages.h"
 
 namespace talvo::ui {
@@ -101,12 +102,7 @@ void CErrorPane::RunMenu(const QPoint& pos) {
     menu.setObjectName(QStringLiteral("IDR_PANEERROR_MENU"));
     const alerts::AlertChoice choice = item ? ChoiceOf(item->data(0, kKeyRole).toUInt()) : alerts::AlertChoice();
     if (item) {
-        for (const alerts::AlertMenuEntry& e : alerts::AlertMenu()) {
-            QAction* action = menu.addAction(QString::fromStdString(LoadText(e.textKey)));
-            action->setObjectName(e.textKey);
-            action->setData(e.id);
-            action->setEnabled(m_alertDialogs && alerts::IsAlertCommandEnabled(e.id, choice, *m_alerts));
-        }
+        AddAlertMenuItems(menu, choice, *m_alerts, m_alertDialogs != nullptr);
         menu.addSeparator();
     }
     QAction* hide = menu.addAction(QString::fromStdString(LoadText("IDM_ALERT_HIDEKNOWN")));

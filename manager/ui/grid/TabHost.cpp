@@ -13,6 +13,7 @@
 #include "manager/grid/SiteKeys.h"
 #include "manager/link/SiteCommands.h"
 #include "manager/model/SiteKey.h"
+#include "manager/ui/grid/AlertMenuItems.h"
 #include "manager/ui/grid/ErrorPane.h"
 #include "manager/ui/grid/LogPane.h"
 #include "manager/ui/grid/StatusGridView.h"
@@ -214,12 +215,7 @@ void CTabHost::RunGridMenu(CStatusGridView* view, const QPoint& globalPos) {
     if (m_context.alerts && m_context.alertDialogs) {
         alertChoice = AlertChoiceIn(view, chosen);
         menu->addSeparator();
-        for (const alerts::AlertMenuEntry& e : alerts::AlertMenu()) {
-            QAction* item = menu->addAction(QString::fromStdString(LoadText(e.textKey)));
-            item->setData(e.id);
-            item->setObjectName(e.textKey);
-            item->setEnabled(alerts::IsAlertCommandEnabled(e.id, alertChoice, *m_context.alerts));
-        }
+        AddAlertMenuItems(*menu, alertChoice, *m_context.alerts, true);
     }
     QAction* action = menu->exec(globalPos);
     const int command = action ? action->data().toInt() : 0;

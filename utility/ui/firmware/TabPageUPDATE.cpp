@@ -5,6 +5,7 @@
 #include <QMessageBox>
 
 #include "common/LanguageText.h"
+#include "common/qt/DialogParent.h"
 #include "common/qt/FormTexts.h"
 #include "ui_TabPageUPDATE.h"
 #include "utility/ui/ProgTextCtrl.h"
@@ -51,7 +52,7 @@ void CTabPageUPDATE::Browse() {
         m_chooser->activateWindow();
         return;
     }
-    auto* dialog = new QFileDialog(this, QString(), Text(m_logic.BrowseFolder()));
+    auto* dialog = new QFileDialog(qt::DialogParent(this), QString(), Text(m_logic.BrowseFolder()));
     m_chooser = dialog;
     dialog->setObjectName(QStringLiteral("firmwareFileDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -82,7 +83,7 @@ void CTabPageUPDATE::ProgressMoved() {
 void CTabPageUPDATE::ShowMessage(bool error, const std::string& message, const std::string& caption) {
     // Window-modal but not blocking: the form's messages go on while the operator reads.
     auto* box = new QMessageBox(error ? QMessageBox::Critical : QMessageBox::Information, Text(caption), Text(message),
-                                QMessageBox::Ok, this);
+                                QMessageBox::Ok, qt::DialogParent(this));
     box->setObjectName(QStringLiteral("firmwareMessage"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
@@ -90,7 +91,8 @@ void CTabPageUPDATE::ShowMessage(bool error, const std::string& message, const s
 }
 
 bool CTabPageUPDATE::AskYesNo(const std::string& message, const std::string& caption) {
-    QMessageBox box(QMessageBox::Question, Text(caption), Text(message), QMessageBox::Yes | QMessageBox::No, this);
+    QMessageBox box(QMessageBox::Question, Text(caption), Text(message), QMessageBox::Yes | QMessageBox::No,
+                    qt::DialogParent(this));
     box.setObjectName(QStringLiteral("questionBox"));
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;

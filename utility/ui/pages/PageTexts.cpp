@@ -3,6 +3,8 @@
 #include <QComboBox>
 #include <QMessageBox>
 
+#include "common/qt/DialogParent.h"
+
 namespace talvo {
 
 void SelectItem(QComboBox* box, int index) {
@@ -11,7 +13,7 @@ void SelectItem(QComboBox* box, int index) {
 
 void ShowPageMessage(QWidget* parent, const PageMessage& message) {
     const QString text = ToQt(message.text);
-    QWidget* window = parent ? parent->window() : nullptr;
+    QWidget* window = qt::DialogParent(parent);
     if (window)
         for (QMessageBox* open : window->findChildren<QMessageBox*>(QStringLiteral("pageMessage")))
             if (open->isVisible() && open->text() == text) {
@@ -28,7 +30,7 @@ void ShowPageMessage(QWidget* parent, const PageMessage& message) {
 
 bool AskPageQuestion(QWidget* parent, const PageMessage& question) {
     QMessageBox box(QMessageBox::Question, ToQt(question.caption), ToQt(question.text),
-                    QMessageBox::Yes | QMessageBox::No, parent ? parent->window() : nullptr);
+                    QMessageBox::Yes | QMessageBox::No, qt::DialogParent(parent));
     box.setObjectName(QStringLiteral("questionBox"));
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;

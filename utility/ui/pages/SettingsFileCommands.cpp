@@ -4,6 +4,7 @@
 #include <QMessageBox>
 
 #include "common/LanguageText.h"
+#include "common/qt/DialogParent.h"
 #include "utility/ui/pages/ImportPreviewDialog.h"
 #include "utility/ui/pages/PageTexts.h"
 
@@ -29,7 +30,7 @@ QString FileFilter() {
 SettingsFileDialogs DefaultSettingsFileDialogs() {
     SettingsFileDialogs d;
     d.chooseFile = [](QWidget* parent, bool save) {
-        QFileDialog dialog(parent);
+        QFileDialog dialog(qt::DialogParent(parent));
         dialog.setNameFilter(FileFilter());
         dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -70,7 +71,7 @@ int ImportAllSettings(QWidget* parent, CDunvelProc& session, const SettingsFileD
         Notify(dialogs, parent, BackupReadMessageKey(result), builtIn);
         return 0;
     }
-    CImportPreviewDialog preview(session.Record(), session.Info(), file, path, parent);
+    CImportPreviewDialog preview(session.Record(), session.Info(), file, path, qt::DialogParent(parent));
     if (!dialogs.confirm(preview)) return 0;
     // The connection may have ended while the dialog was open.
     if (!session.IsConnected()) return 0;

@@ -10,6 +10,7 @@
 #include <QSpinBox>
 
 #include "common/LanguageText.h"
+#include "common/qt/DialogParent.h"
 #include "common/qt/FormTexts.h"
 #include "ui_SubPROJ1.h"
 #include "ui_SubPROJ2.h"
@@ -43,7 +44,7 @@ QString ChooseProtocolFile(QWidget* parent, bool save) {
     QString suffix = ToQt(TextAfterLastBreak("IDS_FILTER_PROJ232"));
     if (filter.isEmpty()) filter = QStringLiteral("Protocol files (*.ini)");
     if (suffix.isEmpty() || suffix == filter) suffix = QStringLiteral(".ini");
-    QFileDialog dialog(parent);
+    QFileDialog dialog(qt::DialogParent(parent));
     dialog.setNameFilter(filter);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);

@@ -196,7 +196,7 @@ int FirmwareShots(const QString& out, const QString& suffix, const QString& prog
         QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("IDC_FIRMWARE_BUTTON_START")), Qt::LeftButton);
         QMessageBox* box = nullptr;
         failures +=
-            !WaitFor([&] { return (box = page->findChild<QMessageBox*>(QStringLiteral("firmwareMessage"))); }, 60000);
+            !WaitFor([&] { return (box = page->window()->findChild<QMessageBox*>(QStringLiteral("firmwareMessage"))); }, 60000);
         failures += !SaveWidget(box, out, QStringLiteral("talvoset-firmware-failed") + suffix);
     }
     {

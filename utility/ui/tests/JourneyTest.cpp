@@ -264,7 +264,7 @@ private slots:
         QTRY_VERIFY(Child<QPushButton>("IDC_FIRMWARE_BUTTON_START")->isEnabled());
         Click("IDC_FIRMWARE_BUTTON_START");
         QMessageBox* finished = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((finished = Form()->findChild<QMessageBox*>(QStringLiteral("firmwareMessage"))) !=
+        QTRY_VERIFY_WITH_TIMEOUT((finished = Form()->window()->findChild<QMessageBox*>(QStringLiteral("firmwareMessage"))) !=
                                      nullptr,
                                  kUploadMs);
         QCOMPARE(finished->icon(), QMessageBox::Information);

@@ -1,6 +1,7 @@
 // Talvoset's window on Qt's offscreen platform, driven with real clicks against simulated
 // controllers on pseudo-terminals and on UDP loopback.
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
 #include <QSignalSpy>
@@ -303,6 +304,47 @@ private slots:
         QVERIFY(!backup.isEmpty());
         QVERIFY(QFileInfo::exists(backup));
         QVERIFY2(told->text().contains(backup), qPrintable(told->text()));
+    }
+
+    // A factory reset ends the connection and disables the pages; the protocol file chooser
+    // opened from the projector page while the acknowledgement was on its way still takes keys.
+    void aChooserOpenedFromAPageStillTakesKeysWhenTheConnectionEnds() {
+        auto& controller = AddSimulator(Serial(false));
+        UsePorts({controller.DevicePath()});
+        Start();
+        QVERIFY(QTest::qWaitForWindowExposed(m_app->Frame()));
+        QTest::mouseClick(Child<QPushButton>("IDC_BUTTON_CONNECT"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(Form()->Session().IsConnected(), kConnectMs);
+        QTRY_VERIFY(Child<QTabWidget>("tabControl")->isEnabled());
+        QTabBar* tabs = Child<QTabWidget>("tabControl")->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(CMainForm::kTabProjector).center());
+        QPushButton* exportButton = Child<QPushButton>("IDC_PROJ_BUTTON_FILEEXPORT");
+        QTRY_VERIFY(exportButton->isVisible() && exportButton->isEnabled());
+        // A slow line: the reset's acknowledgement takes about a second.
+        controller.Serial().SetBaud(110);
+        int asked = 0;
+        AnswerNextQuestion(QMessageBox::Yes, &asked);
+        QTest::mouseClick(Child<QPushButton>("IDC_BUTTON_FACTORYRESET"), Qt::LeftButton);
+        QTRY_COMPARE(asked, 1);
+        QVERIFY2(Form()->Session().IsConnected(), "the acknowledgement came too soon for the test");
+        bool enabledAfterTheEnd = false;
+        bool closed = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog || Form()->Session().IsConnected() || closed) return;
+            enabledAfterTheEnd = dialog->isEnabled();
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            closed = true;
+        });
+        watch.start(20);
+        QTimer::singleShot(kConnectMs, this, [] {
+            if (QWidget* open = QApplication::activeModalWidget()) open->close();
+        });
+        QTest::mouseClick(exportButton, Qt::LeftButton);
+        QVERIFY2(closed, "the chooser was not open when the connection ended");
+        QVERIFY2(enabledAfterTheEnd, "the chooser was disabled with the page under it");
+        QVERIFY(!Form()->Session().IsConnected());
     }
 
     void networkEditsAreAskedAboutBeforeLeavingThePageDisconnectingOrClosing() {

@@ -93,7 +93,7 @@ private:
         if (!child) qFatal("no control %s", name);
         return child;
     }
-    QMessageBox* Message() { return Page()->findChild<QMessageBox*>(QStringLiteral("firmwareMessage")); }
+    QMessageBox* Message() { return m_app->Frame()->findChild<QMessageBox*>(QStringLiteral("firmwareMessage")); }
     void ConnectSerial() {
         QTest::mouseClick(Child<QPushButton>("IDC_BUTTON_CONNECT"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(Form()->Session().IsConnected(), kConnectMs);
@@ -104,7 +104,7 @@ private:
     void ChooseFile(const std::string& path) {
         QTest::mouseClick(Child<QPushButton>("IDC_FIRMWARE_BUTTON_BROWSE"), Qt::LeftButton);
         QFileDialog* dialog = nullptr;
-        QTRY_VERIFY((dialog = Page()->findChild<QFileDialog*>(QStringLiteral("firmwareFileDialog"))) != nullptr);
+        QTRY_VERIFY((dialog = m_app->Frame()->findChild<QFileDialog*>(QStringLiteral("firmwareFileDialog"))) != nullptr);
         QCOMPARE(dialog->directory().absolutePath(), QString::fromStdString(m_browseFolder));
         QVERIFY(QFileInfo(QString::fromStdString(m_browseFolder)).isDir());
         QCOMPARE(dialog->nameFilters().join(QStringLiteral(";;")), KeyText("IDS_FILTER_FWFILE"));
@@ -174,12 +174,37 @@ private slots:
         ConnectSerial();
         qt::DoubleClick(Child<QPushButton>("IDC_FIRMWARE_BUTTON_BROWSE"));
         QPointer<QFileDialog> dialog;
-        QTRY_VERIFY(!(dialog = Page()->findChild<QFileDialog*>(QStringLiteral("firmwareFileDialog"))).isNull());
+        QTRY_VERIFY(!(dialog = m_app->Frame()->findChild<QFileDialog*>(QStringLiteral("firmwareFileDialog"))).isNull());
         QTRY_VERIFY(dialog->isVisible());
-        QCOMPARE(Page()->findChildren<QFileDialog*>(QStringLiteral("firmwareFileDialog")).size(), 1);
+        QCOMPARE(m_app->Frame()->findChildren<QFileDialog*>(QStringLiteral("firmwareFileDialog")).size(), 1);
         QTest::keyClick(dialog, Qt::Key_Escape);
         QTRY_VERIFY(dialog.isNull() || !dialog->isVisible());
         QTRY_COMPARE(QApplication::activeModalWidget(), nullptr);
+    }
+
+    // A factory reset ends the connection and disables the pages; a chooser opened while its
+    // acknowledgement was on its way still takes keys afterwards.
+    void theChooserStillTakesKeysWhenTheConnectionEndsWhileItIsOpen() {
+        auto& controller = AddSimulator();
+        StartWithFirmware(MakeFirmwareImage(300));
+        QVERIFY(QTest::qWaitForWindowExposed(m_app->Frame()));
+        ConnectSerial();
+        // A slow line: the acknowledgement takes about a second.
+        controller.Serial().SetBaud(110);
+        int asked = 0;
+        AnswerNextQuestion(QMessageBox::Yes, &asked);
+        QTest::mouseClick(Child<QPushButton>("IDC_BUTTON_FACTORYRESET"), Qt::LeftButton);
+        QTRY_COMPARE(asked, 1);
+        QVERIFY2(Child<QTabWidget>("tabControl")->isEnabled(), "the acknowledgement came too soon for the test");
+        QTest::mouseClick(Child<QPushButton>("IDC_FIRMWARE_BUTTON_BROWSE"), Qt::LeftButton);
+        QPointer<QFileDialog> dialog;
+        QTRY_VERIFY(!(dialog = m_app->Frame()->findChild<QFileDialog*>(QStringLiteral("firmwareFileDialog"))).isNull());
+        QTRY_VERIFY(dialog->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!Form()->Session().IsConnected(), kConnectMs);
+        QVERIFY(!Child<QTabWidget>("tabControl")->isEnabled());
+        QVERIFY2(dialog->isEnabled(), "the chooser was disabled with the page under it");
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QTRY_VERIFY(dialog.isNull() || !dialog->isVisible());
     }
 
     void aRecordRefusedFiveTimesEndsWithTheFailureBoxAndARearmedPage() {

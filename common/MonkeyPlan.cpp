@@ -1,5 +1,6 @@
 #include "common/MonkeyPlan.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace talvo {
@@ -80,7 +81,7 @@ bool ParseMonkeyArgs(const std::vector<std::string>& args, MonkeyOptions& option
             options.trace = true;
             continue;
         }
-        if (arg != "--minutes" && arg != "--seed" && arg != "--stall-limit") {
+        if (arg != "--minutes" && arg != "--seed" && arg != "--stall-limit" && arg != "--stall-stacks") {
             error = "unknown argument " + arg;
             return false;
         }
@@ -104,6 +105,8 @@ bool ParseMonkeyArgs(const std::vector<std::string>& args, MonkeyOptions& option
             }
             if (arg == "--seed")
                 options.seed = n;
+            else if (arg == "--stall-stacks")
+                options.stackAfter = std::chrono::milliseconds(static_cast<int64_t>(n));
             else
                 options.stallLimit = std::chrono::milliseconds(static_cast<int64_t>(n));
         }
@@ -159,8 +162,8 @@ void CStallMeter::Tick(Clock::time_point now, const std::string& lastInput) {
     m_last = now;
 }
 
-CHangWatch::CHangWatch(std::chrono::milliseconds limit, std::function<void()> hung)
-    : m_limit(limit), m_hung(std::move(hung)), m_lastTickMs(NowMs()), m_thread([this] { Run(); }) {}
+CHangWatch::CHangWatch(std::chrono::milliseconds limit, std::function<void()> hung, Calls calls)
+    : m_limit(limit), m_hung(std::move(hung)), m_calls(calls), m_lastTickMs(NowMs()), m_thread([this] { Run(); }) {}
 
 CHangWatch::~CHangWatch() {
     {
@@ -175,13 +178,18 @@ void CHangWatch::Tick() { m_lastTickMs = NowMs(); }
 
 void CHangWatch::Run() {
     std::unique_lock<std::mutex> lock(m_lock);
+    const auto look = std::min<std::chrono::milliseconds>(std::chrono::milliseconds(500), m_limit / 4 + std::chrono::milliseconds(1));
+    int64_t calledForTick = -1;  // the last tick before the stall that was told
     while (!m_stop) {
-        m_wake.wait_for(lock, std::chrono::milliseconds(500));
+        m_wake.wait_for(lock, look);
         if (m_stop) return;
-        if (NowMs() - m_lastTickMs.load() > m_limit.count()) {
+        const int64_t tick = m_lastTickMs.load();
+        if (NowMs() - tick > m_limit.count() && tick != calledForTick) {
             lock.unlock();
             m_hung();
-            return;
+            if (m_calls == Calls::Once) return;
+            calledForTick = tick;
+            lock.lock();
         }
     }
 }

@@ -35,9 +35,12 @@ struct MonkeyOptions {
     // machine is given more).
     std::chrono::milliseconds stallLimit{1000};
     bool trace = false;  // each input on standard output
+    // Above 0: each stall of the window thread this long has its stack written to standard
+    // error (by gdb), to find what the thread was doing.
+    std::chrono::milliseconds stackAfter{0};
 };
 
-// "--minutes N --seed S [--stall-limit MS] [--trace]"; false with the reason.
+// "--minutes N --seed S [--stall-limit MS] [--stall-stacks MS] [--trace]"; false with the reason.
 bool ParseMonkeyArgs(const std::vector<std::string>& args, MonkeyOptions& options, std::string& error);
 
 class CMonkeyPlan {
@@ -82,10 +85,12 @@ private:
 };
 
 // Watches the window thread from a thread of its own: when it has not ticked for the limit,
-// calls hung (which says so and ends the run) once.
+// calls hung (which says so and ends the run) once; or, made for each stall, once per stall
+// (again only after the thread has ticked since).
 class CHangWatch {
 public:
-    CHangWatch(std::chrono::milliseconds limit, std::function<void()> hung);
+    enum class Calls { Once, EachStall };
+    CHangWatch(std::chrono::milliseconds limit, std::function<void()> hung, Calls calls = Calls::Once);
     ~CHangWatch();
     void Tick();
 
@@ -93,6 +98,7 @@ private:
     void Run();
     std::chrono::milliseconds m_limit;
     std::function<void()> m_hung;
+    Calls m_calls;
     std::atomic<int64_t> m_lastTickMs;
     std::mutex m_lock;
     std::condition_variable m_wake;

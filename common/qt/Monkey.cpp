@@ -17,7 +17,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
+#include <string>
+
+#include <unistd.h>
 
 #include "common/qt/UiDriver.h"
 
@@ -343,11 +347,23 @@ void CMonkey::OnWidgets(QWidget* root, MonkeyInput input) {
     }
 }
 
+namespace {
+// The window thread's stack on standard error, as gdb sees it from outside the process.
+void WriteWindowThreadStack() {
+    const std::string command = "gdb -p " + std::to_string(getpid()) +
+                                " -batch -nx -ex 'thread 1' -ex 'bt 40' 2>/dev/null | grep '^#' >&2";
+    std::fflush(stderr);
+    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "  (no stack: gdb is needed)\n");
+}
+}  // namespace
+
 int RunMonkey(const char* name, const std::vector<std::string>& args, MonkeyProgram& program) {
     MonkeyOptions options;
     std::string error;
     if (!ParseMonkeyArgs(args, options, error)) {
-        std::fprintf(stderr, "%s-monkey: %s\nusage: %s-monkey --minutes N --seed S [--stall-limit MS] [--trace]\n",
+        std::fprintf(stderr,
+                     "%s-monkey: %s\nusage: %s-monkey --minutes N --seed S [--stall-limit MS] [--stall-stacks MS] "
+                     "[--trace]\n",
                      name, error.c_str(), name);
         return 2;
     }
@@ -378,11 +394,25 @@ int RunMonkey(const char* name, const std::vector<std::string>& args, MonkeyProg
         std::fflush(stderr);
         std::abort();
     });
+    std::unique_ptr<CHangWatch> stacks;
+    if (options.stackAfter.count() > 0)
+        stacks = std::make_unique<CHangWatch>(
+            options.stackAfter,
+            [&] {
+                {
+                    std::lock_guard<std::mutex> lock(lastLock);
+                    std::fprintf(stderr, "%s-monkey: the window thread has not run for %lld ms after %s:\n", name,
+                                 static_cast<long long>(options.stackAfter.count()), lastInput.c_str());
+                }
+                WriteWindowThreadStack();
+            },
+            CHangWatch::Calls::EachStall);
     CStallMeter stall(10ms);
     QTimer pulse;
     QObject::connect(&pulse, &QTimer::timeout, [&] {
         stall.Tick(CStallMeter::Clock::now(), monkey.LastInput());
         hang.Tick();
+        if (stacks) stacks->Tick();
         std::lock_guard<std::mutex> lock(lastLock);
         lastInput = monkey.LastInput();
     });

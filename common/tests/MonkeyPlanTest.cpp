@@ -123,3 +123,15 @@ TEST(MonkeyPlan, AWindowThreadThatStopsIsReportedOnceAndOneThatTicksIsNot) {
     }
     EXPECT_EQ(hung.load(), 1) << "told once";
 }
+
+TEST(MonkeyPlan, AWatchMadeForEachStallIsCalledOncePerStall) {
+    std::atomic<int> stalls{0};
+    CHangWatch watch(100ms, [&] { ++stalls; }, CHangWatch::Calls::EachStall);
+    for (int stall = 1; stall <= 2; ++stall) {
+        watch.Tick();
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        while (stalls.load() < stall && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(10ms);
+        std::this_thread::sleep_for(400ms);  // the same stall goes on: not told again
+        EXPECT_EQ(stalls.load(), stall);
+    }
+}

@@ -63,27 +63,29 @@ double Ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-// When each row's last cell was painted and when each row's model announced a change.
+// When each row's status cells were painted and when each row's model announced a change.
 struct Timings {
     std::unordered_map<uint32_t, std::vector<Clock::time_point>> painted, changed;
     Clock::time_point firstPaint{};
 };
 
+// Notes the paint of a row's status cells (connection picture to information): a change
+// repaints only the cells it changed, so any of them counts as the row's repaint. The cells of
+// one pass are noted once.
 class CTimingDelegate : public QStyledItemDelegate {
 public:
-    CTimingDelegate(Timings& timings, int lastColumn, QObject* parent)
-        : QStyledItemDelegate(parent), m_timings(timings), m_lastColumn(lastColumn) {}
+    CTimingDelegate(Timings& timings, QObject* parent) : QStyledItemDelegate(parent), m_timings(timings) {}
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QStyledItemDelegate::paint(painter, option, index);
-        if (index.column() != m_lastColumn) return;
+        if (index.column() < talvo::grid::kColConnection || index.column() > talvo::grid::kColInfo) return;
         Clock::time_point now = Clock::now();
         if (m_timings.firstPaint == Clock::time_point{}) m_timings.firstPaint = now;
-        m_timings.painted[index.data(talvo::ui::CStatusGridModel::KeyRole).toUInt()].push_back(now);
+        auto& times = m_timings.painted[index.data(talvo::ui::CStatusGridModel::KeyRole).toUInt()];
+        if (times.empty() || now - times.back() > 1ms) times.push_back(now);
     }
 
 private:
     Timings& m_timings;
-    int m_lastColumn;
 };
 
 // The dispatcher the links hand their notices to, timing each handed-over call from its post to
@@ -380,7 +382,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < host->ViewCount(); ++i) {
         auto* view = host->View(i);
         auto* model = view->GridModel();
-        view->setItemDelegate(new CTimingDelegate(timings, talvo::grid::kColInfo, view));
+        view->setItemDelegate(new CTimingDelegate(timings, view));
         QObject::connect(model, &QAbstractItemModel::dataChanged, view, [&timings, model](const QModelIndex& from) {
             timings.changed[model->Key(from)].push_back(Clock::now());
         });
@@ -584,8 +586,10 @@ int main(int argc, char** argv) {
         for (const Change& c : changes) {
             if (c.at < start || c.at > end - kMatchWindow) continue;
             double ms;
-            if (firstAfter(timings.changed, c, ms)) model.push_back(ms);
-            else if (c.rowShowsSame) ++sameCells;
+            // A change that needs no row change is not timed: the row's next change belongs to
+            // another one.
+            if (c.rowShowsSame) ++sameCells;
+            else if (firstAfter(timings.changed, c, ms)) model.push_back(ms);
             else ++lostModel;
             if (!visible.count(c.key) || c.rowShowsSame) continue;
             ++paintCounted;

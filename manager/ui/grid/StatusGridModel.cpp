@@ -374,11 +374,21 @@ void CStatusGridModel::RefreshRow(CKELDRA& site) {
                                  m_services.errorWatch.WatchedErrorBits(), m_services.texts,
                                  keldra::IsWeakLink(connected, link->GetHealth()));
     if (cells != row.cells || row.info.state != before) {
+        // Each changed cell is announced alone: a view repaints a single cell's rectangle, but
+        // the whole visible grid for a range of cells.
+        std::vector<int> columns;
+        if (row.info.state != before) columns.push_back(grid::kColState);
+        if (cells.connectionImage != row.cells.connectionImage) columns.push_back(grid::kColConnection);
+        for (int column = grid::kColSystem; column <= grid::kColInfo; ++column)
+            if (!(cells.At(column) == row.cells.At(column))) columns.push_back(column);
         row.cells = std::move(cells);
         for (const auto& group : m_groups) {
             for (int r = 0; r < int(group->rows.size()); ++r) {
                 if (group->rows[r].get() != &row) continue;
-                emit dataChanged(RowIndex(group.get(), r, grid::kColState), RowIndex(group.get(), r, grid::kColInfo));
+                for (int column : columns) {
+                    const QModelIndex cell = RowIndex(group.get(), r, column);
+                    emit dataChanged(cell, cell);
+                }
                 break;
             }
         }

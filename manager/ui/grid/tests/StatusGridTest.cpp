@@ -112,8 +112,9 @@ TEST_F(StatusGrid, ARoomSwitchingPowerMotorsAndErrorsChangesOnlyItsRow) {
     for (const auto& signal : changed) {
         QModelIndex from = signal[0].value<QModelIndex>(), to = signal[1].value<QModelIndex>();
         EXPECT_EQ(from.row(), r102.row()) << "only the room's own row changes";
-        EXPECT_EQ(to.row(), r102.row());
         EXPECT_EQ(from.parent(), r102.parent());
+        // One cell at a time: a view repaints the whole visible grid for a range of cells.
+        EXPECT_EQ(to, from) << "columns " << from.column() << " to " << to.column();
     }
     EXPECT_EQ(reset.count(), 0);
     EXPECT_EQ(layout.count(), 0);

@@ -17,6 +17,7 @@
 
 #include "common/LanguageText.h"
 #include "common/StartupUtils.h"
+#include "common/qt/NameOnlyFileIcons.h"
 #include "common/qt/QtTranslations.h"
 #include "common/qt/UiFonts.h"
 #include "manager/app/SiteLinkTable.h"
@@ -276,12 +277,15 @@ void CMainApp::chooseLocalFile(int id) {
     const frame::DialogStart start = frame::LocalDialogStart(
         data.openFile.openPath, IsSharedProjectPath(data.openFile.openPath), data.settings.openFile,
         IsSharedProjectPath(data.settings.openFile), QDir::homePath().toStdString(), !opening);
-    const QString startAt = QDir(QString::fromStdString(start.folder)).filePath(QString::fromStdString(start.name));
-    QString path;
-    if (opening)
-        path = QFileDialog::getOpenFileName(m_frame.get(), QString(), startAt, filter);
-    else
-        path = QFileDialog::getSaveFileName(m_frame.get(), QString(), startAt, filter);
+    QFileDialog dialog(m_frame.get());
+    qt::UseNameOnlyFileIcons(dialog);
+    dialog.setNameFilter(filter);
+    dialog.setAcceptMode(opening ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dialog.setFileMode(opening ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setDirectory(QString::fromStdString(start.folder));
+    dialog.selectFile(QString::fromStdString(start.name));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const QString path = dialog.selectedFiles().first();
     if (path.isEmpty()) return;
     std::string target = path.toStdString();
     int result = 0;

@@ -5,6 +5,7 @@
 #include <QTime>
 
 #include "common/qt/FormTexts.h"
+#include "common/qt/NameOnlyFileIcons.h"
 #include "common/qt/UiFonts.h"
 #include "manager/ui/WarningBox.h"
 #include "ui_OptionsDlg.h"
@@ -163,8 +164,12 @@ void CDlgOptions::ApplyEnabling() {
 }
 
 void CDlgOptions::ChooseLogFolder() {
-    const QString folder = QFileDialog::getExistingDirectory(this, m_ui->IDC_OPTIONS_STATIC_LOGPATH->text(),
-                                                             m_ui->IDC_OPTIONS_EDIT_LOGPATH->text());
+    QFileDialog dialog(this, m_ui->IDC_OPTIONS_STATIC_LOGPATH->text(), m_ui->IDC_OPTIONS_EDIT_LOGPATH->text());
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    qt::UseNameOnlyFileIcons(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const QString folder = dialog.selectedFiles().first();
     if (!folder.isEmpty()) m_ui->IDC_OPTIONS_EDIT_LOGPATH->setText(folder);
 }
 

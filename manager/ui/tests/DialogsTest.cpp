@@ -487,13 +487,9 @@ private slots:
         QVERIFY(app);
         const std::string folder = home.dir.file("projects");
         std::filesystem::create_directories(folder);
+        // The name is typed as a whole path, as an operator would, and the accept button clicked.
         auto chooseName = [&](const std::string& name) {
-            return [folder, name](QWidget* w) {
-                auto* files = static_cast<QFileDialog*>(w);
-                files->setDirectory(QString::fromStdString(folder));
-                NameField(files)->setText(QString::fromStdString(name));
-                static_cast<QDialog*>(files)->accept();
-            };
+            return qt::ChooseFileName(QString::fromStdString(folder + "/" + name));
         };
         CModalScript script;
         script.then(CModalScript::Is<QFileDialog>(), chooseName("plan"));

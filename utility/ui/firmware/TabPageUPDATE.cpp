@@ -7,6 +7,7 @@
 #include "common/LanguageText.h"
 #include "common/qt/DialogParent.h"
 #include "common/qt/FormTexts.h"
+#include "common/qt/NameOnlyFileIcons.h"
 #include "ui_TabPageUPDATE.h"
 #include "utility/ui/ProgTextCtrl.h"
 
@@ -58,6 +59,7 @@ void CTabPageUPDATE::Browse() {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
+    qt::UseNameOnlyFileIcons(*dialog);
     dialog->setNameFilters(Text(m_logic.FileFilter()).split(QStringLiteral(";;"), Qt::SkipEmptyParts));
     connect(dialog, &QFileDialog::fileSelected, this,
             [this](const QString& file) { m_logic.ChooseFile(QDir::toNativeSeparators(file).toStdString()); });

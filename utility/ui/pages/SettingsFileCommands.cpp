@@ -5,6 +5,7 @@
 
 #include "common/LanguageText.h"
 #include "common/qt/DialogParent.h"
+#include "common/qt/NameOnlyFileIcons.h"
 #include "utility/ui/pages/ImportPreviewDialog.h"
 #include "utility/ui/pages/PageTexts.h"
 
@@ -34,6 +35,7 @@ SettingsFileDialogs DefaultSettingsFileDialogs() {
         dialog.setNameFilter(FileFilter());
         dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        qt::UseNameOnlyFileIcons(dialog);
         dialog.setDefaultSuffix(QStringLiteral("ini"));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
         return dialog.selectedFiles().first();

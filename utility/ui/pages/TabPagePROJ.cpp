@@ -12,6 +12,7 @@
 #include "common/LanguageText.h"
 #include "common/qt/DialogParent.h"
 #include "common/qt/FormTexts.h"
+#include "common/qt/NameOnlyFileIcons.h"
 #include "ui_SubPROJ1.h"
 #include "ui_SubPROJ2.h"
 #include "ui_TabPagePROJ.h"
@@ -48,6 +49,7 @@ QString ChooseProtocolFile(QWidget* parent, bool save) {
     dialog.setNameFilter(filter);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    qt::UseNameOnlyFileIcons(dialog);
     dialog.setDefaultSuffix(suffix.startsWith('.') ? suffix.mid(1) : suffix);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
     return dialog.selectedFiles().first();

@@ -3,6 +3,7 @@
 // boot loader on a pseudo-terminal paced at 9600 baud and on UDP loopback.
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -13,6 +14,7 @@
 #include <QtTest>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "common/LanguageText.h"
@@ -180,6 +182,31 @@ private slots:
         QTest::keyClick(dialog, Qt::Key_Escape);
         QTRY_VERIFY(dialog.isNull() || !dialog->isVisible());
         QTRY_COMPARE(QApplication::activeModalWidget(), nullptr);
+    }
+
+    // The chooser names the listed files' types from their names: Qt's own would read each
+    // file whose name does not settle its type, on the window thread.
+    void theChooserTellsTypesFromNamesWithoutReadingTheFiles() {
+        AddSimulator();
+        StartWithFirmware(MakeFirmwareImage(300));
+        QVERIFY(QTest::qWaitForWindowExposed(m_app->Frame()));
+        ConnectSerial();
+        std::filesystem::create_directories(m_browseFolder);
+        {
+            // A picture's first bytes in a file without a suffix.
+            std::ofstream out(m_browseFolder + "/dunvel-image", std::ios::binary);
+            out << "\x89PNG\r\n\x1a\n" << std::string(64, '\0');
+        }
+        QTest::mouseClick(Child<QPushButton>("IDC_FIRMWARE_BUTTON_BROWSE"), Qt::LeftButton);
+        QPointer<QFileDialog> dialog;
+        QTRY_VERIFY(!(dialog = m_app->Frame()->findChild<QFileDialog*>(QStringLiteral("firmwareFileDialog"))).isNull());
+        auto* files = dialog->findChild<QFileSystemModel*>();
+        QVERIFY(files != nullptr);
+        QModelIndex image;
+        QTRY_VERIFY((image = files->index(QString::fromStdString(m_browseFolder + "/dunvel-image"))).isValid());
+        QTRY_COMPARE(files->data(image.siblingAtColumn(2)).toString(), QStringLiteral("File"));
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QTRY_VERIFY(dialog.isNull() || !dialog->isVisible());
     }
 
     // A factory reset ends the connection and disables the pages; a chooser opened while its

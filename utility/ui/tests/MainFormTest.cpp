@@ -92,6 +92,20 @@ private:
         return child;
     }
 
+    // One answering controller on a serial port, and the window shown.
+    sim::CDunvelSimulator& StartWithOneController() {
+        auto& controller = AddSimulator(Serial(false));
+        UsePorts({controller.DevicePath()});
+        Start();
+        if (!QTest::qWaitForWindowExposed(m_app->Frame())) qFatal("the window was not shown");
+        return controller;
+    }
+    // A click on Connect; true once the controller is connected.
+    bool ConnectByClick() {
+        QTest::mouseClick(Child<QPushButton>("IDC_BUTTON_CONNECT"), Qt::LeftButton);
+        return QTest::qWaitFor([&] { return Form()->Session().IsConnected(); }, kConnectMs);
+    }
+
 private slots:
     void init() { m_state = std::make_unique<testkit::CWindowTestState>(); }
     void cleanup() {
@@ -266,12 +280,8 @@ private slots:
     }
 
     void factoryResetWhileConnectedAsksInKoreanAndSaysWhereTheBackupIs() {
-        auto& controller = AddSimulator(Serial(false));
-        UsePorts({controller.DevicePath()});
-        Start();
-        QVERIFY(QTest::qWaitForWindowExposed(m_app->Frame()));
-        QTest::mouseClick(Child<QPushButton>("IDC_BUTTON_CONNECT"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(Form()->Session().IsConnected(), kConnectMs);
+        auto& controller = StartWithOneController();
+        QVERIFY(ConnectByClick());
         {
             testkit::CModalSteps steps({testkit::CModalSteps::Answer(QMessageBox::No)});
             QTest::mouseClick(Child<QPushButton>("IDC_BUTTON_FACTORYRESET"), Qt::LeftButton);
@@ -309,12 +319,8 @@ private slots:
     // A factory reset ends the connection and disables the pages; the protocol file chooser
     // opened from the projector page while the acknowledgement was on its way still takes keys.
     void aChooserOpenedFromAPageStillTakesKeysWhenTheConnectionEnds() {
-        auto& controller = AddSimulator(Serial(false));
-        UsePorts({controller.DevicePath()});
-        Start();
-        QVERIFY(QTest::qWaitForWindowExposed(m_app->Frame()));
-        QTest::mouseClick(Child<QPushButton>("IDC_BUTTON_CONNECT"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(Form()->Session().IsConnected(), kConnectMs);
+        auto& controller = StartWithOneController();
+        QVERIFY(ConnectByClick());
         QTRY_VERIFY(Child<QTabWidget>("tabControl")->isEnabled());
         QTabBar* tabs = Child<QTabWidget>("tabControl")->tabBar();
         QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(CMainForm::kTabProjector).center());

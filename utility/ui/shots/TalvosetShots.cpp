@@ -26,6 +26,7 @@
 
 #include "common/RegistryFunc.h"
 #include "common/StartupUtils.h"
+#include "common/qt/UiDriver.h"
 #include "sim/dunvel/DunvelSimulator.h"
 #include "utility/firmware/tests/FirmwareImages.h"
 #include "utility/ui/firmware/TabPageUPDATE.h"
@@ -91,18 +92,19 @@ bool SaveQuestion(const std::function<void()>& click, QMessageBox::StandardButto
     return saved;
 }
 
-// While a click runs, the file dialog it opens is given the path (its folder, then its name).
+// While a click runs, the path is typed into the file dialog it opens, as an operator would.
 void ChooseInFileDialog(const std::function<void()>& click, const QString& path) {
     QTimer poll;
+    bool typed = false;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible()) return;
-        dialog->setDirectory(QFileInfo(path).absolutePath());
-        dialog->selectFile(QFileInfo(path).fileName());
-        static_cast<QDialog*>(dialog)->accept();
+        if (typed || !dialog || !dialog->isVisible()) return;
+        typed = true;
+        qt::ChooseFileName(path)(dialog);
     });
     poll.start(20);
     click();
+    if (!typed) std::fprintf(stderr, "talvoset-shots: no file dialog for %s\n", path.toLocal8Bit().constData());
 }
 
 void ShowTab(CMainApp& app, int tab) {

@@ -63,13 +63,8 @@ CStatusGridView::CStatusGridView(CStatusGridModel* model, const ManagerSettings&
     ShowLinkHealthColumn(grid::LinkHealthColumnChosen());
     // A right-click on the column titles offers the link-health column.
     head->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(head, &QHeaderView::customContextMenuRequested, this, [this](const QPoint& at) {
-        QMenu* menu = BuildHeaderMenu(this);
-        QAction* chosen = menu->exec(header()->viewport()->mapToGlobal(at));
-        const bool shown = chosen && chosen->isChecked();
-        delete menu;
-        if (chosen) emit linkHealthColumnChosen(shown);
-    });
+    connect(head, &QHeaderView::customContextMenuRequested, this,
+            [this](const QPoint& at) { emit headerMenuRequested(header()->viewport()->mapToGlobal(at)); });
 
     connect(model, &QAbstractItemModel::rowsInserted, this, &CStatusGridView::ExpandGroups);
     connect(model, &QAbstractItemModel::modelReset, this, &CStatusGridView::ShowAllRows);

@@ -45,8 +45,8 @@ signals:
     void menuRequested(const QPoint& globalPos);
     // The selected row changed (or the tab became active): the log pane follows.
     void selectedRowChanged();
-    // The operator showed or hid the link-health column in the column titles' menu.
-    void linkHealthColumnChosen(bool shown);
+    // A right-click on the column titles: their menu (BuildHeaderMenu), at this point.
+    void headerMenuRequested(const QPoint& globalPos);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;

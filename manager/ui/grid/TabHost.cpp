@@ -124,12 +124,8 @@ CStatusGridView* CTabHost::CreateTab(int model, bool activate) {
         if (view == ActiveView()) ShowSelection(view);
     });
     if (m_logPane) connect(gridModel, &CStatusGridModel::siteRefreshed, m_logPane, &CLogPane::RefreshSiteEvents);
-    // The link-health column is one choice for every tab, kept for the next start.
-    connect(view, &CStatusGridView::linkHealthColumnChosen, this, [this](bool shown) {
-        grid::StoreLinkHealthColumnChosen(shown);
-        for (int position = 0; position < ViewCount(); ++position)
-            View(position)->ShowLinkHealthColumn(shown);
-    });
+    connect(view, &CStatusGridView::headerMenuRequested, this,
+            [this, view](const QPoint& globalPos) { RunHeaderMenu(view, globalPos); });
     addTab(view, QString::fromStdString(info.name));
     gridModel->LoadRows(m_context.data.model);
     view->ShowAllRows();
@@ -225,6 +221,19 @@ void CTabHost::RunGridMenu(CStatusGridView* view, const QPoint& globalPos) {
         return;
     }
     if (command) RunCommand(view, command, chosen);
+}
+
+void CTabHost::RunHeaderMenu(CStatusGridView* view, const QPoint& globalPos) {
+    // Held like the grid's menu: a reload meanwhile would delete the view and its menu.
+    grid::CViewReloadGate::Scope hold(m_gate);
+    std::unique_ptr<QMenu> menu(view->BuildHeaderMenu(nullptr));
+    QAction* chosen = menu->exec(globalPos);
+    if (!chosen) return;
+    const bool shown = chosen->isChecked();
+    // The link-health column is one choice for every tab, kept for the next start.
+    grid::StoreLinkHealthColumnChosen(shown);
+    for (int position = 0; position < ViewCount(); ++position)
+        View(position)->ShowLinkHealthColumn(shown);
 }
 
 alerts::AlertChoice CTabHost::AlertChoiceIn(CStatusGridView* view, const Chosen& chosen) const {

@@ -107,6 +107,8 @@ private:
     Chosen ChosenIn(CStatusGridView* view) const;
     // The grid's context menu at the point, and the command chosen from it.
     void RunGridMenu(CStatusGridView* view, const QPoint& globalPos);
+    // The column titles' menu of a view (the link-health column), held from reloads.
+    void RunHeaderMenu(CStatusGridView* view, const QPoint& globalPos);
     void RunCommand(CStatusGridView* view, int command, const Chosen& chosen);
     // The target in the project as it is now, or a notice that it is gone.
     std::optional<grid::GridSelection> Find(const grid::GridTarget& target);

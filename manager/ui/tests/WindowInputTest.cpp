@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -351,6 +352,29 @@ private slots:
         QVERIFY2(Has(file, "name=\"101\" addr=\"" + Room(0) + "\" link=\"\" desc=\"\""), file.c_str());
         // The grid shows the project as it is now.
         QTRY_VERIFY_WITH_TIMEOUT(Grid(*app, "North") && Grid(*app, "North")->GridModel()->SiteRowCount() == 3, 5000);
+    }
+
+    // The column titles' menu is open when a reload comes: the grid stays until the menu is
+    // done, and the chosen column is shown in the rebuilt grid.
+    void aReloadUnderTheOpenColumnTitlesMenuKeepsTheGridAndTheChoice() {
+        auto campus = OpenCampus();
+        QVERIFY(campus);
+        auto& [home, project, app, view] = *campus;
+        QPointer<CStatusGridView> before(view);
+        bool viewStayedWhileOpen = false;
+        CModalScript script;
+        script.then(CModalScript::Named("LinkHealthHeaderMenu"), [&](QWidget* menu) {
+            campus->Reload({{"100", "127.0.0.1:9"}, {"101", Room(0)}, {"102", Room(1)}});
+            QTest::qWait(200);  // the reload's posted work runs while the menu is open
+            viewStayedWhileOpen = !before.isNull();
+            ChooseWithKeys(qobject_cast<QMenu*>(menu), QStringLiteral("IDM_VIEWLIST_KELDRA_LINKHEALTH"));
+        });
+        QHeaderView* titles = view->header();
+        const QPoint onTitles(titles->sectionViewportPosition(grid::kColSite) + 5, titles->height() / 2);
+        QCOMPARE(script.run([&] { RightClick(titles->viewport(), onTitles); }), QString());
+        QVERIFY2(viewStayedWhileOpen, "the reload took the grid away under its open menu");
+        QTRY_VERIFY_WITH_TIMEOUT(Grid(*app, "North") && Grid(*app, "North")->GridModel()->SiteRowCount() == 3, 5000);
+        QVERIFY(Grid(*app, "North")->IsLinkHealthColumnShown());
     }
 
     // The remove question is open when a reload puts another site where the chosen one was:

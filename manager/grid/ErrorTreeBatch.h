@@ -17,7 +17,10 @@ namespace talvo::grid {
 class CErrorTreeBatch : public IErrorTreeView {
 public:
     using Clock = std::chrono::steady_clock;
-    static constexpr std::chrono::milliseconds kInterval{100};
+    // Each hand-over lays the pane out and repaints it: at a campus's rate of changes, every
+    // 100 ms cost the window thread a third more than every 250 ms, still well within what
+    // an operator sees as at once.
+    static constexpr std::chrono::milliseconds kInterval{250};
 
     explicit CErrorTreeBatch(IErrorTreeView& target) : m_target(target) {}
 

@@ -1,7 +1,7 @@
 #pragma once
 // The error pane: every site that is not connected or reports an error, as a tree by tab and
 // group, whichever tab is open. A double click on a site jumps to its row. The sites' own
-// changes reach the tree widget in batches at most every 100 ms (a building losing power
+// changes reach the tree widget in batches at most every 250 ms (a building losing power
 // changes thousands of items); edits by the operator and the accessors show at once.
 #include <QHash>
 #include <QSet>

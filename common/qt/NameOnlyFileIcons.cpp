@@ -10,7 +10,7 @@ namespace {
 
 class CNameOnlyFileIcons : public QFileIconProvider {
 public:
-    QIcon icon(IconType type) const override { return QFileIconProvider::icon(type); }
+    using QFileIconProvider::icon;
     QIcon icon(const QFileInfo& info) const override {
         if (info.isRoot()) return QFileIconProvider::icon(Drive);
         return QFileIconProvider::icon(info.isDir() ? Folder : File);
@@ -22,8 +22,6 @@ public:
     }
 };
 
-} // namespace
-
 // Owns a dialog's provider. Made after the dialog's file model, it is deleted after it too
 // (children go in the order they came), so the model's lister thread never outlives it.
 class CIconsKeeper : public QObject {
@@ -31,6 +29,8 @@ public:
     explicit CIconsKeeper(QObject* dialog) : QObject(dialog) {}
     CNameOnlyFileIcons icons;
 };
+
+} // namespace
 
 void UseNameOnlyFileIcons(QFileDialog& dialog) {
     auto* keeper = new CIconsKeeper(&dialog);

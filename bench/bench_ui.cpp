@@ -17,9 +17,9 @@
 #include <QApplication>
 #include <QDockWidget>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMainWindow>
 #include <QStyledItemDelegate>
-#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
@@ -63,9 +63,11 @@ double Ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-// When each row's status cells were painted and when each row's model announced a change.
+// When each row's status cells were painted and when each row's model announced a change, and
+// for each announced change when the links' thread handed over the notice that caused it.
 struct Timings {
     std::unordered_map<uint32_t, std::vector<Clock::time_point>> painted, changed;
+    std::unordered_map<uint32_t, std::vector<std::pair<Clock::time_point, Clock::time_point>>> handedOver;
     Clock::time_point firstPaint{};
 };
 
@@ -120,6 +122,16 @@ private:
 };
 
 double ThreadCpuSeconds();
+
+// Runs the window's event loop for ms the way the program runs it: blocked until the next event
+// and woken at once by work posted from the links' thread. (QTest::qWait sleeps 10 ms between its
+// rounds of events without waking for posted work, which would add up to 10 ms to every latency
+// measured under it and to every stall the stall watch sees.)
+void RunEventLoopFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 // The longest time the user-interface thread did not come back to its event loop, seen by a
 // timer that wants to run every few milliseconds, and how much of it the thread was working
@@ -327,7 +339,7 @@ int main(int argc, char** argv) {
     // Tall enough that a whole building's rows are on screen.
     window.resize(1600, 200 + 22 * (perTab + kGroupsPerTab + 1) + 200);
     window.show();
-    QTest::qWait(100);
+    RunEventLoopFor(100);
     CStallWatch stalls;
 
     // Sites as their links report them: up or down, and when the notice that said so was raised.
@@ -383,8 +395,11 @@ int main(int argc, char** argv) {
         auto* view = host->View(i);
         auto* model = view->GridModel();
         view->setItemDelegate(new CTimingDelegate(timings, view));
-        QObject::connect(model, &QAbstractItemModel::dataChanged, view, [&timings, model](const QModelIndex& from) {
-            timings.changed[model->Key(from)].push_back(Clock::now());
+        QObject::connect(model, &QAbstractItemModel::dataChanged, view, [&timings, &dispatcher, model](const QModelIndex& from) {
+            const Clock::time_point now = Clock::now();
+            timings.changed[model->Key(from)].push_back(now);
+            if (dispatcher.PostedAt() != Clock::time_point{})
+                timings.handedOver[model->Key(from)].push_back({now, dispatcher.PostedAt()});
         });
         QObject::connect(model, &talvo::ui::CStatusGridModel::siteRefreshed, view, [&](CSockKELDRA* link) {
             // Runs inside the notice's handling: the link shows the state it raised it with.
@@ -400,14 +415,14 @@ int main(int argc, char** argv) {
         });
     }
     while (timings.firstPaint == Clock::time_point{} && open.elapsed() < 30000)
-        QTest::qWait(1);
+        RunEventLoopFor(1);
     const double paintedMs = Ms(timings.firstPaint - openStart);
 
     // Let every link come up before measuring.
     QElapsedTimer settle;
     settle.start();
     while (sitesUp < o.sites && settle.elapsed() < 60000)
-        QTest::qWait(20);
+        RunEventLoopFor(20);
     const int connected = sitesUp;
     const CStallWatch::Stall connectStall = stalls.Take();
     const std::vector<double> connectWaits = dispatcher.TakeWaits();
@@ -436,7 +451,7 @@ int main(int argc, char** argv) {
         const double cpuStart = ThreadCpuSeconds();
         stalls.Take();
         dispatcher.TakeWaits();
-        QTest::qWait(static_cast<int>(o.seconds * 1000));
+        RunEventLoopFor(static_cast<int>(o.seconds * 1000));
         RunFigures figures;
         const Clock::time_point end = Clock::now();
         figures.cpuPercent = 100.0 * (ThreadCpuSeconds() - cpuStart) / std::chrono::duration<double>(end - start).count();
@@ -473,7 +488,7 @@ int main(int argc, char** argv) {
             return false;
         };
         while ((calm.elapsed() < 1000 || anyListed()) && calm.elapsed() < 30000)
-            QTest::qWait(20);
+            RunEventLoopFor(20);
         stalls.Take();
         dispatcher.TakeWaits();
         const double cpuStart = ThreadCpuSeconds();
@@ -485,15 +500,15 @@ int main(int argc, char** argv) {
             return true;
         };
         while (!allListed() && Clock::now() - outage.silentAt < 90s)
-            QTest::qWait(20);
+            RunEventLoopFor(20);
         if (allListed()) outage.allListedMs = Ms(Clock::now() - outage.silentAt);
-        QTest::qWait(1000);
+        RunEventLoopFor(1000);
         outage.speakAt = Clock::now();
         sim.Tell("0 " + building + " speak");
         while (anyListed() && Clock::now() - outage.speakAt < 90s)
-            QTest::qWait(20);
+            RunEventLoopFor(20);
         if (!anyListed()) outage.allClearedMs = Ms(Clock::now() - outage.speakAt);
-        QTest::qWait(500);
+        RunEventLoopFor(500);
         outage.stall = stalls.Take();
         outage.cpuPercent = 100.0 * (ThreadCpuSeconds() - cpuStart) / (Ms(Clock::now() - outage.silentAt) / 1000.0);
         outage.waits = Summarize(dispatcher.TakeWaits());
@@ -574,6 +589,19 @@ int main(int argc, char** argv) {
         ms = Ms(*it - c.at);
         return true;
     };
+    // How long the change took to reach the links' hand-over to the window: the part of its row
+    // change that the simulator, the network and the links' thread account for.
+    auto handedOverAfter = [&](const Change& c, double rowChangedMs, double& ms) {
+        auto found = timings.handedOver.find(c.key);
+        if (found == timings.handedOver.end()) return false;
+        const Clock::time_point changedAt = c.at + std::chrono::duration_cast<Clock::duration>(
+                                                       std::chrono::duration<double, std::milli>(rowChangedMs));
+        auto it = std::lower_bound(found->second.begin(), found->second.end(),
+                                   std::make_pair(changedAt - 1us, Clock::time_point{}));
+        if (it == found->second.end() || it->second < c.at) return false;
+        ms = Ms(it->second - c.at);
+        return true;
+    };
 
     std::printf("machine after the runs: %s\n", LoadAverage().c_str());
     std::printf("resident memory %.1f MiB, %d threads\n", rss / 1048576.0, threads);
@@ -581,7 +609,7 @@ int main(int argc, char** argv) {
     for (size_t r = 0; r < runs.size(); ++r) {
         RunFigures& f = runs[r];
         const auto [start, end] = windows[r];
-        std::vector<double> model, paint;
+        std::vector<double> model, paint, links;
         size_t sameCells = 0, lostModel = 0, lostPaint = 0, paintCounted = 0;
         for (const Change& c : changes) {
             if (c.at < start || c.at > end - kMatchWindow) continue;
@@ -589,8 +617,12 @@ int main(int argc, char** argv) {
             // A change that needs no row change is not timed: the row's next change belongs to
             // another one.
             if (c.rowShowsSame) ++sameCells;
-            else if (firstAfter(timings.changed, c, ms)) model.push_back(ms);
-            else ++lostModel;
+            else if (firstAfter(timings.changed, c, ms)) {
+                model.push_back(ms);
+                if (double linksMs; handedOverAfter(c, ms, linksMs)) links.push_back(linksMs);
+            } else {
+                ++lostModel;
+            }
             if (!visible.count(c.key) || c.rowShowsSame) continue;
             ++paintCounted;
             if (firstAfter(timings.painted, c, ms)) paint.push_back(ms);
@@ -598,6 +630,7 @@ int main(int argc, char** argv) {
         }
         f.model = Summarize(model);
         f.paint = Summarize(paint);
+        const Percentiles linksPart = Summarize(links);
         std::printf("run %zu: ui thread cpu %.2f %% of one core\n", r + 1, f.cpuPercent);
         std::printf("run %zu: longest ui stall %.1f ms (%.1f ms of it working); notice handed over to handled p99 "
                     "%.1f ms, max %.1f ms\n",
@@ -605,6 +638,9 @@ int main(int argc, char** argv) {
         std::printf("run %zu: status change to row changed (all rows): %zu changes, p50 %.2f ms, p99 %.2f ms, "
                     "max %.2f ms\n",
                     r + 1, f.model.count, f.model.p50, f.model.p99, f.model.max);
+        std::printf("run %zu: of which status change to notice handed over to the window (simulator, network, links' "
+                    "thread): p50 %.2f ms, p99 %.2f ms, max %.2f ms\n",
+                    r + 1, linksPart.p50, linksPart.p99, linksPart.max);
         std::printf("run %zu: changes without a row change: %zu because the row shows the same cells, %zu lost\n",
                     r + 1, sameCells, lostModel);
         std::printf("run %zu: status change to row repainted (rows on screen): %zu changes, p50 %.2f ms, p99 %.2f ms, "

@@ -229,6 +229,10 @@ void CLinkEngine::Run() {
             Entry* entry = Find(handle);
             if (entry) Schedule(handle, entry->client->OnReadable(now));
         }
+        // What the sockets brought (a controller's status change) goes to its window before the
+        // round's kicked and due turns run: a campus's keepalives falling due together take
+        // milliseconds to send.
+        FlushHandOvers();
         {
             std::lock_guard<std::mutex> kickLock(m_kickLock);
             kicks.swap(m_kicks);

@@ -63,7 +63,8 @@ public:
     // Engine thread, inside a client's call: fn runs on the dispatcher's thread. What is handed
     // over in one round reaches a dispatcher in the order raised, as posted work items of at
     // most kHandOversPerItem calls: a burst (a building losing power) arrives as many short
-    // items, between which the dispatcher's thread can paint and take input.
+    // items, between which the dispatcher's thread can paint and take input. What the round's
+    // reads raised is posted before its kicked and due turns run.
     static constexpr size_t kHandOversPerItem = 32;
     void HandOver(IDispatcher& dispatcher, std::function<void()> fn);
 

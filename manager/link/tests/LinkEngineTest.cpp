@@ -3,8 +3,11 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <deque>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "LinkTestSupport.h"
 #include "common/tests/LoopbackPeer.h"
@@ -112,6 +115,148 @@ TEST_F(LinkEngine, ABurstRaisedInOneRoundArrivesInOrderAsShortWorkItems) {
     for (int i = 0; i < 100; ++i)
         EXPECT_EQ(seen[static_cast<size_t>(i)], i) << "in the order raised";
     engine.Unregister(handle);
+}
+
+// A dispatcher that notes, at each post, how many of the test's busy turns had run.
+class CTurnWatchingDispatcher : public talvo::IDispatcher {
+public:
+    CTurnWatchingDispatcher(talvo::IDispatcher& inner, const std::atomic<int>& turns) : m_inner(inner), m_turns(turns) {}
+    bool post(std::function<void()> fn) override {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_turnsAtPost.push_back(m_turns.load());
+        }
+        return m_inner.post(std::move(fn));
+    }
+    bool send(std::function<void()> fn) override { return m_inner.send(std::move(fn)); }
+    talvo::TimerId startTimer(std::chrono::milliseconds interval, bool periodic, std::function<void()> fn) override {
+        return m_inner.startTimer(interval, periodic, std::move(fn));
+    }
+    void stopTimer(talvo::TimerId id) override { m_inner.stopTimer(id); }
+    bool isLoopThread() const override { return m_inner.isLoopThread(); }
+    std::vector<int> TurnsAtPost() const {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_turnsAtPost;
+    }
+
+private:
+    talvo::IDispatcher& m_inner;
+    const std::atomic<int>& m_turns;
+    mutable std::mutex m_lock;
+    std::vector<int> m_turnsAtPost;
+};
+
+TEST_F(LinkEngine, WhatASocketBroughtReachesTheWindowBeforeTheRoundsOtherTurnsRun) {
+    // Links with work of their own in the same round as a controller's datagram: half kicked
+    // (commands queued), half with a due time (keepalives).
+    struct Busy : CLinkEngine::IClient {
+        CLinkEngine* engine = nullptr;
+        std::atomic<int>* turns = nullptr;
+        Clock::time_point dueAt = Clock::time_point::max();
+        bool asked = false;
+        uint64_t round = 0;
+        Clock::time_point OnReadable(Clock::time_point) override { return Clock::time_point::max(); }
+        Clock::time_point OnTurn(Clock::time_point) override {
+            if (!asked) {
+                asked = true;
+                return dueAt;
+            }
+            round = engine->GetRounds();
+            ++*turns;
+            return Clock::time_point::max();
+        }
+    };
+    // Holds the engine thread in one turn until the test lets it go, so that the datagram and
+    // the other turns meet in the round after.
+    struct Blocker : CLinkEngine::IClient {
+        std::atomic<bool> holding{false}, release{false};
+        Clock::time_point OnReadable(Clock::time_point) override { return Clock::time_point::max(); }
+        Clock::time_point OnTurn(Clock::time_point) override {
+            holding = true;
+            for (auto until = Clock::now() + 10s; !release && Clock::now() < until;)
+                std::this_thread::sleep_for(1ms);
+            return Clock::time_point::max();
+        }
+    };
+    // A controller's socket: reads what came and hands a call to the window.
+    struct Speaker : CLinkEngine::IClient {
+        CLinkEngine* engine = nullptr;
+        talvo::IDispatcher* owner = nullptr;
+        int fd = -1;
+        uint64_t round = 0;
+        std::atomic<bool>* handled = nullptr;
+        Clock::time_point OnReadable(Clock::time_point) override {
+            char buffer[64];
+            while (::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT) >= 0) {
+            }
+            round = engine->GetRounds();
+            engine->HandOver(*owner, [handled = handled] { *handled = true; });
+            return Clock::time_point::max();
+        }
+        Clock::time_point OnTurn(Clock::time_point) override { return Clock::time_point::max(); }
+    };
+
+    CLinkEngine engine;
+    ASSERT_TRUE(engine.IsRunning());
+    std::atomic<int> turns{0};
+    std::atomic<bool> handled{false};
+    CTurnWatchingDispatcher window(loop, turns);
+    constexpr int kBusy = 200;
+    const Clock::time_point dueAt = Clock::now() + 300ms;
+    std::vector<std::unique_ptr<Busy>> busy;
+    std::vector<CLinkEngine::Handle> handles;
+    for (int i = 0; i < kBusy; ++i) {
+        busy.push_back(std::make_unique<Busy>());
+        busy.back()->engine = &engine;
+        busy.back()->turns = &turns;
+        if (i % 2) busy.back()->dueAt = dueAt;
+        handles.push_back(engine.Register(*busy.back()));
+        engine.Kick(handles.back()); // the first turn names the due time, if any
+    }
+    LoopbackPeer controller;
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    Speaker speaker;
+    speaker.engine = &engine;
+    speaker.owner = &window;
+    speaker.fd = fd;
+    speaker.handled = &handled;
+    const CLinkEngine::Handle speakerHandle = engine.Register(speaker);
+    ASSERT_TRUE(engine.Watch(speakerHandle, fd));
+    // Registered before the hold: a registration waits for the engine's round to end.
+    Blocker blocker;
+    const CLinkEngine::Handle blockerHandle = engine.Register(blocker);
+    engine.Kick(blockerHandle);
+
+    for (auto until = Clock::now() + 10s; !blocker.holding && Clock::now() < until;)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(blocker.holding);
+    // While the engine is held: the datagram arrives, half the links are kicked, and the
+    // other half's due time passes.
+    ASSERT_TRUE(controller.sendTo(address, "status"));
+    for (int i = 0; i < kBusy; i += 2)
+        engine.Kick(handles[static_cast<size_t>(i)]);
+    while (Clock::now() <= dueAt + 10ms)
+        std::this_thread::sleep_for(5ms);
+    blocker.release = true;
+
+    ASSERT_TRUE(WaitFor([&] { return handled.load() && turns.load() == kBusy; }, 10000ms));
+    for (const auto& b : busy)
+        ASSERT_EQ(b->round, speaker.round) << "the datagram and every other turn fell in one round";
+    const std::vector<int> turnsAtPost = window.TurnsAtPost();
+    ASSERT_EQ(turnsAtPost.size(), 1u);
+    EXPECT_EQ(turnsAtPost[0], 0) << "the datagram's call waited for the round's other turns";
+
+    for (CLinkEngine::Handle handle : handles)
+        engine.Unregister(handle);
+    engine.Unregister(blockerHandle);
+    engine.Unregister(speakerHandle);
+    ::close(fd);
 }
 
 TEST_F(LinkEngine, NoticesCarryTheRecordTheyDescribeWhileTheWindowIsBusy) {

@@ -435,7 +435,11 @@ void CSockKELDRA::HandleFrame(const uint8_t* frame, const CheckedFrame& checked)
         Raise(RWM_SOCKKELDRA__RXDATA, 17, 0);
         break;
     case 0x52:
-        Raise(RWM_SOCKKELDRA__RXDATA, 18, frame[2] == m_slotNumber ? 1 : 0);
+        // A keepalive answered with this link's slot changes nothing its window shows, and at a
+        // campus's size such answers come thousands a second, each of which would wake the
+        // window's thread: only an answer with another slot (the controller restarted and
+        // forgot this link) is handed over.
+        if (frame[2] != m_slotNumber) Raise(RWM_SOCKKELDRA__RXDATA, 18, 0);
         break;
     case 0x53:
         OnConnectionReply(frame);

@@ -13,6 +13,8 @@
 #include "common/tests/LoopbackPeer.h"
 #include "manager/link/ErrorWatchSettings.h"
 #include "manager/link/KELDRA.h"
+#include "manager/link/LinkHealth.h"
+#include "manager/link/SockKELDRA.h"
 #include "sim/keldra/KeldraSimulator.h"
 
 using namespace linktest;
@@ -395,6 +397,36 @@ TEST_F(LinkEngine, EmptyAndForeignDatagramsAreIgnored) {
     while (next && (*next)[1] != '\x12');
     ASSERT_TRUE(next.has_value());
     EXPECT_EQ(*next, std::string("\xF1\x12\x03\x15\xFE", 5));
+}
+
+TEST_F(LinkEngine, AKeepaliveAnsweredWithTheLinksOwnSlotWakesNoWindowAndAnotherSlotDoes) {
+    LoopbackPeer controller;
+    std::vector<KeldraNotice> notices;
+    CSockKELDRA link(loop, [&](const KeldraNotice& notice) { notices.push_back(notice); }, errorWatch);
+    ASSERT_TRUE(link.Connect("127.0.0.1:" + std::to_string(controller.port())));
+    link.QueueConnectionRequest();
+    ASSERT_TRUE(controller.receive().has_value());
+    ASSERT_TRUE(controller.reply(ConnectionReply(3)));
+    ASSERT_TRUE(WaitFor([&] { return link.IsConnected(); }, 10000ms));
+    std::optional<std::string> request;
+    do
+        request = controller.receive();
+    while (request && (*request)[1] != '\x12');
+    ASSERT_TRUE(request.has_value()) << "no keepalive came";
+    // Its answer with slot 3 (F1 52 03 55 FE), then one with slot 4 (F1 52 04 56 FE).
+    ASSERT_TRUE(controller.reply(std::string("\xF1\x52\x03\x55\xFE", 5)));
+    ASSERT_TRUE(controller.reply(std::string("\xF1\x52\x04\x56\xFE", 5)));
+    auto keepaliveNotices = [&] {
+        std::vector<KeldraNotice> found;
+        for (const auto& n : notices)
+            if (n.message == RWM_SOCKKELDRA__RXDATA && n.code == DEF_KELDRA_TCPMSG_KEEPALIVE) found.push_back(n);
+        return found;
+    };
+    ASSERT_TRUE(WaitFor([&] { return !keepaliveNotices().empty(); }, 10000ms));
+    const auto found = keepaliveNotices();
+    ASSERT_EQ(found.size(), 1u) << "only the answer with another slot reaches the window";
+    EXPECT_EQ(found[0].argument, 0) << "the answer with the link's own slot was handed over";
+    EXPECT_TRUE(link.GetHealth(LocalDayToday()).hasReply);
 }
 
 } // namespace

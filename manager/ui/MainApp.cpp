@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QPointer>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QStatusBar>
@@ -17,7 +16,7 @@
 
 #include "common/LanguageText.h"
 #include "common/StartupUtils.h"
-#include "common/qt/NameOnlyFileIcons.h"
+#include "common/qt/FileChooser.h"
 #include "common/qt/QtTranslations.h"
 #include "common/qt/UiFonts.h"
 #include "manager/app/SiteLinkTable.h"
@@ -277,15 +276,12 @@ void CMainApp::chooseLocalFile(int id) {
     const frame::DialogStart start = frame::LocalDialogStart(
         data.openFile.openPath, IsSharedProjectPath(data.openFile.openPath), data.settings.openFile,
         IsSharedProjectPath(data.settings.openFile), QDir::homePath().toStdString(), !opening);
-    QFileDialog dialog(m_frame.get());
-    qt::UseNameOnlyFileIcons(dialog);
-    dialog.setNameFilter(filter);
-    dialog.setAcceptMode(opening ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-    dialog.setFileMode(opening ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    dialog.setDirectory(QString::fromStdString(start.folder));
-    dialog.selectFile(QString::fromStdString(start.name));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    const QString path = dialog.selectedFiles().first();
+    qt::FileChoice choice;
+    choice.filter = filter;
+    choice.save = !opening;
+    choice.folder = QString::fromStdString(start.folder);
+    choice.name = QString::fromStdString(start.name);
+    const QString path = qt::ChooseFile(m_frame.get(), choice);
     if (path.isEmpty()) return;
     std::string target = path.toStdString();
     int result = 0;

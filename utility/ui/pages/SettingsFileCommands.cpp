@@ -1,11 +1,10 @@
 #include "utility/ui/pages/SettingsFileCommands.h"
 
-#include <QFileDialog>
 #include <QMessageBox>
 
 #include "common/LanguageText.h"
 #include "common/qt/DialogParent.h"
-#include "common/qt/NameOnlyFileIcons.h"
+#include "common/qt/FileChooser.h"
 #include "utility/ui/pages/ImportPreviewDialog.h"
 #include "utility/ui/pages/PageTexts.h"
 
@@ -31,14 +30,11 @@ QString FileFilter() {
 SettingsFileDialogs DefaultSettingsFileDialogs() {
     SettingsFileDialogs d;
     d.chooseFile = [](QWidget* parent, bool save) {
-        QFileDialog dialog(qt::DialogParent(parent));
-        dialog.setNameFilter(FileFilter());
-        dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-        dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-        qt::UseNameOnlyFileIcons(dialog);
-        dialog.setDefaultSuffix(QStringLiteral("ini"));
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
-        return dialog.selectedFiles().first();
+        qt::FileChoice choice;
+        choice.filter = FileFilter();
+        choice.save = save;
+        choice.defaultSuffix = QStringLiteral("ini");
+        return qt::ChooseFile(parent, choice);
     };
     d.confirm = [](CImportPreviewDialog& preview) { return preview.exec() == QDialog::Accepted; };
     d.notify = [](QWidget* parent, const QString& text, const QString& caption, bool warning) {

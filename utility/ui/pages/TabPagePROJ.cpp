@@ -3,16 +3,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
 
 #include "common/LanguageText.h"
-#include "common/qt/DialogParent.h"
+#include "common/qt/FileChooser.h"
 #include "common/qt/FormTexts.h"
-#include "common/qt/NameOnlyFileIcons.h"
 #include "ui_SubPROJ1.h"
 #include "ui_SubPROJ2.h"
 #include "ui_TabPagePROJ.h"
@@ -45,14 +43,11 @@ QString ChooseProtocolFile(QWidget* parent, bool save) {
     QString suffix = ToQt(TextAfterLastBreak("IDS_FILTER_PROJ232"));
     if (filter.isEmpty()) filter = QStringLiteral("Protocol files (*.ini)");
     if (suffix.isEmpty() || suffix == filter) suffix = QStringLiteral(".ini");
-    QFileDialog dialog(qt::DialogParent(parent));
-    dialog.setNameFilter(filter);
-    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    qt::UseNameOnlyFileIcons(dialog);
-    dialog.setDefaultSuffix(suffix.startsWith('.') ? suffix.mid(1) : suffix);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
-    return dialog.selectedFiles().first();
+    qt::FileChoice choice;
+    choice.filter = filter;
+    choice.save = save;
+    choice.defaultSuffix = suffix.startsWith('.') ? suffix.mid(1) : suffix;
+    return qt::ChooseFile(parent, choice);
 }
 
 // ---------------------------------------------------------------- RS-232 sub-page

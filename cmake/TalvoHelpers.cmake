@@ -116,3 +116,12 @@ function(talvo_add_qt_test)
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QPA_OFFSCREEN_NO_GLX=1")
 endfunction()
+
+# talvo_add_shots_test(<program>)
+# Runs a picture program (./talvo shots) as a test: a window that hangs, or a picture that is not
+# written, then fails the suite instead of showing only when someone takes the pictures.
+function(talvo_add_shots_test program)
+  add_test(NAME ${program} COMMAND ${program} ${CMAKE_CURRENT_BINARY_DIR}/${program}-pictures)
+  set_tests_properties(${program} PROPERTIES TIMEOUT 900
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QPA_OFFSCREEN_NO_GLX=1")
+endfunction()

@@ -579,28 +579,24 @@ int main(int argc, char** argv) {
     for (auto* map : {&timings.painted, &timings.changed})
         for (auto& [key, list] : *map)
             std::sort(list.begin(), list.end());
-    // The first time at or after the change (within the match window) from times.
-    auto firstAfter = [](const std::unordered_map<uint32_t, std::vector<Clock::time_point>>& times, const Change& c,
-                         double& ms) {
+    // The first time at or after the change (within the match window) from times, or null.
+    auto firstAfter = [](const std::unordered_map<uint32_t, std::vector<Clock::time_point>>& times,
+                         const Change& c) -> const Clock::time_point* {
         auto found = times.find(c.key);
-        if (found == times.end()) return false;
+        if (found == times.end()) return nullptr;
         auto it = std::lower_bound(found->second.begin(), found->second.end(), c.at);
-        if (it == found->second.end() || *it - c.at >= kMatchWindow) return false;
-        ms = Ms(*it - c.at);
-        return true;
+        if (it == found->second.end() || *it - c.at >= kMatchWindow) return nullptr;
+        return &*it;
     };
-    // How long the change took to reach the links' hand-over to the window: the part of its row
-    // change that the simulator, the network and the links' thread account for.
-    auto handedOverAfter = [&](const Change& c, double rowChangedMs, double& ms) {
+    // When the links' thread handed over the notice behind the row change at changedAt: the part
+    // of the change's way that the simulator, the network and the links' thread account for.
+    auto handedOverFor = [&](const Change& c, Clock::time_point changedAt) -> const Clock::time_point* {
         auto found = timings.handedOver.find(c.key);
-        if (found == timings.handedOver.end()) return false;
-        const Clock::time_point changedAt = c.at + std::chrono::duration_cast<Clock::duration>(
-                                                       std::chrono::duration<double, std::milli>(rowChangedMs));
+        if (found == timings.handedOver.end()) return nullptr;
         auto it = std::lower_bound(found->second.begin(), found->second.end(),
-                                   std::make_pair(changedAt - 1us, Clock::time_point{}));
-        if (it == found->second.end() || it->second < c.at) return false;
-        ms = Ms(it->second - c.at);
-        return true;
+                                   std::make_pair(changedAt, Clock::time_point{}));
+        if (it == found->second.end() || it->first != changedAt || it->second < c.at) return nullptr;
+        return &it->second;
     };
 
     std::printf("machine after the runs: %s\n", LoadAverage().c_str());
@@ -613,19 +609,20 @@ int main(int argc, char** argv) {
         size_t sameCells = 0, lostModel = 0, lostPaint = 0, paintCounted = 0;
         for (const Change& c : changes) {
             if (c.at < start || c.at > end - kMatchWindow) continue;
-            double ms;
             // A change that needs no row change is not timed: the row's next change belongs to
             // another one.
-            if (c.rowShowsSame) ++sameCells;
-            else if (firstAfter(timings.changed, c, ms)) {
-                model.push_back(ms);
-                if (double linksMs; handedOverAfter(c, ms, linksMs)) links.push_back(linksMs);
+            if (c.rowShowsSame) {
+                ++sameCells;
+            } else if (const Clock::time_point* changedAt = firstAfter(timings.changed, c)) {
+                model.push_back(Ms(*changedAt - c.at));
+                if (const Clock::time_point* handedAt = handedOverFor(c, *changedAt))
+                    links.push_back(Ms(*handedAt - c.at));
             } else {
                 ++lostModel;
             }
             if (!visible.count(c.key) || c.rowShowsSame) continue;
             ++paintCounted;
-            if (firstAfter(timings.painted, c, ms)) paint.push_back(ms);
+            if (const Clock::time_point* paintedAt = firstAfter(timings.painted, c)) paint.push_back(Ms(*paintedAt - c.at));
             else ++lostPaint;
         }
         f.model = Summarize(model);

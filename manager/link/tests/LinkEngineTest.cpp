@@ -6,7 +6,6 @@
 #include <atomic>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include "LinkTestSupport.h"
@@ -119,44 +118,17 @@ TEST_F(LinkEngine, ABurstRaisedInOneRoundArrivesInOrderAsShortWorkItems) {
     engine.Unregister(handle);
 }
 
-// A dispatcher that notes, at each post, how many of the test's busy turns had run.
-class CTurnWatchingDispatcher : public talvo::IDispatcher {
-public:
-    CTurnWatchingDispatcher(talvo::IDispatcher& inner, const std::atomic<int>& turns) : m_inner(inner), m_turns(turns) {}
-    bool post(std::function<void()> fn) override {
-        {
-            std::lock_guard<std::mutex> lock(m_lock);
-            m_turnsAtPost.push_back(m_turns.load());
-        }
-        return m_inner.post(std::move(fn));
-    }
-    bool send(std::function<void()> fn) override { return m_inner.send(std::move(fn)); }
-    talvo::TimerId startTimer(std::chrono::milliseconds interval, bool periodic, std::function<void()> fn) override {
-        return m_inner.startTimer(interval, periodic, std::move(fn));
-    }
-    void stopTimer(talvo::TimerId id) override { m_inner.stopTimer(id); }
-    bool isLoopThread() const override { return m_inner.isLoopThread(); }
-    std::vector<int> TurnsAtPost() const {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_turnsAtPost;
-    }
-
-private:
-    talvo::IDispatcher& m_inner;
-    const std::atomic<int>& m_turns;
-    mutable std::mutex m_lock;
-    std::vector<int> m_turnsAtPost;
-};
-
 TEST_F(LinkEngine, WhatASocketBroughtReachesTheWindowBeforeTheRoundsOtherTurnsRun) {
     // Links with work of their own in the same round as a controller's datagram: half kicked
     // (commands queued), half with a due time (keepalives).
     struct Busy : CLinkEngine::IClient {
         CLinkEngine* engine = nullptr;
+        const CCountingLoop* window = nullptr;
         std::atomic<int>* turns = nullptr;
         Clock::time_point dueAt = Clock::time_point::max();
         bool asked = false;
         uint64_t round = 0;
+        int postsAtTurn = 0; // what the window had been handed when this turn ran
         Clock::time_point OnReadable(Clock::time_point) override { return Clock::time_point::max(); }
         Clock::time_point OnTurn(Clock::time_point) override {
             if (!asked) {
@@ -164,6 +136,7 @@ TEST_F(LinkEngine, WhatASocketBroughtReachesTheWindowBeforeTheRoundsOtherTurnsRu
                 return dueAt;
             }
             round = engine->GetRounds();
+            postsAtTurn = window->Posts();
             ++*turns;
             return Clock::time_point::max();
         }
@@ -202,7 +175,6 @@ TEST_F(LinkEngine, WhatASocketBroughtReachesTheWindowBeforeTheRoundsOtherTurnsRu
     ASSERT_TRUE(engine.IsRunning());
     std::atomic<int> turns{0};
     std::atomic<bool> handled{false};
-    CTurnWatchingDispatcher window(loop, turns);
     constexpr int kBusy = 200;
     const Clock::time_point dueAt = Clock::now() + 300ms;
     std::vector<std::unique_ptr<Busy>> busy;
@@ -210,6 +182,7 @@ TEST_F(LinkEngine, WhatASocketBroughtReachesTheWindowBeforeTheRoundsOtherTurnsRu
     for (int i = 0; i < kBusy; ++i) {
         busy.push_back(std::make_unique<Busy>());
         busy.back()->engine = &engine;
+        busy.back()->window = &loop;
         busy.back()->turns = &turns;
         if (i % 2) busy.back()->dueAt = dueAt;
         handles.push_back(engine.Register(*busy.back()));
@@ -225,7 +198,7 @@ TEST_F(LinkEngine, WhatASocketBroughtReachesTheWindowBeforeTheRoundsOtherTurnsRu
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
     Speaker speaker;
     speaker.engine = &engine;
-    speaker.owner = &window;
+    speaker.owner = &loop;
     speaker.fd = fd;
     speaker.handled = &handled;
     const CLinkEngine::Handle speakerHandle = engine.Register(speaker);
@@ -238,6 +211,7 @@ TEST_F(LinkEngine, WhatASocketBroughtReachesTheWindowBeforeTheRoundsOtherTurnsRu
     for (auto until = Clock::now() + 10s; !blocker.holding && Clock::now() < until;)
         std::this_thread::sleep_for(1ms);
     ASSERT_TRUE(blocker.holding);
+    const int postsBefore = loop.Posts();
     // While the engine is held: the datagram arrives, half the links are kicked, and the
     // other half's due time passes.
     ASSERT_TRUE(controller.sendTo(address, "status"));
@@ -248,11 +222,10 @@ TEST_F(LinkEngine, WhatASocketBroughtReachesTheWindowBeforeTheRoundsOtherTurnsRu
     blocker.release = true;
 
     ASSERT_TRUE(WaitFor([&] { return handled.load() && turns.load() == kBusy; }, 10000ms));
-    for (const auto& b : busy)
+    for (const auto& b : busy) {
         ASSERT_EQ(b->round, speaker.round) << "the datagram and every other turn fell in one round";
-    const std::vector<int> turnsAtPost = window.TurnsAtPost();
-    ASSERT_EQ(turnsAtPost.size(), 1u);
-    EXPECT_EQ(turnsAtPost[0], 0) << "the datagram's call waited for the round's other turns";
+        ASSERT_EQ(b->postsAtTurn, postsBefore + 1) << "the datagram's call waited for the round's other turns";
+    }
 
     for (CLinkEngine::Handle handle : handles)
         engine.Unregister(handle);

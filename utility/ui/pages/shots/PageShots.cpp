@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "common/LanguageText.h"
+#include "common/qt/QtTranslations.h"
 #include "common/qt/UiFonts.h"
 #include "sim/dunvel/DefaultRecord.h"
 #include "utility/config/ProjectorFields.h"
@@ -69,6 +70,8 @@ int main(int argc, char** argv) {
     bool ok = true;
     for (const char* language : {"Korean", "English"}) {
         SetLanguage(language);
+        // Qt's own texts (the preview's standard buttons) in the same language, as the program has them.
+        qt::InstallQtTranslations(language);
         const QString lang = QString::fromLatin1(language);
         CTabPageDEF basic(session);
         basic.ApplyLanguage();
